@@ -1,0 +1,66 @@
+// The window system's services, callable from any thread. Built on Qt 6 Widgets; no Qt type
+// shows in this header, so the search and web code can call it without including Qt.
+//
+// On the GUI thread every operation runs directly. On any other thread it is carried to the
+// GUI thread through RunOnGuiThread and the caller waits until it is done, so a read gives the
+// control's state at that moment and a write is complete when the call returns.
+//
+// Texts cross this boundary in code page 936; the widgets hold Unicode, and the conversion
+// happens here, at the edge.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "text/text.h"
+
+namespace zorvane::platform {
+
+// A control of the main window. Really a QWidget*, owned by its window.
+struct ControlTag;
+using Control = ControlTag*;
+
+// --- Hand-over to the GUI thread ------------------------------------------------------------
+// True on the thread that owns the windows (the one that created the QApplication).
+[[nodiscard]] bool IsGuiThread();
+// Runs `work` on the GUI thread and waits until it has run. Refuses to run on the GUI thread
+// itself (returns false without running it, as waiting there would deadlock). Returns false at
+// once, without running `work`, once the program is shutting down, also when the caller was
+// already waiting; true when `work` ran.
+bool RunOnGuiThread(const std::function<void()>& work);
+// From now on every hand-over returns at once without running. Called by the shell when the
+// message loop has ended.
+void BeginShutdown();
+[[nodiscard]] bool IsShuttingDown();
+
+// --- Control properties ---------------------------------------------------------------------
+[[nodiscard]] bool IsDisabled(Control control);
+void SetDisabled(Control control, bool disabled);
+// An edit box's whole content; the empty text when empty.
+[[nodiscard]] Text ReadContent(Control editBox);
+void WriteContent(Control editBox, const Text& content);
+// A button's or a label's caption. A button's caption is read from the copy kept beside the
+// control; a read racing a write gives the old or the new caption whole.
+[[nodiscard]] Text ReadCaption(Control control);
+void WriteCaption(Control control, const Text& caption);
+
+// --- List box -------------------------------------------------------------------------------
+void ClearList(Control listBox);
+// Appends `text` as the new last item (an empty text makes an empty item). Gives the index of
+// the new item, counted from 0, or -1 when the list refuses it.
+std::int32_t AppendItem(Control listBox, const Text& text, std::int32_t value = 0);
+
+// --- Other services -------------------------------------------------------------------------
+// A message box with no owner window; blocks the caller until it is closed. Gives the button
+// pressed: OK 0, Cancel 1, Abort 2, Retry 3, Ignore 4, Yes 5, No 6 (-1 when none could be shown).
+std::int32_t ShowMessage(const Text& text, std::int32_t code, const Text& title);
+// Starts `routine` on a new detached thread. False when no thread could be made.
+bool StartThread(void (*routine)());
+// Handles the window messages waiting in the calling thread's own queue; never waits.
+void ProcessEvents();
+// Suspends the calling thread; a negative number counts as 0. Handles no messages meanwhile.
+void Delay(std::int32_t milliseconds);
+// Asks the desktop to open `address` in the default browser; failures are not reported.
+void OpenInBrowser(const Text& address);
+
+}  // namespace zorvane::platform

@@ -1,0 +1,169 @@
+// Text and Bytes: the two value kinds that every part of Zorvane passes around.
+//
+// A Text is a run of code page 936 bytes that never holds a zero byte; its length is the
+// number of bytes. A byte of 0x80 or above and the byte after it form one two-byte character:
+// searches, replacements, case changes and trims walk by characters and never start a match on
+// a second byte. Cutting by position (TextLeft, TextRight, TextMid, ReplaceAt) counts bytes.
+// Positions are 1-based byte positions; a search that finds nothing gives -1. The empty text is
+// the null Text and is accepted everywhere.
+//
+// Values are immutable and share their storage: copying a Text or a Bytes copies no byte, and
+// every operation gives the caller a value of its own without changing its arguments. Both are
+// safe to copy and read from several threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+
+namespace zorvane {
+
+class Text {
+ public:
+  Text() noexcept = default;  // the null text
+  // Copies the bytes up to the first zero byte (a nullptr gives the null text).
+  Text(const char* zeroTerminated);  // NOLINT(google-explicit-constructor): literals are texts
+  // Copies the bytes up to the first zero byte, or all of them when there is none.
+  explicit Text(std::string_view bytes);
+
+  [[nodiscard]] std::int32_t Length() const noexcept { return length_; }
+  [[nodiscard]] bool IsEmpty() const noexcept { return length_ == 0; }
+  [[nodiscard]] std::string_view View() const noexcept {
+    return data_ ? std::string_view(data_.get(), static_cast<std::size_t>(length_))
+                 : std::string_view();
+  }
+  // The bytes with their terminating zero, as a platform call takes them; nullptr when empty.
+  [[nodiscard]] const char* CStr() const noexcept { return length_ ? data_.get() : nullptr; }
+
+  // The equality test: byte for byte, case-sensitive, the null text equal to the empty one.
+  friend bool operator==(const Text& a, const Text& b) noexcept { return a.View() == b.View(); }
+
+ private:
+  friend class TextBuilder;
+  Text(std::shared_ptr<char[]> data, std::int32_t length) noexcept
+      : data_(std::move(data)), length_(length) {}
+
+  std::shared_ptr<char[]> data_;  // length_ + 1 bytes, the last one zero; never written after
+  std::int32_t length_ = 0;
+};
+
+// Builds one Text from pieces with a single allocation at the end of a measured build, or with
+// amortised growth when appended to piece by piece.
+class TextBuilder {
+ public:
+  TextBuilder() = default;
+  explicit TextBuilder(std::size_t reserve);
+  TextBuilder& Append(std::string_view bytes);
+  TextBuilder& Append(char byte);
+  [[nodiscard]] std::size_t Size() const noexcept { return size_; }
+  // The text built so far, cut at its first zero byte; the builder is left empty.
+  [[nodiscard]] Text Finish();
+
+ private:
+  std::shared_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+class Bytes {
+ public:
+  Bytes() noexcept = default;  // the null (empty) Bytes
+  explicit Bytes(std::string_view bytes);
+
+  [[nodiscard]] std::int32_t Length() const noexcept { return length_; }
+  [[nodiscard]] bool IsEmpty() const noexcept { return length_ == 0; }
+  [[nodiscard]] std::string_view View() const noexcept {
+    return block_ ? std::string_view(Data(), static_cast<std::size_t>(length_))
+                  : std::string_view();
+  }
+  // Address of the first data byte, as a platform call takes it; nullptr when empty.
+  [[nodiscard]] const char* Data() const noexcept;
+  // Byte i, counted from 1. An index below 1 or above the length raises FatalError.
+  [[nodiscard]] std::uint8_t At(std::int32_t index) const;
+
+ private:
+  struct Block;
+  friend Bytes BlankBytes(std::int32_t n);
+  friend Bytes JoinBytes(std::initializer_list<Bytes> parts);
+  friend class BytesBuffer;
+  Bytes(std::shared_ptr<Block> block, std::int32_t length) noexcept
+      : block_(std::move(block)), length_(length) {}
+
+  // A block may be longer than this value: a join whose first part ends where the block's
+  // filled bytes end appends in place and shares the block, so that a body grown by repeated
+  // joins costs amortised linear time. Bytes that a value can see are never written again.
+  std::shared_ptr<Block> block_;
+  std::int32_t length_ = 0;
+};
+
+// A writable buffer of n zero bytes that a platform call fills; Take() hands it out as Bytes.
+// This is BlankBytes for callers that must write: values themselves are never written.
+class BytesBuffer {
+ public:
+  explicit BytesBuffer(std::int32_t n);
+  [[nodiscard]] char* Data() noexcept;
+  [[nodiscard]] std::int32_t Size() const noexcept { return size_; }
+  // The first n bytes (all when n is above the size) as a value; the buffer is left empty.
+  [[nodiscard]] Bytes Take(std::int32_t n);
+
+ private:
+  std::shared_ptr<Bytes::Block> block_;
+  std::int32_t size_ = 0;
+};
+
+// --- Searching -----------------------------------------------------------------------------
+// A left-out start is kNoStart.
+inline constexpr std::int32_t kNoStart = INT32_MIN;
+
+// Position of the first occurrence of `sought` at or after `start`, or -1. A start of 1 or
+// less searches the whole text, a start beyond the length finds nothing. The empty sought text
+// gives 1 when the searched stretch holds a byte, else -1.
+//   FindText("共12页", "页") == 5;  FindText("ab", "b", 3) == -1
+[[nodiscard]] std::int32_t FindText(const Text& text, const Text& sought,
+                                    std::int32_t start = kNoStart, bool ignoreCase = false);
+// Position of the last occurrence that lies wholly before `start`, or -1. A left-out start
+// searches the whole text; a start of 1 or less finds nothing.
+//   FindTextReverse("a>b>c", ">", 5) == 4;  FindTextReverse("a>b>c", ">", 4) == 2
+[[nodiscard]] std::int32_t FindTextReverse(const Text& text, const Text& sought,
+                                           std::int32_t start = kNoStart,
+                                           bool ignoreCase = false);
+
+// --- Cutting and joining -------------------------------------------------------------------
+[[nodiscard]] std::int32_t TextLength(const Text& text);
+[[nodiscard]] Text TextLeft(const Text& text, std::int32_t n);
+[[nodiscard]] Text TextRight(const Text& text, std::int32_t n);
+[[nodiscard]] Text TextMid(const Text& text, std::int32_t start, std::int32_t n);
+[[nodiscard]] Text CharFromCode(std::int32_t code);  // code 0 gives the null text
+[[nodiscard]] Text ToUpper(const Text& text);
+[[nodiscard]] Text ToLower(const Text& text);
+[[nodiscard]] Text TrimBoth(const Text& text);         // spaces are 0x20 and A1 A1
+[[nodiscard]] Text RemoveAllSpaces(const Text& text);  // spaces are 0x20 and A1 A1
+[[nodiscard]] Text ReplaceAt(const Text& text, std::int32_t start, std::int32_t count,
+                             const Text& replacement = Text());
+[[nodiscard]] Text ReplaceSubtext(const Text& text, const Text& sought, const Text& replacement,
+                                  bool caseSensitive);
+// 0 when equal; negative when a sorts before b, positive after.
+[[nodiscard]] std::int32_t CompareText(const Text& a, const Text& b, bool caseSensitive);
+[[nodiscard]] Text JoinText(std::initializer_list<Text> parts);
+[[nodiscard]] Text BlankText(std::int32_t n);  // n spaces (0x20)
+
+// --- Numbers -------------------------------------------------------------------------------
+[[nodiscard]] double ToNumber(const Text& text);
+// The integer rule: truncate toward zero to 64 bits, keep the low 32 bits; NaN and values
+// outside the signed 64-bit range give 0.   ToInteger(2.9) == 2;  ToInteger(4294967297.0) == 1
+[[nodiscard]] std::int32_t ToInteger(double value);
+[[nodiscard]] Text ToText(std::int32_t value);
+[[nodiscard]] Text ToText(const Text& text);
+[[nodiscard]] Text ToText(const Bytes& bytes);  // up to the first zero byte
+[[nodiscard]] Text HexText(std::int32_t value);
+
+// --- Bytes ---------------------------------------------------------------------------------
+[[nodiscard]] Bytes ToBytes(const Text& text);
+[[nodiscard]] std::int32_t BytesLength(const Bytes& bytes);
+[[nodiscard]] Bytes BytesLeft(const Bytes& bytes, std::int32_t n);
+[[nodiscard]] Bytes BlankBytes(std::int32_t n);
+[[nodiscard]] Bytes JoinBytes(std::initializer_list<Bytes> parts);
+
+}  // namespace zorvane
