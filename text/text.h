@@ -83,9 +83,12 @@ class Bytes {
   // Byte i, counted from 1. An index below 1 or above the length raises FatalError.
   [[nodiscard]] std::uint8_t At(std::int32_t index) const;
 
- private:
+ // The shared storage behind values; opaque outside text.cpp.
   struct Block;
+
+ private:
   friend Bytes BlankBytes(std::int32_t n);
+  friend Bytes BytesLeft(const Bytes& bytes, std::int32_t n);
   friend Bytes JoinBytes(std::initializer_list<Bytes> parts);
   friend class BytesBuffer;
   Bytes(std::shared_ptr<Block> block, std::int32_t length) noexcept

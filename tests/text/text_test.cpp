@@ -1,0 +1,289 @@
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zorvane {
+namespace {
+
+Text T(std::string_view bytes) { return Text(bytes); }
+
+// "共12页" in code page 936.
+const std::string kPageCount = "\xB9\xB2" "12" "\xD2\xB3";
+const std::string kPage = "\xD2\xB3";
+
+struct FindCase {
+  const char* label;
+  std::string text, sought;
+  std::int32_t start;
+  bool ignoreCase;
+  std::int32_t expected;
+};
+
+TEST(FindText, FollowsStartAndCharacterRules) {
+  const FindCase cases[] = {
+      {"found without a start", kPageCount, kPage, kNoStart, false, 5},
+      {"start inside the stretch", kPageCount, kPage, 3, false, 5},
+      {"start 0 searches all", kPageCount, kPage, 0, false, 5},
+      {"negative start searches all", kPageCount, kPage, -7, false, 5},
+      {"start on the second byte", kPageCount, kPage, 6, false, -1},
+      {"start past the end", kPageCount, kPage, 7, false, -1},
+      {"start just past the end", "ab", "b", 3, false, -1},
+      {"empty sought gives 1, not the start", "ab", "", 2, false, 1},
+      {"empty sought in empty text", "", "", kNoStart, false, -1},
+      {"case differs", "x-y", "X-Y", kNoStart, false, -1},
+      {"case ignored", "x-y", "X-Y", kNoStart, true, 1},
+      {"never matches a second byte", "\x95\x5C\x5C", "\x5C", kNoStart, false, 3},
+      {"second-byte candidate then a real one", "\x95|a|", "|", kNoStart, false, 4},
+      {"long run of lead bytes, odd offset", std::string(1000, '\xB0') + "\xB1", "\xB0\xB1",
+       kNoStart, false, -1},
+      {"long run of lead bytes, even offset", std::string(1000, '\xB0') + "\xB1\xB1", "\xB1\xB1",
+       kNoStart, false, 1001},
+      {"match at start position", "a>b>c", ">", 3, false, 4},
+      {"sought longer than text", "ab", "abc", kNoStart, false, -1},
+      {"trailing lead byte alone", "ab\xB0", "\xB0", kNoStart, false, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindText(T(c.text), T(c.sought), c.start, c.ignoreCase), c.expected) << c.label;
+  }
+}
+
+TEST(FindTextReverse, FindsLastOccurrenceEndingBeforeStart) {
+  std::string page(80, '.');
+  page.replace(9, 10, "J_WangWang");   // at 10
+  page.replace(49, 10, "J_WangWang");  // at 50, ends at byte 59
+  const FindCase cases[] = {
+      {"no start", page, "J_WangWang", kNoStart, false, 50},
+      {"start after the whole match", page, "J_WangWang", 60, false, 50},
+      {"match would end on the start", page, "J_WangWang", 59, false, 10},
+      {"start at first match", page, "J_WangWang", 10, false, -1},
+      {"start 1", page, "J_WangWang", 1, false, -1},
+      {"start 0", page, "J_WangWang", 0, false, -1},
+      {"start -1", page, "J_WangWang", -1, false, -1},
+      {"a>b>c start 4", "a>b>c", ">", 4, false, 2},
+      {"a>b>c start 5", "a>b>c", ">", 5, false, 4},
+      {"start beyond length + 1", "a>b>c", ">", 99, false, 4},
+      {"second byte skipped backwards", "|\x95|", "|", kNoStart, false, 1},
+      {"lead run parity backwards", std::string(999, '\xB0') + "\xB1\xB1", "\xB1\xB1", kNoStart,
+       false, -1},
+      {"ignore case", "aXbxc", "x", kNoStart, true, 4},
+      {"empty sought", "ab", "", 2, false, 1},
+      {"empty sought, nothing searched", "ab", "", 1, false, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindTextReverse(T(c.text), T(c.sought), c.start, c.ignoreCase), c.expected)
+        << c.label;
+  }
+}
+
+// A walk by characters, written the plain way, against which the fast search is checked.
+std::int32_t WalkFind(const std::string& s, const std::string& k, bool last) {
+  std::int32_t found = -1;
+  for (std::size_t c = 0; c < s.size();) {
+    if (s.size() - c >= k.size() && s.compare(c, k.size(), k) == 0) {
+      found = static_cast<std::int32_t>(c + 1);
+      if (!last) return found;
+    }
+    c += static_cast<unsigned char>(s[c]) >= 0x80 ? 2 : 1;
+  }
+  return found;
+}
+
+TEST(FindText, AgreesWithAPlainWalkOnMixedText) {
+  std::uint32_t seed = 12345;
+  const char alphabet[] = {'a', '\\', '|', '\xB0', '\x5C', '\xD2', '\xB3', '>'};
+  for (int round = 0; round < 2000; ++round) {
+    std::string s, k;
+    for (int i = 0; i < 40; ++i) s += alphabet[(seed = seed * 1103515245 + 12345) >> 16 & 7];
+    for (int i = 0; i < 2; ++i) k += alphabet[(seed = seed * 1103515245 + 12345) >> 16 & 7];
+    ASSERT_EQ(FindText(T(s), T(k)), WalkFind(s, k, false)) << s << " / " << k;
+    ASSERT_EQ(FindTextReverse(T(s), T(k)), WalkFind(s, k, true)) << s << " / " << k;
+  }
+}
+
+TEST(Cutting, ByBytes) {
+  EXPECT_EQ(TextMid("abcdef", 2, 3), "bcd");
+  EXPECT_EQ(TextMid("abcdef", 5, 10), "ef");
+  for (auto [start, n] : {std::pair{0, 3}, {7, 1}, {1, 0}, {1, -1}}) {
+    EXPECT_TRUE(TextMid("abcdef", start, n).IsEmpty()) << start << "," << n;
+  }
+  EXPECT_EQ(TextLeft("abc", 5), "abc");
+  EXPECT_TRUE(TextLeft("abc", 0).IsEmpty());
+  EXPECT_TRUE(TextRight("abc", -1).IsEmpty());
+  EXPECT_EQ(TextRight("abc", 2), "bc");
+  EXPECT_EQ(TextLeft(T("\xB9\xB2x"), 1), T("\xB9"));
+  EXPECT_EQ(TextLength(Text()), 0);
+  EXPECT_EQ(TextLength(T(kPageCount)), 6);
+}
+
+TEST(Changing, CaseTrimAndSpaces) {
+  EXPECT_EQ(ToLower(T("AbC\xC1\x41")), T("abc\xC1\x41"));
+  EXPECT_EQ(ToUpper(T("aBc\xC1\x61z")), T("ABC\xC1\x61Z"));
+  EXPECT_EQ(TrimBoth(T(" \tab\t ")), T("\tab\t"));
+  EXPECT_EQ(TrimBoth(T("\xA1\xA1" "ab" "\xA1\xA1")), T("ab"));
+  EXPECT_EQ(TrimBoth(T("a \xA1\xA1 ")), T("a"));
+  EXPECT_EQ(TrimBoth(T("\xB0\xA1\xA1")), T("\xB0\xA1\xA1")) << "A1 A1 here is no character";
+  EXPECT_TRUE(TrimBoth("   ").IsEmpty());
+  EXPECT_EQ(RemoveAllSpaces(T("a b\xA1\xA1" "c")), T("abc"));
+  EXPECT_EQ(RemoveAllSpaces(T("\xB0\xA1\xA1")), T("\xB0\xA1\xA1"));
+  EXPECT_TRUE(RemoveAllSpaces("   ").IsEmpty());
+}
+
+TEST(Changing, ReplaceAtAndReplaceSubtext) {
+  EXPECT_EQ(ReplaceAt("Set-Cookie: a=b", 1, 12), "a=b");
+  EXPECT_TRUE(ReplaceAt("abc", 1, 7).IsEmpty());
+  EXPECT_EQ(ReplaceAt("abc", 5, 1), "abc");
+  EXPECT_EQ(ReplaceAt("abc", 2, 1, "XY"), "aXYc");
+  EXPECT_EQ(ReplaceAt("abc", -3, 0, "X"), "Xabc");
+  EXPECT_EQ(ReplaceSubtext("http://ahttp://b", "http://", "", true), "ab");
+  EXPECT_EQ(ReplaceSubtext("http://ahttp://b", "HTTP://", "", true), "http://ahttp://b");
+  EXPECT_EQ(ReplaceSubtext("http://ahttp://b", "HTTP://", "", false), "ab");
+  EXPECT_EQ(ReplaceSubtext("aaa", "aa", "x", true), "xa");
+  EXPECT_EQ(ReplaceSubtext(T("\x95\x5C\x5C"), "\\", "/", true), T("\x95\x5C/"));
+}
+
+TEST(Comparing, EqualityAndOrder) {
+  EXPECT_EQ(CompareText("HTTP://", "http://", false), 0);
+  EXPECT_NE(CompareText("HTTP://", "http://", true), 0);
+  EXPECT_LT(CompareText("ab", "abc", true), 0);
+  EXPECT_GT(CompareText(T("\xB0"), "a", true), 0) << "bytes compare unsigned";
+  EXPECT_EQ(CompareText(Text(), T(""), true), 0);
+  EXPECT_NE(CompareText(T("\xC1\x41"), T("\xC1\x61"), false), 0) << "a second byte keeps its case";
+  EXPECT_TRUE(Text() == T(""));
+}
+
+TEST(Building, JoinBlankAndCodes) {
+  EXPECT_EQ(JoinText({"a", Text(), "bc"}), "abc");
+  EXPECT_TRUE(JoinText({Text(), Text()}).IsEmpty());
+  EXPECT_EQ(CharFromCode(0).CStr(), nullptr);
+  EXPECT_EQ(CharFromCode(65), "A");
+  EXPECT_EQ(BlankText(3), "   ");
+  EXPECT_TRUE(BlankText(0).IsEmpty());
+  EXPECT_EQ(ToText(-40), "-40");
+  EXPECT_EQ(ToText(0), "0");
+  EXPECT_EQ(ToText(Bytes(std::string_view("ab\0c", 4))), "ab");
+  EXPECT_TRUE(ToText(Bytes(std::string_view("\0", 1))).IsEmpty());
+  EXPECT_EQ(HexText(10), "A");
+  EXPECT_EQ(HexText(255), "FF");
+  EXPECT_EQ(HexText(0), "0");
+  EXPECT_EQ(HexText(-1), "FFFFFFFF");
+  EXPECT_EQ(Text(std::string_view("ab\0c", 4)), "ab") << "a text ends at its first zero byte";
+}
+
+TEST(Numbers, ToNumberReadsTheLeadingNumber) {
+  const struct {
+    const char* label;
+    std::string text;
+    double expected;
+  } cases[] = {
+      {"plain", "12", 12},
+      {"spaces and a page sign", "  12\xD2\xB3", 12},
+      {"full-width digits", "\xA3\xB1\xA3\xB2", 12},
+      {"full-width minus and point", "\xA3\xAD" "3\xA3\xAE" "5", -3.5},
+      {"ideographic space", "\xA1\xA1" "7", 7},
+      {"fraction", "3.7", 3.7},
+      {"leading point", ".5", 0.5},
+      {"trailing point", "5.", 5},
+      {"trailing garbage", "80abc", 80},
+      {"no number", "abc", 0},
+      {"empty", "", 0},
+      {"negative", "-5", -5},
+      {"plus", "+5", 5},
+      {"exponent e", "1e3", 1000},
+      {"exponent d", "1d3", 1000},
+      {"exponent without digits", "2e", 2},
+      {"negative exponent", "25E-1", 2.5},
+      {"second point stops", "1.2.3", 1.2},
+      {"tab and newline skipped", "\t\n9", 9},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(ToNumber(T(c.text)), c.expected) << c.label;
+  EXPECT_EQ(ToNumber(Text()), 0);
+  EXPECT_TRUE(std::isinf(ToNumber("1e999")));
+}
+
+TEST(Numbers, IntegerRuleTruncatesAndKeepsLow32Bits) {
+  EXPECT_EQ(ToInteger(2.5), 2);
+  EXPECT_EQ(ToInteger(2.9), 2);
+  EXPECT_EQ(ToInteger(-2.9), -2);
+  EXPECT_EQ(ToInteger(-0.5), 0);
+  EXPECT_EQ(ToInteger(4294967296.0 + 1), 1);
+  EXPECT_EQ(ToInteger(2147483648.0), INT32_MIN);
+  EXPECT_EQ(ToInteger(1e300), 0);
+  EXPECT_EQ(ToInteger(-1e300), 0);
+  EXPECT_EQ(ToInteger(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(ToInteger(std::numeric_limits<double>::infinity()), 0);
+}
+
+TEST(BytesValues, LengthsAndCuts) {
+  const Bytes ab = ToBytes("ab");
+  EXPECT_EQ(BytesLength(ab), 2);
+  EXPECT_EQ(ab.View(), "ab");
+  EXPECT_EQ(BytesLength(ToBytes(Text())), 0);
+  EXPECT_EQ(ToBytes(Text()).Data(), nullptr);
+  const Bytes five("12345");
+  EXPECT_EQ(BytesLeft(five, 3).View(), "123");
+  EXPECT_EQ(BytesLeft(five, 9).View(), "12345");
+  EXPECT_TRUE(BytesLeft(five, 0).IsEmpty());
+  EXPECT_TRUE(BytesLeft(five, -1).IsEmpty());
+  EXPECT_EQ(BlankBytes(4).View(), std::string_view("\0\0\0\0", 4));
+  EXPECT_TRUE(BlankBytes(0).IsEmpty());
+  EXPECT_TRUE(JoinBytes({Bytes(), Bytes()}).IsEmpty());
+  EXPECT_EQ(JoinBytes({Bytes(), five, Bytes("6")}).View(), "123456");
+  EXPECT_EQ(ab.At(1), 'a');
+  EXPECT_EQ(ab.At(2), 'b');
+}
+
+TEST(BytesValues, JoinsNeverChangeAnotherValue) {
+  // A body grown piece by piece appends in place; values made along the way keep their bytes.
+  Bytes body;
+  std::vector<Bytes> snapshots;
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string piece(512, static_cast<char>('a' + i % 26));
+    body = JoinBytes({body, Bytes(piece)});
+    expected += piece;
+    if (i % 37 == 0) snapshots.push_back(body);
+  }
+  EXPECT_EQ(body.View(), expected);
+  // Joining onto an older value must not overwrite the bytes that a newer one sees.
+  const Bytes branch = JoinBytes({snapshots[1], Bytes("XYZ")});
+  EXPECT_EQ(branch.View().substr(branch.View().size() - 3), "XYZ");
+  EXPECT_EQ(body.View(), expected);
+  const Bytes left = BytesLeft(body, 10);
+  const Bytes joined = JoinBytes({left, Bytes("!")});
+  EXPECT_EQ(joined.View(), expected.substr(0, 10) + "!");
+  EXPECT_EQ(body.View(), expected);
+}
+
+TEST(BytesValues, ConcurrentJoinsOntoOneValueStayApart) {
+  const Bytes base = JoinBytes({Bytes("base"), Bytes("-")});  // leaves room in its block
+  std::vector<Bytes> results(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        results[t] = JoinBytes({base, Bytes(std::string(1, static_cast<char>('0' + t)))});
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 8; ++t) {
+    EXPECT_EQ(results[t].View(), "base-" + std::string(1, static_cast<char>('0' + t)));
+  }
+  EXPECT_EQ(base.View(), "base-");
+}
+
+TEST(FatalErrorDeathTest, ElementAccessOutsideTheValue) {
+  const Bytes two("ab");
+  EXPECT_EXIT((void)two.At(0), testing::ExitedWithCode(255), "index 0");
+  EXPECT_EXIT((void)two.At(3), testing::ExitedWithCode(255), "index 3");
+  EXPECT_EXIT((void)Bytes().At(1), testing::ExitedWithCode(255), "index 1");
+}
+
+}  // namespace
+}  // namespace zorvane

@@ -1,0 +1,597 @@
+#include "text/text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "text/fatal_error.h"
+
+namespace zorvane {
+
+// --- Storage ---------------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void OutOfStorage(std::size_t bytes) {
+  FatalError("out of storage: " + std::to_string(bytes) + " bytes could not be allocated");
+}
+
+// Every value's bytes come from here; running out of storage is fatal.
+std::shared_ptr<char[]> AllocateChars(std::size_t n) {
+  if (n > static_cast<std::size_t>(INT32_MAX) + 1) OutOfStorage(n);
+  try {
+    return std::make_shared_for_overwrite<char[]>(n);
+  } catch (const std::bad_alloc&) {
+    OutOfStorage(n);
+  }
+}
+
+std::int32_t CheckedLength(std::size_t n) {
+  if (n > static_cast<std::size_t>(INT32_MAX)) OutOfStorage(n);
+  return static_cast<std::int32_t>(n);
+}
+
+Text MakeText(std::string_view bytes);
+
+bool IsLead(unsigned char byte) { return byte >= 0x80; }
+
+// The length of the character that begins at `i`; a lead byte at the very end counts alone.
+std::size_t CharLength(std::string_view s, std::size_t i) {
+  return IsLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+
+}  // namespace
+
+Text::Text(const char* zeroTerminated)
+    : Text(zeroTerminated ? MakeText(std::string_view(zeroTerminated)) : Text()) {}
+
+Text::Text(std::string_view bytes) : Text(MakeText(bytes.substr(0, bytes.find('\0')))) {}
+
+namespace {
+
+Text MakeText(std::string_view bytes) {
+  TextBuilder builder(bytes.size());
+  builder.Append(bytes);
+  return builder.Finish();
+}
+
+}  // namespace
+
+TextBuilder::TextBuilder(std::size_t reserve) {
+  if (reserve) {
+    data_ = AllocateChars(reserve + 1);
+    capacity_ = reserve;
+  }
+}
+
+TextBuilder& TextBuilder::Append(std::string_view bytes) {
+  if (bytes.empty()) return *this;
+  if (size_ + bytes.size() > capacity_) {
+    const std::size_t wanted = std::max(size_ + bytes.size(), capacity_ * 2);
+    auto grown = AllocateChars(wanted + 1);
+    if (size_) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = wanted;
+  }
+  std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+  return *this;
+}
+
+TextBuilder& TextBuilder::Append(char byte) { return Append(std::string_view(&byte, 1)); }
+
+Text TextBuilder::Finish() {
+  std::size_t length = size_;
+  if (length) {
+    const void* zero = std::memchr(data_.get(), '\0', length);
+    if (zero) length = static_cast<std::size_t>(static_cast<const char*>(zero) - data_.get());
+  }
+  Text result;
+  if (length) {
+    data_[length] = '\0';
+    result = Text(std::move(data_), CheckedLength(length));
+  }
+  data_.reset();
+  size_ = capacity_ = 0;
+  return result;
+}
+
+// A block of bytes that values share. `filled` only ever grows: a join claims the bytes after
+// it for itself, so no byte a value can see is written twice.
+struct Bytes::Block {
+  explicit Block(std::size_t n) : data(AllocateChars(n)), capacity(n) {}
+  std::shared_ptr<char[]> data;
+  std::size_t capacity;
+  std::atomic<std::size_t> filled{0};
+};
+
+namespace {
+
+std::shared_ptr<Bytes::Block> AllocateBlock(std::size_t n) {
+  try {
+    return std::make_shared<Bytes::Block>(n);
+  } catch (const std::bad_alloc&) {
+    OutOfStorage(n);
+  }
+}
+
+}  // namespace
+
+Bytes::Bytes(std::string_view bytes) {
+  if (bytes.empty()) return;
+  block_ = AllocateBlock(bytes.size());
+  std::memcpy(block_->data.get(), bytes.data(), bytes.size());
+  block_->filled = bytes.size();
+  length_ = CheckedLength(bytes.size());
+}
+
+const char* Bytes::Data() const noexcept { return length_ ? block_->data.get() : nullptr; }
+
+std::uint8_t Bytes::At(std::int32_t index) const {
+  if (index < 1 || index > length_) {
+    FatalError("array index " + std::to_string(index) + " outside an array of " +
+               std::to_string(length_) + " elements");
+  }
+  return static_cast<std::uint8_t>(block_->data[static_cast<std::size_t>(index) - 1]);
+}
+
+BytesBuffer::BytesBuffer(std::int32_t n) {
+  if (n <= 0) return;
+  block_ = AllocateBlock(static_cast<std::size_t>(n));
+  std::memset(block_->data.get(), 0, static_cast<std::size_t>(n));
+  size_ = n;
+}
+
+char* BytesBuffer::Data() noexcept { return block_ ? block_->data.get() : nullptr; }
+
+Bytes BytesBuffer::Take(std::int32_t n) {
+  n = std::min(n, size_);
+  Bytes result;
+  if (n > 0) {
+    block_->filled = static_cast<std::size_t>(n);
+    result = Bytes(std::move(block_), n);
+  }
+  block_.reset();
+  size_ = 0;
+  return result;
+}
+
+// --- Searching -------------------------------------------------------------------------------
+
+namespace {
+
+// Tells whether a byte offset is the first byte of a character, for a walk by characters that
+// starts at `origin`. After any byte below 0x80 the next byte begins a character, so only the
+// run of lead-range bytes right before the offset matters: the offset begins a character when
+// that run has even length. Each query looks back no further than the point where the
+// previous query settled, so a forward or backward sweep costs linear time in all.
+class CharStarts {
+ public:
+  CharStarts(std::string_view text, std::size_t origin) : text_(text), origin_(origin) {}
+
+  // For offsets that grow from one query to the next.
+  bool AtForward(std::size_t p) {
+    const std::size_t run = RunStart(p, floor_);
+    const bool start = (p - run) % 2 == 0;
+    floor_ = start ? p : p + 1;
+    return start;
+  }
+
+  // For offsets that shrink from one query to the next.
+  bool AtBackward(std::size_t p) {
+    if (!(p >= runStart_ && p <= runEnd_)) {
+      runStart_ = RunStart(p, origin_);
+      runEnd_ = p;
+    }
+    return (p - runStart_) % 2 == 0;
+  }
+
+ private:
+  // The first offset of the run of lead-range bytes that ends right before p, going back no
+  // further than `stop`, which is known to begin a character.
+  std::size_t RunStart(std::size_t p, std::size_t stop) const {
+    std::size_t i = p;
+    while (i > stop && IsLead(static_cast<unsigned char>(text_[i - 1]))) --i;
+    return i;
+  }
+
+  std::string_view text_;
+  std::size_t origin_;
+  std::size_t floor_ = origin_;
+  std::size_t runStart_ = 1;  // an empty cached run
+  std::size_t runEnd_ = 0;
+};
+
+std::string LowerAscii(std::string_view s) {
+  std::string lower(s);
+  for (char& c : lower) c = AsciiLower(c);
+  return lower;
+}
+
+// Searches text[from, to) for `sought`, a match lying wholly inside; gives a 0-based offset.
+std::int32_t SearchStretch(std::string_view text, std::string_view sought, std::size_t from,
+                           std::size_t to, bool ignoreCase, bool last) {
+  if (to <= from) return -1;
+  if (sought.empty()) return 1;
+  if (sought.size() > to - from) return -1;
+  std::string lowerText, lowerSought;
+  if (ignoreCase) {
+    lowerText = LowerAscii(text.substr(0, to));
+    lowerSought = LowerAscii(sought);
+    text = lowerText;
+    sought = lowerSought;
+  }
+  const std::string_view stretch = text.substr(0, to);
+  CharStarts starts(text, from);
+  if (!last) {
+    for (std::size_t p = stretch.find(sought, from); p != std::string_view::npos;
+         p = stretch.find(sought, p + 1)) {
+      if (starts.AtForward(p)) return static_cast<std::int32_t>(p + 1);
+    }
+    return -1;
+  }
+  std::size_t p = stretch.size() - sought.size();
+  while (true) {
+    p = stretch.rfind(sought, p);
+    if (p == std::string_view::npos || p < from) return -1;
+    if (starts.AtBackward(p)) return static_cast<std::int32_t>(p + 1);
+    if (p == from) return -1;
+    --p;
+  }
+}
+
+}  // namespace
+
+std::int32_t FindText(const Text& text, const Text& sought, std::int32_t start, bool ignoreCase) {
+  const std::string_view s = text.View();
+  const std::int64_t length = static_cast<std::int64_t>(s.size());
+  if (start != kNoStart && start > length) return -1;
+  const std::size_t from = start == kNoStart || start <= 1 ? 0 : static_cast<std::size_t>(start - 1);
+  return SearchStretch(s, sought.View(), from, s.size(), ignoreCase, false);
+}
+
+std::int32_t FindTextReverse(const Text& text, const Text& sought, std::int32_t start,
+                             bool ignoreCase) {
+  const std::string_view s = text.View();
+  std::size_t to = s.size();
+  if (start != kNoStart) {
+    if (start <= 1) return -1;
+    to = std::min<std::size_t>(static_cast<std::size_t>(start) - 1, s.size());
+  }
+  return SearchStretch(s, sought.View(), 0, to, ignoreCase, true);
+}
+
+// --- Cutting and joining ---------------------------------------------------------------------
+
+std::int32_t TextLength(const Text& text) { return text.Length(); }
+
+Text TextLeft(const Text& text, std::int32_t n) {
+  if (n <= 0) return Text();
+  return MakeText(text.View().substr(0, static_cast<std::size_t>(n)));
+}
+
+Text TextRight(const Text& text, std::int32_t n) {
+  if (n <= 0) return Text();
+  const std::string_view s = text.View();
+  const std::size_t count = std::min(s.size(), static_cast<std::size_t>(n));
+  return MakeText(s.substr(s.size() - count));
+}
+
+Text TextMid(const Text& text, std::int32_t start, std::int32_t n) {
+  const std::string_view s = text.View();
+  if (start < 1 || static_cast<std::size_t>(start) > s.size() || n < 1) return Text();
+  return MakeText(s.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(n)));
+}
+
+Text CharFromCode(std::int32_t code) {
+  const char byte = static_cast<char>(code);
+  if (byte == '\0') return Text();
+  return MakeText(std::string_view(&byte, 1));
+}
+
+namespace {
+
+template <typename Change>
+Text ChangeSingleByteChars(const Text& text, Change change) {
+  const std::string_view s = text.View();
+  TextBuilder out(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = CharLength(s, i);
+    if (n == 1) {
+      out.Append(change(s[i]));
+    } else {
+      out.Append(s.substr(i, n));
+    }
+    i += n;
+  }
+  return out.Finish();
+}
+
+bool IsIdeographicSpace(std::string_view s, std::size_t i) {
+  return i + 1 < s.size() && static_cast<unsigned char>(s[i]) == 0xA1 &&
+         static_cast<unsigned char>(s[i + 1]) == 0xA1;
+}
+
+// The length of the space character at i (1 or 2), or 0 when the character there is none.
+std::size_t SpaceAt(std::string_view s, std::size_t i) {
+  if (s[i] == ' ') return 1;
+  return IsIdeographicSpace(s, i) ? 2 : 0;
+}
+
+}  // namespace
+
+Text ToUpper(const Text& text) { return ChangeSingleByteChars(text, AsciiUpper); }
+Text ToLower(const Text& text) { return ChangeSingleByteChars(text, AsciiLower); }
+
+Text TrimBoth(const Text& text) {
+  const std::string_view s = text.View();
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    const std::size_t space = SpaceAt(s, begin);
+    if (!space) break;
+    begin += space;
+  }
+  std::size_t end = s.size();
+  std::size_t runStart = std::string_view::npos;
+  for (std::size_t i = begin; i < s.size();) {
+    const std::size_t space = SpaceAt(s, i);
+    if (space) {
+      if (runStart == std::string_view::npos) runStart = i;
+      i += space;
+    } else {
+      runStart = std::string_view::npos;
+      i += CharLength(s, i);
+    }
+  }
+  if (runStart != std::string_view::npos) end = runStart;
+  return MakeText(s.substr(begin, end - begin));
+}
+
+Text RemoveAllSpaces(const Text& text) {
+  const std::string_view s = text.View();
+  TextBuilder out(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t space = SpaceAt(s, i);
+    const std::size_t n = space ? space : CharLength(s, i);
+    if (!space) out.Append(s.substr(i, n));
+    i += n;
+  }
+  return out.Finish();
+}
+
+Text ReplaceAt(const Text& text, std::int32_t start, std::int32_t count, const Text& replacement) {
+  const std::string_view s = text.View();
+  const std::int64_t place64 = std::clamp<std::int64_t>(std::int64_t{start} - 1, 0,
+                                                        static_cast<std::int64_t>(s.size()));
+  const std::size_t place = static_cast<std::size_t>(place64);
+  const std::size_t removed =
+      count > 0 ? std::min(static_cast<std::size_t>(count), s.size() - place) : 0;
+  TextBuilder out(s.size() - removed + replacement.View().size());
+  out.Append(s.substr(0, place)).Append(replacement.View()).Append(s.substr(place + removed));
+  return out.Finish();
+}
+
+Text ReplaceSubtext(const Text& text, const Text& sought, const Text& replacement,
+                    bool caseSensitive) {
+  const std::string_view s = text.View();
+  const std::string_view k = sought.View();
+  if (s.empty() || k.empty()) return text;
+  const auto matches = [&](std::size_t c) {
+    if (caseSensitive) return s.compare(c, k.size(), k) == 0;
+    for (std::size_t j = 0; j < k.size(); ++j) {
+      if (AsciiLower(s[c + j]) != AsciiLower(k[j])) return false;
+    }
+    return true;
+  };
+  TextBuilder out(s.size());
+  std::size_t c = 0;
+  while (c < s.size() && s.size() - c >= k.size()) {
+    if (matches(c)) {
+      out.Append(replacement.View());
+      c += k.size();
+    } else {
+      const std::size_t n = CharLength(s, c);
+      out.Append(s.substr(c, n));
+      c += n;
+    }
+  }
+  if (c < s.size()) out.Append(s.substr(c));
+  return out.Finish();
+}
+
+std::int32_t CompareText(const Text& a, const Text& b, bool caseSensitive) {
+  const std::string_view x = a.View();
+  const std::string_view y = b.View();
+  if (caseSensitive) {
+    const int order = x.compare(y);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+  }
+  // Walk both by the characters of the first; while they agree the two walks stay in step.
+  for (std::size_t i = 0; i < x.size() && i < y.size();) {
+    const std::size_t n = CharLength(x, i);
+    for (std::size_t j = i; j < i + n; ++j) {
+      if (j >= y.size()) return 1;
+      const char cx = n == 1 ? AsciiLower(x[j]) : x[j];
+      const char cy = n == 1 ? AsciiLower(y[j]) : y[j];
+      if (cx != cy) {
+        return static_cast<unsigned char>(cx) < static_cast<unsigned char>(cy) ? -1 : 1;
+      }
+    }
+    i += n;
+  }
+  if (x.size() == y.size()) return 0;
+  return x.size() < y.size() ? -1 : 1;
+}
+
+Text JoinText(std::initializer_list<Text> parts) {
+  std::size_t total = 0;
+  for (const Text& part : parts) total += part.View().size();
+  TextBuilder out(total);
+  for (const Text& part : parts) out.Append(part.View());
+  return out.Finish();
+}
+
+Text BlankText(std::int32_t n) {
+  if (n < 1) return Text();
+  return MakeText(std::string(static_cast<std::size_t>(n), ' '));
+}
+
+// --- Numbers ---------------------------------------------------------------------------------
+
+namespace {
+
+// Full-width and other two-byte forms that read as one-byte number characters.
+char NarrowChar(unsigned char lead, unsigned char trail) {
+  if (lead == 0xA1 && trail == 0xA1) return ' ';
+  if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) return static_cast<char>(trail - 0x80);
+  if (lead == 0xA1 && trail == 0xAB) return '~';
+  if (lead == 0xA1 && (trail == 0xEE || trail == 0xEF)) return '*';
+  return '\0';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+double ToNumber(const Text& text) {
+  const std::string_view s = text.View();
+  std::string narrow;
+  narrow.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = CharLength(s, i);
+    const char one = n == 2 ? NarrowChar(static_cast<unsigned char>(s[i]),
+                                         static_cast<unsigned char>(s[i + 1]))
+                            : '\0';
+    if (one) {
+      narrow += one;
+    } else {
+      narrow.append(s.substr(i, n));
+    }
+    i += n;
+  }
+
+  // Read [white space] [sign] digits with at most one point [exponent], into a form that
+  // std::from_chars takes: it reads "." as the decimal point whatever the locale.
+  std::size_t i = 0;
+  while (i < narrow.size() && std::strchr(" \t\n\v\f\r", narrow[i]) && narrow[i]) ++i;
+  bool negative = false;
+  if (i < narrow.size() && (narrow[i] == '+' || narrow[i] == '-')) negative = narrow[i++] == '-';
+  std::string number;
+  bool digits = false, point = false;
+  for (; i < narrow.size(); ++i) {
+    if (IsDigit(narrow[i])) {
+      number += narrow[i];
+      digits = true;
+    } else if (narrow[i] == '.' && !point) {
+      number += '.';
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return 0.0;
+  if (i < narrow.size() && std::strchr("eEdD", narrow[i])) {
+    std::size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < narrow.size() && (narrow[j] == '+' || narrow[j] == '-')) exponent += narrow[j++];
+    const std::size_t first = j;
+    while (j < narrow.size() && IsDigit(narrow[j])) exponent += narrow[j++];
+    if (j > first) number += exponent;
+  }
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  (void)end;
+  if (error == std::errc::result_out_of_range) {
+    // Too large for a double is infinite, too small is zero, as strtod has it.
+    const std::size_t e = number.find('e');
+    value = e != std::string::npos && number[e + 1] == '-' ? 0.0 : HUGE_VAL;
+  }
+  return negative ? -value : value;
+}
+
+std::int32_t ToInteger(double value) {
+  // The doubles in [-2^63, 2^63) truncate to a 64-bit integer; everything else gives 0.
+  if (std::isnan(value) || value >= 9223372036854775808.0 || value < -9223372036854775808.0) {
+    return 0;
+  }
+  const auto wide = static_cast<std::int64_t>(value);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
+}
+
+Text ToText(std::int32_t value) { return MakeText(std::to_string(value)); }
+
+Text ToText(const Text& text) { return text; }
+
+Text ToText(const Bytes& bytes) { return Text(bytes.View()); }
+
+Text HexText(std::int32_t value) {
+  char digits[8];
+  const auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(value), 16);
+  (void)error;
+  std::string hex(digits, end);
+  for (char& c : hex) c = AsciiUpper(c);
+  return MakeText(hex);
+}
+
+// --- Bytes -----------------------------------------------------------------------------------
+
+Bytes ToBytes(const Text& text) { return Bytes(text.View()); }
+
+std::int32_t BytesLength(const Bytes& bytes) { return bytes.Length(); }
+
+Bytes BytesLeft(const Bytes& bytes, std::int32_t n) {
+  if (n <= 0 || bytes.IsEmpty()) return Bytes();
+  // The first bytes of a value are that value's bytes already: share them.
+  return Bytes(bytes.block_, std::min(n, bytes.length_));
+}
+
+Bytes BlankBytes(std::int32_t n) {
+  BytesBuffer buffer(n);
+  return buffer.Take(n);
+}
+
+Bytes JoinBytes(std::initializer_list<Bytes> parts) {
+  std::size_t total = 0;
+  for (const Bytes& part : parts) total += part.View().size();
+  if (total == 0) return Bytes();
+  const Bytes& first = *parts.begin();
+  const std::size_t firstLength = first.View().size();
+
+  // Append in place when the first part ends where its block's filled bytes end and the
+  // block has room: claiming the bytes after it keeps every other value's bytes as they were.
+  if (firstLength && total <= first.block_->capacity) {
+    std::size_t expected = firstLength;
+    if (first.block_->filled.compare_exchange_strong(expected, total)) {
+      char* at = first.block_->data.get() + firstLength;
+      for (auto part = parts.begin() + 1; part != parts.end(); ++part) {
+        std::memcpy(at, part->View().data(), part->View().size());
+        at += part->View().size();
+      }
+      return Bytes(first.block_, CheckedLength(total));
+    }
+  }
+
+  // A new block with room to spare, so that a body grown piece by piece is copied only
+  // a logarithmic number of times.
+  const std::size_t capacity = firstLength && parts.size() > 1 ? std::max(total, firstLength * 2)
+                                                               : total;
+  auto block = AllocateBlock(capacity);
+  char* at = block->data.get();
+  for (const Bytes& part : parts) {
+    if (part.View().empty()) continue;
+    std::memcpy(at, part.View().data(), part.View().size());
+    at += part.View().size();
+  }
+  block->filled = total;
+  return Bytes(std::move(block), CheckedLength(total));
+}
+
+}  // namespace zorvane
