@@ -1,0 +1,1 @@
+zorvane_fuzz(fuzz_text text_fuzz.cpp text)
