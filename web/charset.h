@@ -18,11 +18,12 @@ namespace zorvane {
 [[nodiscard]] Text Big5ToSimplifiedGbk(const Text& text);
 
 // The text decoded from `codePage` into UTF-16 little-endian units, two bytes each, the
-// terminating zero unit included (so the empty text gives one zero unit).
+// terminating zero unit included. The empty text gives empty Bytes.
 [[nodiscard]] Bytes TextToWide(const Text& text, std::int32_t codePage = 65001);
 
-// UTF-16 little-endian units, up to their first zero unit, encoded into `codePage` (0 is the
-// ANSI code page, 936); a character that the code page lacks becomes its default character.
+// UTF-16 little-endian units, up to their first zero unit (or to the end of `units` when it
+// holds none), encoded into `codePage` (0 is the ANSI code page, 936); a character that the
+// code page lacks becomes its default character "?".
 [[nodiscard]] Text WideToText(const Bytes& units, std::int32_t codePage = 0);
 
 // Big5 text to code page 936, characters unchanged (traditional forms stay traditional). A
