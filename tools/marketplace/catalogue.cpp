@@ -1,0 +1,229 @@
+// The simulated catalogue: which keyword has how many pages and sellers, and the page markup.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "tools/marketplace/gbk_texts.h"
+#include "tools/marketplace/marketplace.h"
+#include "tools/marketplace/page_parts.h"
+
+namespace zorvane::marketplace {
+namespace {
+
+constexpr std::uint64_t Fnv1a64(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+constexpr std::uint64_t SplitMix64(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
+// A stream of draws from one seed.
+class Draws {
+ public:
+  explicit Draws(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    state_ = SplitMix64(state_);
+    return state_;
+  }
+  template <typename T, std::size_t N>
+  const T& Pick(const T (&table)[N]) {
+    return table[Next() % N];
+  }
+  int Between(int low, int high) {  // inclusive
+    return low + static_cast<int>(Next() % static_cast<std::uint64_t>(high - low + 1));
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+struct KeywordFacts {
+  bool noResult = false;
+  int pages = 0;
+  int lastPageResults = 0;
+  int results = 0;
+  std::uint64_t hash = 0;
+};
+
+std::uint64_t Draw(std::uint64_t hash, std::uint64_t salt) { return SplitMix64(hash ^ salt); }
+
+// "~N" or "~N/L" at the end of the keyword, the "~" on a character boundary.
+struct PageRule {
+  int pages = -1;
+  int last = -1;
+};
+PageRule ReadPageRule(std::string_view keyword) {
+  std::size_t tilde = std::string_view::npos;
+  for (std::size_t i = 0; i < keyword.size(); i += CharWidth(keyword, i)) {
+    if (keyword[i] == '~') tilde = i;
+  }
+  if (tilde == std::string_view::npos) return {};
+  auto readNumber = [](std::string_view digits, int& value) {
+    if (digits.empty() || digits.size() > 6) return false;
+    value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    return true;
+  };
+  std::string_view rest = keyword.substr(tilde + 1);
+  std::size_t slash = rest.find('/');
+  PageRule rule;
+  if (!readNumber(rest.substr(0, slash), rule.pages) || rule.pages > 100000) return {};
+  if (slash != std::string_view::npos && !readNumber(rest.substr(slash + 1), rule.last)) {
+    return {};
+  }
+  return rule;
+}
+
+KeywordFacts Facts(std::string_view keyword, const PageRules& rules) {
+  KeywordFacts facts;
+  facts.hash = Fnv1a64(keyword);
+  facts.noResult = IsNoResult(keyword, rules);
+  if (facts.noResult) return facts;
+  PageRule rule = ReadPageRule(keyword);
+  if (rule.pages >= 0) {
+    facts.pages = rule.pages;
+  } else if (rules.forcedPages >= 0) {
+    facts.pages = rules.forcedPages;
+  } else {
+    facts.pages = 1 + static_cast<int>(Draw(facts.hash, 1) % 100);
+  }
+  facts.lastPageResults = rule.last >= 0 ? std::clamp(rule.last, 1, kResultsPerPage)
+                                         : 1 + static_cast<int>(Draw(facts.hash, 2) % 40);
+  facts.results =
+      facts.pages == 0 ? 0 : kResultsPerPage * (facts.pages - 1) + facts.lastPageResults;
+  return facts;
+}
+
+std::uint32_t SellerNumber(const KeywordFacts& facts, int rank) {
+  const std::uint64_t pool = static_cast<std::uint64_t>(facts.results) / 3 + 7;
+  return static_cast<std::uint32_t>(
+      (Draw(facts.hash, 0x100000000ULL + static_cast<std::uint64_t>(rank)) % pool +
+       Draw(facts.hash, 3)) %
+      10000);
+}
+
+void AppendDigits(std::string& out, Draws& draws, int count) {
+  for (int i = 0; i < count; ++i) out += static_cast<char>('0' + draws.Next() % 10);
+}
+
+constexpr std::string_view kLatin[] = {"jenny", "tony",  "lucky", "sunny", "happy", "coco",
+                                       "kiki",  "vivi",  "angel", "baby",  "star",  "moon",
+                                       "love",  "candy", "mia",   "leo",   "amy",   "jack"};
+
+}  // namespace
+
+std::size_t CharWidth(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  return byte >= 0x81 && byte <= 0xFE && at + 1 < text.size() ? 2 : 1;
+}
+
+bool ContainsOnBoundary(std::string_view text, std::string_view sought) {
+  if (sought.empty()) return true;
+  for (std::size_t i = 0; i + sought.size() <= text.size(); i += CharWidth(text, i)) {
+    if (text.compare(i, sought.size(), sought) == 0) return true;
+  }
+  return false;
+}
+
+bool IsNoResult(std::string_view keyword, const PageRules& rules) {
+  if (ContainsOnBoundary(keyword, gbk::kNoResultWord)) return true;
+  return std::any_of(rules.noResultKeywords.begin(), rules.noResultKeywords.end(),
+                     [&](const std::string& k) { return k == keyword; });
+}
+
+int PageCount(std::string_view keyword, const PageRules& rules) {
+  return Facts(keyword, rules).pages;
+}
+
+int ResultCount(std::string_view keyword, const PageRules& rules) {
+  return Facts(keyword, rules).results;
+}
+
+std::string SellerId(std::uint32_t sellerNumber) {
+  using namespace gbk;
+  Draws d(0x5E11E500000000ULL + sellerNumber);
+  std::string id;
+  switch (d.Next() % 10) {
+    case 0: id.append(d.Pick(kSurnames)).append(d.Pick(kShopWords)); break;
+    case 1:
+      id.append(d.Pick(kNiceWords)).append(d.Pick(kShopWords));
+      AppendDigits(id, d, d.Between(0, 3));
+      break;
+    case 2:
+      id.append(d.Pick(kLatin)).append("_");
+      AppendDigits(id, d, d.Between(2, 4));
+      break;
+    case 3:
+      id.append("tb");
+      AppendDigits(id, d, 8);
+      break;
+    case 4: id.append(d.Pick(kAsciiTrail)).append(d.Pick(kAsciiTrail)).append(d.Pick(kShopWords)); break;
+    case 5: id.append(d.Pick(kNiceWords)).append("-").append(d.Pick(kNiceWords)); break;
+    case 6:
+      id.append(d.Pick(kLatin)).append(d.Pick(kNiceWords));
+      AppendDigits(id, d, d.Between(1, 3));
+      break;
+    case 7:
+      id.append(d.Pick(kAsciiTrail)).append("_");
+      AppendDigits(id, d, 4);
+      break;
+    case 8: id.append(d.Pick(kSurnames)).append(d.Pick(kAsciiTrail)).append(d.Pick(kNiceWords)); break;
+    default:
+      id.append(d.Pick(kAsciiTrail)).append(d.Pick(kNiceWords));
+      AppendDigits(id, d, d.Between(1, 2));
+      break;
+  }
+  return id;
+}
+
+std::vector<std::string> SellerIds(std::string_view keyword, int offset, const PageRules& rules) {
+  const KeywordFacts facts = Facts(keyword, rules);
+  std::vector<std::string> ids;
+  if (facts.noResult) return ids;
+  const int first = std::max(offset, 0);
+  for (int rank = first; rank < facts.results && rank < first + kResultsPerPage; ++rank) {
+    ids.push_back(SellerId(SellerNumber(facts, rank)));
+  }
+  return ids;
+}
+
+std::string RenderPage(std::string_view keyword, int offset, const PageRules& rules) {
+  const KeywordFacts facts = Facts(keyword, rules);
+  const std::size_t target = static_cast<std::size_t>(std::max(rules.pageKb, 0)) * 1024;
+  if (facts.noResult) return RenderNoResultPage(keyword, target);
+
+  ResultPage page;
+  page.keyword = keyword;
+  page.pages = facts.pages;
+  page.offset = std::max(offset, 0);
+  for (int rank = page.offset; rank < facts.results && rank < page.offset + kResultsPerPage;
+       ++rank) {
+    Draws d(Draw(facts.hash, 0x200000000ULL + static_cast<std::uint64_t>(rank)));
+    ResultItem item;
+    const std::uint32_t seller = SellerNumber(facts, rank);
+    item.sellerId = SellerId(seller);
+    item.userId = 100000000ULL + seller * 7919ULL;
+    item.itemId = 520000000000ULL + d.Next() % 10000000000ULL;
+    item.priceCents = d.Between(390, 99900);
+    item.paid = d.Between(0, 9999);
+    item.draws = d.Next();
+    page.items.push_back(std::move(item));
+  }
+  return RenderResultPage(page, target);
+}
+
+}  // namespace zorvane::marketplace

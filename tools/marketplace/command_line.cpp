@@ -1,0 +1,110 @@
+// The command line of zorvane-marketplace.
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "tools/marketplace/marketplace.h"
+#include "tools/marketplace/page_parts.h"
+
+namespace zorvane::marketplace {
+
+std::string HelpText() {
+  return R"(Usage: zorvane-marketplace [options]
+
+Serves Taobao-like search result pages in code page 936 (GBK) on 127.0.0.1 for Zorvane:
+  GET /search?q=KEYWORD&...&s=OFFSET   (the keyword percent-encoded GBK; a #fragment is ignored)
+Prints "listening on 127.0.0.1:PORT" once it accepts connections; stops on SIGINT or SIGTERM.
+
+Pages:
+  --port N                listen on port N (default 0: a free port)
+  --page-kb N             pad every page to about N KB of markup (default 200)
+  --pages N               every keyword has N pages (default: by hash, 1 to 100)
+  --no-result KW          KW finds nothing (repeatable; exact bytes, %XX escapes decoded,
+                          e.g. --no-result %B1%A6%B1%B4 for the GBK keyword 宝贝)
+  Keyword rules: a keyword holding "无结果" finds nothing; a keyword ending in "~N" has N
+  pages, "~N/L" N pages with L results on the last.
+Log:
+  --log FILE              one JSON line per request: method, target, version, headers in order,
+                          body length and body
+Faults (for every search request, or only at one offset with --fail-offset):
+  --delay-ms N            wait N ms before answering
+  --cut-after N           send only N bytes of the body (full Content-Length), then close
+  --status N              answer with status N and a short error page
+  --huge-headers          add about 16 KB of headers after the cookies
+  --close-without-answer  read the request, then close without answering
+  --fail-offset N         apply the faults only to requests whose s is N
+  --help                  show this text
+)";
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine result;
+  Options& o = result.options;
+  for (std::size_t i = 0; i < arguments.size() && result.error.empty(); ++i) {
+    std::string name = arguments[i];
+    std::string value;
+    bool hasValue = false;
+    if (std::size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+      hasValue = true;
+    }
+    auto takeValue = [&]() {
+      if (hasValue) return true;
+      if (i + 1 >= arguments.size()) {
+        result.error = name + " needs a value";
+        return false;
+      }
+      value = arguments[++i];
+      return true;
+    };
+    auto number = [&](long long low, long long high, auto& out) {
+      if (!takeValue()) return;
+      long long n = 0;
+      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+      if (error != std::errc() || end != value.data() + value.size() || n < low || n > high) {
+        result.error = name + ": " + value + " is not a number from " + std::to_string(low) +
+                       " to " + std::to_string(high);
+        return;
+      }
+      out = static_cast<std::remove_reference_t<decltype(out)>>(n);
+    };
+    auto flag = [&](bool& out) {
+      if (hasValue) {
+        result.error = name + " takes no value";
+        return;
+      }
+      out = true;
+    };
+    if (name == "--help" || name == "-h") {
+      result.help = true;
+    } else if (name == "--port") {
+      number(0, 65535, o.port);
+    } else if (name == "--page-kb") {
+      number(0, 64 * 1024, o.pages.pageKb);
+    } else if (name == "--pages") {
+      number(0, 100000, o.pages.forcedPages);
+    } else if (name == "--no-result") {
+      if (takeValue()) o.pages.noResultKeywords.push_back(PercentDecode(value));
+    } else if (name == "--log") {
+      if (takeValue()) o.logPath = value;
+    } else if (name == "--delay-ms") {
+      number(0, 3600000, o.faults.delayMs);
+    } else if (name == "--cut-after") {
+      number(0, 1LL << 40, o.faults.cutAfter);
+    } else if (name == "--status") {
+      number(100, 999, o.faults.status);
+    } else if (name == "--huge-headers") {
+      flag(o.faults.hugeHeaders);
+    } else if (name == "--close-without-answer") {
+      flag(o.faults.closeWithoutAnswer);
+    } else if (name == "--fail-offset") {
+      number(0, 2000000000, o.faults.onlyOffset);
+    } else {
+      result.error = "unknown option " + name + " (see --help)";
+    }
+  }
+  return result;
+}
+
+}  // namespace zorvane::marketplace

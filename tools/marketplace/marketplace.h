@@ -1,0 +1,131 @@
+// The marketplace simulator: a small HTTP/1.1 server on 127.0.0.1 that answers Taobao's search
+// address with result pages in code page 936, so that Zorvane can be run and tested without the
+// live marketplace. Standard C++ and POSIX sockets only; no part of Zorvane links it except the
+// tests.
+//
+// The pages. `GET /search?q=KEYWORD&...&s=OFFSET` (a "#fragment" on the target is ignored; the
+// keyword is percent-decoded and taken as code page 936 bytes; a missing or unreadable `s` is 0,
+// a negative one counts as 0) answers with a page of about `pageKb` KB that holds:
+//   1. the no-result hint "适当删减或更改搜索关键词" when the keyword matches nothing (see
+//      IsNoResult), and then no result;
+//   2. otherwise, as the first "共" of the page (no "共" and no "页" before it), "共", the page
+//      count in decimal and "页"; later "共" and "页" follow in the bottom pager;
+//   3. the results of ranks OFFSET to OFFSET+39 that exist (fewer on the last page, none beyond),
+//   4. each with a seller link whose text is the seller's Wangwang id, followed by the marker
+//      "J_WangWang" (one per result, none anywhere else); the "</a>" that closes the id is the
+//      last "</a>" before the marker and the id is the text after the last ">" before it.
+//
+// The rules, all deterministic (H is FNV-1a 64 over the keyword's bytes; Draw(salt) is
+// SplitMix64(H xor salt)):
+//   - No result: the keyword holds "无结果" (on a character boundary) or equals one of
+//     `noResultKeywords` byte for byte.
+//   - Page count: a keyword that ends in "~N" or "~N/L" (ASCII, N and L decimal, the "~" on a
+//     character boundary) has N pages (0 to 100000), the last one holding L results (clamped to
+//     1..40) or else 1 + Draw(2) % 40; otherwise `forcedPages` when it is 0 or more; otherwise
+//     1 + Draw(1) % 100 pages with 1 + Draw(2) % 40 results on the last. ResultCount is
+//     40 * (pages - 1) + last, or 0 for 0 pages.
+//   - Seller at rank r: the seller number is (Draw(0x100000000 + r) % P + Draw(3)) % 10000 with
+//     P = ResultCount / 3 + 7, so sellers repeat within a keyword and across keywords; the id of
+//     seller number n is SellerId(n): Chinese (often traditional characters whose second byte
+//     lies in 0x40..0x7E, such as 東 = 96 7C '|' and 錦 = E5 5C '\'), letters, digits, '_', '-'.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zorvane::marketplace {
+
+inline constexpr int kResultsPerPage = 40;
+inline constexpr int kDefaultPageKb = 200;
+
+// What the pages hold.
+struct PageRules {
+  int forcedPages = -1;  // page count for every keyword without a "~N" rule; -1: by hash
+  std::vector<std::string> noResultKeywords;  // code page 936 bytes, matched exactly
+  int pageKb = kDefaultPageKb;                // markup is padded up to about this size
+};
+
+[[nodiscard]] bool IsNoResult(std::string_view keyword, const PageRules& rules = {});
+// 0 for a no-result keyword.
+[[nodiscard]] int PageCount(std::string_view keyword, const PageRules& rules = {});
+[[nodiscard]] int ResultCount(std::string_view keyword, const PageRules& rules = {});
+// The ids of the page at `offset`, in page order (the worker reads them last first).
+[[nodiscard]] std::vector<std::string> SellerIds(std::string_view keyword, int offset,
+                                                 const PageRules& rules = {});
+[[nodiscard]] std::string SellerId(std::uint32_t sellerNumber);
+// The whole page for the keyword and offset: the no-result page or a result page.
+[[nodiscard]] std::string RenderPage(std::string_view keyword, int offset,
+                                     const PageRules& rules = {});
+
+// Faults, for tests. Each applies to every search request, or, with `onlyOffset` 0 or more,
+// only to search requests whose `s` is that offset.
+struct Faults {
+  int delayMs = 0;               // wait this long before answering
+  long long cutAfter = -1;       // send only this many body bytes (full Content-Length), close
+  int status = 0;                // answer with this status and a short error page (0: normal)
+  bool hugeHeaders = false;      // add about 16 KB of headers after the cookies
+  bool closeWithoutAnswer = false;  // read the request, then close without a byte
+  int onlyOffset = -1;
+};
+
+struct Options {
+  std::uint16_t port = 0;  // 0: a free port
+  PageRules pages;
+  Faults faults;
+  std::string logPath;  // JSON lines, one per request; empty: no file
+};
+
+// One request as received.
+struct LoggedRequest {
+  std::string method;
+  std::string target;   // as sent, fragment included
+  std::string version;
+  std::vector<std::pair<std::string, std::string>> headers;  // in the order received
+  std::string body;
+};
+// The JSON line of a request (without its newline). Bytes 0x80 and above are written as
+// \u0080..\u00FF, one code point per byte, so the line is valid UTF-8 whatever was sent:
+//   {"method":"GET","target":"/search?q=%61&s=0","version":"HTTP/1.1",
+//    "headers":[["Host","127.0.0.1:8080"]],"body_length":0,"body":""}
+[[nodiscard]] std::string ToJsonLine(const LoggedRequest& request);
+
+class Server {
+ public:
+  // Listens on 127.0.0.1 and serves on threads of its own. On failure gives nullptr and, when
+  // `error` is given, the reason.
+  [[nodiscard]] static std::unique_ptr<Server> Start(const Options& options,
+                                                     std::string* error = nullptr);
+  ~Server();  // Stop()
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  [[nodiscard]] std::uint16_t Port() const noexcept;
+  // Replaces the faults for requests that arrive from now on.
+  void SetFaults(const Faults& faults);
+  // Every request received so far, in the order of arrival.
+  [[nodiscard]] std::vector<LoggedRequest> Requests() const;
+  // Closes the listening socket and every connection and waits for the server's threads.
+  // Safe to call more than once.
+  void Stop();
+
+  struct State;
+
+ private:
+  explicit Server(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// The command line of zorvane-marketplace.
+struct CommandLine {
+  Options options;
+  bool help = false;
+  std::string error;  // non-empty when the arguments are refused
+};
+[[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+[[nodiscard]] std::string HelpText();
+
+}  // namespace zorvane::marketplace

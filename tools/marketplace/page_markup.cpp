@@ -1,0 +1,439 @@
+// The markup of the simulated pages, modelled on the marketplace's result page of 2014: site
+// navigation, sort bar with the small pager, search box, filters, the item list, the bottom
+// pager, footer and the large inline scripts that make up most of a real page's bytes.
+//
+// Order matters to the reader: nothing before the small pager holds "共" or "页" (the keyword is
+// echoed only after it), the marker "J_WangWang" appears once per item and nowhere else, and no
+// "</a>" lies between an item's seller link and its marker.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "tools/marketplace/gbk_texts.h"
+#include "tools/marketplace/marketplace.h"
+#include "tools/marketplace/page_parts.h"
+
+namespace zorvane::marketplace {
+namespace {
+
+using namespace gbk;
+
+std::uint64_t Mix(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
+template <typename T, std::size_t N>
+const T& Pick(std::uint64_t& state, const T (&table)[N]) {
+  state = Mix(state);
+  return table[state % N];
+}
+
+void AppendNumber(std::string& out, std::uint64_t value) { out += std::to_string(value); }
+
+void AppendPrice(std::string& out, int cents) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%d.%02d", cents / 100, cents % 100);
+  out += buffer;
+}
+
+// The keyword as shown in the page: valid two-byte characters kept, HTML specials escaped, '_'
+// written as a reference so that no keyword can bring the marker into the page, control bytes
+// and stray lead bytes left out.
+void AppendEchoed(std::string& out, std::string_view keyword) {
+  for (std::size_t i = 0; i < keyword.size();) {
+    const auto byte = static_cast<unsigned char>(keyword[i]);
+    if (byte >= 0x81 && byte <= 0xFE) {
+      const auto trail =
+          i + 1 < keyword.size() ? static_cast<unsigned char>(keyword[i + 1]) : 0;
+      if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) out.append(keyword.substr(i, 2));
+      i += trail ? 2 : 1;
+      continue;
+    }
+    switch (byte) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case '_': out += "&#95;"; break;
+      default:
+        if (byte >= 0x20 && byte < 0x7F) out += static_cast<char>(byte);
+    }
+    ++i;
+  }
+}
+
+void AppendHead(std::string& out) {
+  out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n"
+         "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge,chrome=1\" />\n<title>";
+  out += kTitle;
+  out += "</title>\n"
+         "<link rel=\"shortcut icon\" href=\"//www.taobao.com/favicon.ico\" type=\"image/x-icon\" />\n"
+         "<link rel=\"stylesheet\" href=\"//g.alicdn.com/??kissy/k/1.4.14/css/dpl/base-min.css,"
+         "tb/tsrp/1.64.21/p/search/index.css\" />\n"
+         "<script src=\"//g.alicdn.com/kissy/k/1.4.14/seed-min.js\" data-config=\"{combine:true}\">"
+         "</script>\n";
+}
+
+void AppendSiteNav(std::string& out) {
+  out += "<body class=\"srp-page\" data-spm=\"a230r\">\n<div id=\"J_SiteNav\" class=\"site-nav\">"
+         "<div class=\"site-nav-bd\"><ul class=\"site-nav-bd-l\" id=\"J_SiteNavBdL\">";
+  int index = 0;
+  for (std::string_view item : kSiteNav) {
+    out += "<li class=\"site-nav-menu\" data-name=\"nav";
+    AppendNumber(out, static_cast<std::uint64_t>(index++));
+    out += "\"><div class=\"site-nav-menu-hd\"><a href=\"//i.taobao.com/my_taobao.htm?nav=";
+    AppendNumber(out, static_cast<std::uint64_t>(index));
+    out += "\" target=\"_top\"><span>";
+    out += item;
+    out += "</span></a><span class=\"arrow-icon-wrapper\"><span class=\"g_icon arrow\">&#xe605;"
+           "</span></span></div></li>";
+  }
+  out += "</ul></div></div>\n";
+}
+
+// The sort bar with the small pager that carries the page count: the first "共" of the page.
+void AppendSortBar(std::string& out, int pages, int offset) {
+  out += "<div class=\"grid-total\"><div class=\"m-sortbar\" id=\"J_FilterTabBar\">"
+         "<div class=\"sort-row\"><div class=\"sort-inner\"><ul class=\"sorts\">";
+  const char* keys[] = {"default", "renqi-desc", "sale-desc", "credit-desc", "price-asc"};
+  int k = 0;
+  for (std::string_view tab : kSortTabs) {
+    out += "<li class=\"sort\"><a class=\"link";
+    if (k == 0) out += " active";
+    out += "\" trace=\"sortTab\" data-value=\"";
+    out += keys[k++];
+    out += "\" href=\"javascript:;\">";
+    out += tab;
+    out += "</a></li>";
+  }
+  out += "</ul><div class=\"pager\" id=\"J_SortbarPager\"><ul class=\"items\"><li class=\"item\">"
+         "<span class=\"current\">";
+  AppendNumber(out, static_cast<std::uint64_t>(offset / kResultsPerPage + 1));
+  out += "</span>/<span class=\"total\">";
+  out += kGong;
+  AppendNumber(out, static_cast<std::uint64_t>(pages));
+  out += kYe;
+  out += "</span></li><li class=\"item prev\"><a class=\"J_Ajax link\" href=\"javascript:;\">&lt;"
+         "</a></li><li class=\"item next\"><a class=\"J_Ajax link\" href=\"javascript:;\">&gt;"
+         "</a></li></ul></div></div></div></div></div>\n";
+}
+
+void AppendSearchBox(std::string& out, std::string_view keyword) {
+  out += "<div class=\"grid-header\"><div id=\"J_Header\" class=\"header\"><div class=\"logo\">"
+         "<a href=\"//www.taobao.com/\" class=\"logo-bd\" title=\"Taobao\">Taobao</a></div>"
+         "<div class=\"search-panel\"><form id=\"J_SearchForm\" action=\"/search\" "
+         "accept-charset=\"gbk\"><div class=\"search-tab\"><span class=\"active\">";
+  out += kBaobei;
+  out += "</span><span>";
+  out += kTmall;
+  out += "</span><span>";
+  out += kShop;
+  out += "</span></div><input id=\"q\" name=\"q\" class=\"search-combobox-input\" "
+         "autocomplete=\"off\" value=\"";
+  AppendEchoed(out, keyword);
+  out += "\" /><button class=\"btn-search\" type=\"submit\">";
+  out += kSearchButton;
+  out += "</button><input type=\"hidden\" name=\"commend\" value=\"all\" />"
+         "<input type=\"hidden\" name=\"ie\" value=\"gbk\" /></form></div></div></div>\n"
+         "<div class=\"grid-crumbs\"><div class=\"crumbs\">";
+  out += kRelatedBefore;
+  AppendEchoed(out, keyword);
+  out += kRelatedAfter;
+  out += "</div></div>\n";
+}
+
+void AppendFilters(std::string& out, std::uint64_t seed) {
+  out += "<div class=\"grid-nav\"><div class=\"m-nav\" id=\"J_NavCommon\">";
+  struct Row {
+    std::string_view label;
+    const std::string_view* values;
+    std::size_t count;
+    const char* key;
+  };
+  const Row rows[] = {
+      {kBrand, kBrands, std::size(kBrands), "20000"},
+      {kHot, kHotWords, std::size(kHotWords), "122216431"},
+      {kPeople, kPeopleKinds, std::size(kPeopleKinds), "20017"},
+      {kBrand, kGoods, std::size(kGoods), "50010850"},
+  };
+  for (const Row& row : rows) {
+    out += "<div class=\"nav-row J_NavRow\"><div class=\"head\">";
+    out += row.label;
+    out += "</div><div class=\"body\"><ul class=\"items\">";
+    for (std::size_t i = 0; i < row.count; ++i) {
+      seed = Mix(seed);
+      out += "<li class=\"item\"><a class=\"J_Ajax link\" trace=\"navProperty\" "
+             "data-url=\"ppath\" data-value=\"";
+      out += row.key;
+      out += ":";
+      AppendNumber(out, seed % 100000000);
+      out += "\" href=\"javascript:;\" title=\"";
+      out += row.values[i];
+      out += "\"><span class=\"text\">";
+      out += row.values[i];
+      out += "</span></a></li>";
+    }
+    out += "</ul></div><div class=\"foot\"><a class=\"more J_More\" href=\"javascript:;\">";
+    out += kMore;
+    out += "<span class=\"icon-btn-arrow-down-2\"></span></a></div></div>";
+  }
+  out += "<div class=\"nav-row nav-row-tabs\"><a href=\"javascript:;\">";
+  out += kAllItems;
+  out += "</a><a href=\"javascript:;\">";
+  out += kTmall;
+  out += "</a><a href=\"javascript:;\">";
+  out += kSecondHand;
+  out += "</a></div></div></div>\n";
+}
+
+void AppendItem(std::string& out, const ResultItem& item, int index) {
+  std::uint64_t state = item.draws;
+  std::string title;
+  for (int w = 0; w < 4; ++w) title.append(Pick(state, kHotWords));
+  title.append(Pick(state, kBrands)).append(Pick(state, kGoods));
+  if (state % 3 == 0) title.append(kShipFree);
+  std::string detail = "//item.taobao.com/item.htm?id=";
+  detail += std::to_string(item.itemId);
+  detail += "&amp;ns=1&amp;abbucket=";
+  detail += std::to_string(state % 20);
+  state = Mix(state);
+  char picture[96];
+  std::snprintf(picture, sizeof picture,
+                "//g-search%d.alicdn.com/img/bao/uploaded/i4/i%d/TB1%016llx_!!0-item_pic.jpg",
+                static_cast<int>(state % 3) + 1, static_cast<int>(state % 4) + 1,
+                static_cast<unsigned long long>(Mix(state)));
+  const std::string nid = std::to_string(item.itemId);
+  const std::string uid = std::to_string(item.userId);
+
+  out += "<div class=\"item J_MouserOnverReq \" data-category=\"auctions\" data-index=\"";
+  AppendNumber(out, static_cast<std::uint64_t>(index));
+  out += "\">\n<div class=\"pic-box J_MouseEneterLeave J_PicBox\"><div class=\"pic-box-inner\">"
+         "<div class=\"pic\"><a class=\"pic-link J_ClickStat J_ItemPicA\" data-nid=\"";
+  out += nid;
+  out += "\" href=\"";
+  out += detail;
+  out += "\" target=\"_blank\" trace=\"msrp_auction\" traceIdx=\"";
+  AppendNumber(out, static_cast<std::uint64_t>(index));
+  out += "\"><img id=\"J_Itemlist_Pic_";
+  out += nid;
+  out += "\" class=\"J_ItemPic img\" src=\"";
+  out += picture;
+  out += "_180x180.jpg\" data-src=\"";
+  out += picture;
+  out += "_360x360Q90.jpg\" alt=\"";
+  out += title;
+  out += "\" /></a></div><div class=\"similars\"><a href=\"//s.taobao.com/search?type=samestyle"
+         "&amp;app=i2i&amp;rec_type=1&amp;nid=";
+  out += nid;
+  out += "\" class=\"same-style J_ClickStat\" target=\"_blank\">&#xe60d;</a>"
+         "<a href=\"//s.taobao.com/search?type=similar&amp;app=i2i&amp;rec_type=1&amp;nid=";
+  out += nid;
+  out += "\" class=\"similar J_ClickStat\" target=\"_blank\">&#xe60e;</a></div></div></div>\n"
+         "<div class=\"ctx-box J_MouseEneterLeave J_IconMoreNew\">"
+         "<div class=\"row row-1 g-clearfix\"><div class=\"price g_price g_price-highlight\">"
+         "<span>&yen;</span><strong>";
+  AppendPrice(out, item.priceCents);
+  out += "</strong></div><div class=\"deal-cnt\">";
+  AppendNumber(out, static_cast<std::uint64_t>(item.paid));
+  out += kPeoplePaid;
+  out += "</div></div>\n<div class=\"row row-2 title\"><a id=\"J_Itemlist_TLink_";
+  out += nid;
+  out += "\" class=\"J_ClickStat\" data-nid=\"";
+  out += nid;
+  out += "\" href=\"";
+  out += detail;
+  out += "\" target=\"_blank\">";
+  out += title;
+  out += "</a></div>\n<div class=\"row row-3 g-clearfix\"><div class=\"shop\">"
+         "<a class=\"shopname J_MouseEneterLeave J_ShopInfo\" data-userid=\"";
+  out += uid;
+  out += "\" data-nid=\"";
+  out += nid;
+  out += "\" href=\"//store.taobao.com/shop/view_shop.htm?user_number_id=";
+  out += uid;
+  out += "\" target=\"_blank\"><span class=\"dsr-icon\"></span><span class=\"nick-icon\"></span>";
+  out += item.sellerId;
+  out += "</a></div><div class=\"location\">";
+  out += Pick(state, kLocations);
+  out += "</div></div>\n<div class=\"row row-4 g-clearfix\"><div class=\"feature-icons "
+         "J_IconMoreNew\"><ul class=\"icons\"><li class=\"icon\" data-index=\"0\">"
+         "<span class=\"ww-inline ww-online J_WangWang\" data-item=\"";
+  out += nid;
+  out += "\" data-nick=\"";
+  out += item.sellerId;
+  out += "\" data-icon=\"small\" data-display=\"inline\" title=\"";
+  out += kWangWangTip;
+  out += "\"><span>";
+  out += kWangWangOnline;
+  out += "</span></span></li><li class=\"icon\" data-index=\"1\"><a class=\"icon-service-"
+         "baoyou\" href=\"//www.taobao.com/go/act/baoyou.php\" target=\"_blank\"><span "
+         "class=\"icon-pit\"></span></a></li></ul></div></div></div>\n</div>\n";
+}
+
+void AppendBottomPager(std::string& out, int pages, int offset) {
+  const int current = offset / kResultsPerPage + 1;
+  out += "<div class=\"m-page g-clearfix\" id=\"J_Pager\"><div class=\"wraper\"><div "
+         "class=\"inner clearfix\"><ul class=\"items\"><li class=\"item prev\"><a class=\"J_Ajax "
+         "num icon-tag\" href=\"javascript:;\"><span class=\"icon icon-btn-prev-2\"></span><span>";
+  out += kPrevPage;
+  out += "</span></a></li>";
+  for (int p = std::max(1, current - 2); p <= std::min(pages, current + 4); ++p) {
+    out += "<li class=\"item";
+    if (p == current) out += " active";
+    out += "\"><a class=\"J_Ajax num icon-tag\" href=\"javascript:;\" data-value=\"";
+    AppendNumber(out, static_cast<std::uint64_t>((p - 1) * kResultsPerPage));
+    out += "\">";
+    AppendNumber(out, static_cast<std::uint64_t>(p));
+    out += "</a></li>";
+  }
+  out += "<li class=\"item next\"><a class=\"J_Ajax num icon-tag\" href=\"javascript:;\"><span>";
+  out += kNextPage;
+  out += "</span><span class=\"icon icon-btn-next-2\"></span></a></li></ul>"
+         "<div class=\"total\">";
+  out += kGong;
+  AppendNumber(out, static_cast<std::uint64_t>(pages));
+  out += kYe;
+  out += kGoTo;
+  out += "<input class=\"input J_Input\" type=\"number\" value=\"";
+  AppendNumber(out, static_cast<std::uint64_t>(std::min(current + 1, std::max(pages, 1))));
+  out += "\" min=\"1\" max=\"";
+  AppendNumber(out, static_cast<std::uint64_t>(pages));
+  out += "\" />";
+  out += kYe;
+  out += "<span class=\"btn J_Submit\" role=\"button\">";
+  out += kConfirm;
+  out += "</span></div></div></div></div>\n";
+}
+
+void AppendFooter(std::string& out) {
+  out += "<div id=\"J_Footer\" class=\"footer\"><p class=\"copyright\">";
+  out += kFooter;
+  out += "</p></div>\n";
+}
+
+// ASCII script data in the shape of the page's configuration blob, `bytes` long at most (a few
+// bytes shorter when a closing tag does not fit).
+void AppendScriptData(std::string& out, std::size_t bytes, std::uint64_t seed) {
+  constexpr std::string_view open = "<script>\ng_page_config = {\"pageName\":\"mainsrp\","
+                                    "\"mods\":{\"itemlist\":{\"status\":\"show\",\"data\":"
+                                    "{\"auctions\":[";
+  constexpr std::string_view close = "{}]}}}};\ng_srp_loadCss();\n</script>\n";
+  if (bytes < open.size() + close.size()) return;
+  const std::size_t end = out.size() + bytes - close.size();
+  out += open;
+  char entry[1024];
+  while (true) {
+    seed = Mix(seed);
+    const unsigned long long nid = 520000000000ULL + seed % 10000000000ULL;
+    const int n = std::snprintf(
+        entry, sizeof entry,
+        "{\"p4p\":%d,\"nid\":\"%llu\",\"category\":\"%llu\",\"pid\":\"\",\"pic_url\":"
+        "\"//g-search%d.alicdn.com/img/bao/uploaded/i4/i%d/TB1%016llx_!!0-item_pic.jpg\","
+        "\"detail_url\":\"//item.taobao.com/item.htm?id=%llu&ns=1&abbucket=%d\","
+        "\"view_price\":\"%d.%02d\",\"view_fee\":\"0.00\",\"reserve_price\":\"%d.00\","
+        "\"view_sales\":\"%d\",\"comment_count\":\"%d\",\"user_id\":\"%llu\","
+        "\"shopcard\":{\"levelClasses\":[{\"levelClass\":\"icon-supple-level-guan\"}],"
+        "\"isTmall\":%s,\"delivery\":[%d,1,%d],\"description\":[%d,1,%d],\"service\":[%d,1,%d]}},",
+        static_cast<int>(seed % 2), nid,
+        static_cast<unsigned long long>(50000000ULL + (seed >> 8) % 1000000),
+        static_cast<int>(seed % 3) + 1, static_cast<int>((seed >> 4) % 4) + 1,
+        static_cast<unsigned long long>(Mix(seed)), nid,
+        static_cast<int>((seed >> 12) % 20), static_cast<int>((seed >> 16) % 999),
+        static_cast<int>((seed >> 20) % 100), static_cast<int>((seed >> 24) % 1999),
+        static_cast<int>((seed >> 28) % 9999), static_cast<int>((seed >> 32) % 999),
+        static_cast<unsigned long long>(100000000ULL + (seed >> 36) % 900000000), (seed >> 40) % 2 ? "true" : "false",
+        static_cast<int>((seed >> 42) % 500), static_cast<int>((seed >> 44) % 9000),
+        static_cast<int>((seed >> 46) % 500), static_cast<int>((seed >> 48) % 9000),
+        static_cast<int>((seed >> 50) % 500), static_cast<int>((seed >> 52) % 9000));
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof entry ||
+        out.size() + static_cast<std::size_t>(n) > end) {
+      break;
+    }
+    out.append(entry, static_cast<std::size_t>(n));
+  }
+  out.append(end - out.size(), ' ');
+  out += close;
+}
+
+std::string Finish(std::string head, const std::string& body, std::size_t target,
+                   std::uint64_t seed) {
+  const std::size_t natural = head.size() + body.size() + 16;
+  const std::size_t padding = target > natural ? target - natural : 0;
+  head.reserve(head.size() + body.size() + padding + 32);
+  // About a third of the script data sits in the head, the rest after the page, as on the
+  // marketplace's own pages.
+  AppendScriptData(head, padding / 3, seed);
+  head += body;
+  AppendScriptData(head, padding - padding / 3, Mix(seed));
+  head += "</body>\n</html>\n";
+  return head;
+}
+
+}  // namespace
+
+std::string RenderResultPage(const ResultPage& page, std::size_t targetBytes) {
+  std::string head;
+  AppendHead(head);
+  std::string body;
+  body.reserve(kResultsPerPage * 3000 + 40000);
+  AppendSiteNav(body);
+  AppendSortBar(body, page.pages, page.offset);
+  AppendSearchBox(body, page.keyword);
+  std::uint64_t seed = 0xF117E75ULL + static_cast<std::uint64_t>(page.pages) * 31 +
+                       static_cast<std::uint64_t>(page.offset);
+  AppendFilters(body, seed);
+  body += "<div class=\"grid-left\"><div class=\"m-itemlist\" id=\"mainsrp-itemlist\">"
+          "<div class=\"items\" id=\"J_ItemList\">\n";
+  int index = 0;
+  for (const ResultItem& item : page.items) AppendItem(body, item, index++);
+  if (page.items.empty()) {
+    body += "<div class=\"empty-tip\">";
+    body += kNoMore;
+    body += "</div>\n";
+  }
+  body += "</div></div></div>\n";
+  AppendBottomPager(body, page.pages, page.offset);
+  AppendFooter(body);
+  return Finish(std::move(head), body, targetBytes, seed);
+}
+
+std::string RenderNoResultPage(std::string_view keyword, std::size_t targetBytes) {
+  std::string head;
+  AppendHead(head);
+  std::string body;
+  AppendSiteNav(body);
+  AppendSearchBox(body, keyword);
+  body += "<div class=\"grid-left\"><div class=\"m-tips\" id=\"J_NoResult\"><div "
+          "class=\"combo-tips\"><h3>";
+  body += kNotFoundBefore;
+  AppendEchoed(body, keyword);
+  body += kNotFoundAfter;
+  body += "</h3><p>";
+  body += kSuggest;
+  body += "</p><ul><li>1. ";
+  body += kSuggest1;
+  body += "</li><li>2. ";
+  body += kNoResultHint;
+  body += "</li><li>3. ";
+  body += kSuggest3;
+  body += "</li></ul></div></div></div>\n";
+  AppendFooter(body);
+  return Finish(std::move(head), body, targetBytes / 2, 0xE3E3);
+}
+
+std::string RenderErrorPage(int status) {
+  std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n<title>";
+  page += std::to_string(status);
+  page += "</title>\n</head>\n<body>\n<h1>";
+  page += std::to_string(status);
+  page += "</h1>\n<p>";
+  page += status == 404 ? kPageMissing : kServerBusy;
+  page += "</p>\n</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace zorvane::marketplace

@@ -1,0 +1,50 @@
+// Inside the simulator: the pieces a page is drawn from, and code page 936 helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvane::marketplace {
+
+// Width in bytes of the character at byte `at`: 2 for a lead byte (0x81..0xFE) with a byte
+// after it, else 1.
+[[nodiscard]] std::size_t CharWidth(std::string_view text, std::size_t at);
+// True when `sought` starts at a character boundary of `text`.
+[[nodiscard]] bool ContainsOnBoundary(std::string_view text, std::string_view sought);
+
+struct ResultItem {
+  std::string sellerId;
+  std::uint64_t userId = 0;
+  std::uint64_t itemId = 0;
+  int priceCents = 0;
+  int paid = 0;
+  std::uint64_t draws = 0;  // seed for the item's title, picture and place
+};
+
+struct ResultPage {
+  std::string_view keyword;
+  int pages = 0;
+  int offset = 0;
+  std::vector<ResultItem> items;
+};
+
+// Padded with ASCII script data up to about `targetBytes` when the markup is smaller.
+[[nodiscard]] std::string RenderResultPage(const ResultPage& page, std::size_t targetBytes);
+[[nodiscard]] std::string RenderNoResultPage(std::string_view keyword, std::size_t targetBytes);
+// What the server reads from a request target: the path "/search" (absolute form, query and
+// fragment allowed), the percent-decoded keyword `q` ('+' is a space) and the offset `s`
+// (missing, negative or unreadable: 0; at most 2000000000).
+struct SearchQuery {
+  bool isSearch = false;
+  std::string keyword;
+  int offset = 0;
+};
+[[nodiscard]] SearchQuery ReadSearchTarget(std::string_view target);
+[[nodiscard]] std::string PercentDecode(std::string_view text);
+
+// Short pages for answers other than a search.
+[[nodiscard]] std::string RenderErrorPage(int status);
+
+}  // namespace zorvane::marketplace

@@ -1,0 +1,544 @@
+// The simulator's HTTP/1.1 server: one thread accepts, one thread serves each connection.
+// Every blocking wait polls the stop pipe too, so Stop() ends every thread promptly, also one
+// that waits on a client that neither sends nor reads.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "tools/marketplace/marketplace.h"
+#include "tools/marketplace/page_parts.h"
+
+namespace zorvane::marketplace {
+namespace {
+
+constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
+constexpr int kIdleMs = 30000;
+
+struct FdCloser {
+  int fd = -1;
+  explicit FdCloser(int f) : fd(f) {}
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// True when the comma-separated header value holds `token`, letter case ignored.
+bool HasToken(std::string_view value, std::string_view token) {
+  while (!value.empty()) {
+    std::size_t comma = value.find(',');
+    std::string_view item = value.substr(0, comma);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    if (EqualsIgnoringCase(item, token)) return true;
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string PercentDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+        HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else if (text[i] == '+') {
+      out += ' ';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+SearchQuery ReadSearchTarget(std::string_view target) {
+  SearchQuery query;
+  if (std::size_t hash = target.find('#'); hash != std::string_view::npos) {
+    target = target.substr(0, hash);
+  }
+  if (target.size() >= 7 && EqualsIgnoringCase(target.substr(0, 7), "http://")) {
+    std::size_t slash = target.find('/', 7);
+    target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+  }
+  std::size_t question = target.find('?');
+  std::string_view path = target.substr(0, question);
+  query.isSearch = path == "/search";
+  if (question == std::string_view::npos) return query;
+  std::string_view rest = target.substr(question + 1);
+  while (true) {
+    std::size_t amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    std::size_t eq = pair.find('=');
+    std::string_view key = pair.substr(0, eq);
+    std::string_view value = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+    if (key == "q") {
+      query.keyword = PercentDecode(value);
+    } else if (key == "s") {
+      std::string digits = PercentDecode(value);
+      long long offset = 0;
+      auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
+      if (error == std::errc() && end == digits.data() + digits.size()) {
+        query.offset = static_cast<int>(
+            offset < 0 ? 0 : offset > 2000000000LL ? 2000000000LL : offset);
+      }
+    }
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return query;
+}
+
+std::string ToJsonLine(const LoggedRequest& request) {
+  std::string out;
+  auto string = [&out](std::string_view text) {
+    out += '"';
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (byte < 0x20 || byte >= 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+            out += escape;
+          } else {
+            out += c;
+          }
+      }
+    }
+    out += '"';
+  };
+  out += "{\"method\":";
+  string(request.method);
+  out += ",\"target\":";
+  string(request.target);
+  out += ",\"version\":";
+  string(request.version);
+  out += ",\"headers\":[";
+  for (std::size_t i = 0; i < request.headers.size(); ++i) {
+    if (i) out += ',';
+    out += '[';
+    string(request.headers[i].first);
+    out += ',';
+    string(request.headers[i].second);
+    out += ']';
+  }
+  out += "],\"body_length\":";
+  out += std::to_string(request.body.size());
+  out += ",\"body\":";
+  string(request.body);
+  out += '}';
+  return out;
+}
+
+struct Server::State {
+  Options options;
+  int listenFd = -1;
+  int stopRead = -1;
+  int stopWrite = -1;
+  std::uint16_t port = 0;
+  std::thread acceptor;
+  std::atomic<bool> stopped{false};
+  std::once_flag stopOnce;
+
+  mutable std::mutex mutex;  // guards everything below
+  Faults faults;
+  std::vector<LoggedRequest> requests;
+  std::FILE* log = nullptr;
+  std::uint64_t answers = 0;
+  struct Connection {
+    std::thread thread;
+    std::atomic<bool> finished{false};
+  };
+  std::list<Connection> connections;
+
+  ~State() {
+    for (int fd : {listenFd, stopRead, stopWrite}) {
+      if (fd >= 0) ::close(fd);
+    }
+    if (log) std::fclose(log);
+  }
+
+  // Waits until `fd` is ready for `events`; false on stop, time-out or error.
+  bool Wait(int fd, short events, int timeoutMs) const {
+    while (true) {
+      pollfd fds[2] = {{fd, events, 0}, {stopRead, POLLIN, 0}};
+      int n = ::poll(fds, 2, timeoutMs);
+      if (n < 0 && errno == EINTR) continue;
+      return n > 0 && fds[1].revents == 0;
+    }
+  }
+  // Sleeps, waking early on stop.
+  void Sleep(int ms) const {
+    pollfd stop{stopRead, POLLIN, 0};
+    while (::poll(&stop, 1, ms) < 0 && errno == EINTR) {
+    }
+  }
+
+  bool SendAll(int fd, std::string_view data) const {
+    while (!data.empty()) {
+      if (!Wait(fd, POLLOUT, kIdleMs)) return false;
+      ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return false;
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  void Record(LoggedRequest request) {
+    std::lock_guard lock(mutex);
+    if (log) {
+      std::string line = ToJsonLine(request);
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), log);
+      std::fflush(log);
+    }
+    requests.push_back(std::move(request));
+  }
+
+  void Serve(int fd);
+  void Answer(int fd, const LoggedRequest& request, bool keepAlive, bool& closeNow);
+  void AcceptLoop();
+};
+
+namespace {
+
+const char* Reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+
+std::string HttpDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return buffer;
+}
+
+std::string ResponseHead(int status, std::size_t contentLength, bool keepAlive,
+                         std::uint64_t answerNumber, bool cookies, bool hugeHeaders) {
+  std::string head = "HTTP/1.1 ";
+  head += std::to_string(status);
+  head += ' ';
+  head += Reason(status);
+  head += "\r\nServer: Tengine\r\nDate: ";
+  head += HttpDate();
+  head += "\r\nContent-Type: text/html; charset=gbk\r\nContent-Length: ";
+  head += std::to_string(contentLength);
+  head += keepAlive ? "\r\nConnection: keep-alive" : "\r\nConnection: close";
+  head += "\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n";
+  if (cookies) {
+    char session[40];
+    std::snprintf(session, sizeof session, "%016llx%016llx",
+                  static_cast<unsigned long long>(answerNumber * 0x9E3779B97F4A7C15ULL),
+                  static_cast<unsigned long long>(~answerNumber * 0xBF58476D1CE4E5B9ULL));
+    head += "Set-Cookie: cookie2=";
+    head += session;
+    head += "\r\nSet-Cookie: thw=cn; Path=/; Max-Age=31536000; HttpOnly\r\n";
+  }
+  if (hugeHeaders) {
+    for (int i = 0; i < 64; ++i) {
+      head += "X-Tb-Trace-";
+      head += std::to_string(i);
+      head += ": ";
+      head.append(240, static_cast<char>('a' + i % 26));
+      head += "\r\n";
+    }
+  }
+  head += "\r\n";
+  return head;
+}
+
+}  // namespace
+
+void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
+                           bool& closeNow) {
+  const SearchQuery query = ReadSearchTarget(request.target);
+  Faults fault;
+  std::uint64_t number = 0;
+  {
+    std::lock_guard lock(mutex);
+    number = ++answers;
+    if (faults.onlyOffset < 0 || (query.isSearch && query.offset == faults.onlyOffset)) {
+      fault = faults;
+    }
+  }
+  if (fault.closeWithoutAnswer) {
+    closeNow = true;
+    return;
+  }
+  if (fault.delayMs > 0) {
+    Sleep(fault.delayMs);
+    if (stopped) {
+      closeNow = true;
+      return;
+    }
+  }
+  int status = 200;
+  std::string body;
+  const bool head = request.method == "HEAD";
+  if (request.method != "GET" && request.method != "POST" && !head) {
+    status = 405;
+    body = RenderErrorPage(status);
+  } else if (fault.status > 0) {
+    status = fault.status;
+    body = RenderErrorPage(status);
+  } else if (!query.isSearch) {
+    status = 404;
+    body = RenderErrorPage(status);
+  } else {
+    body = RenderPage(query.keyword, query.offset, options.pages);
+  }
+  std::string out = ResponseHead(status, body.size(), keepAlive, number, query.isSearch,
+                                 fault.hugeHeaders);
+  if (!head) {
+    if (fault.cutAfter >= 0 && static_cast<std::size_t>(fault.cutAfter) < body.size()) {
+      body.resize(static_cast<std::size_t>(fault.cutAfter));
+      closeNow = true;
+    }
+    out += body;
+  }
+  if (!SendAll(fd, out)) closeNow = true;
+}
+
+void Server::State::Serve(int fd) {
+  FdCloser closer(fd);
+  std::string buffer;
+  char chunk[16384];
+  auto receive = [&]() {
+    if (!Wait(fd, POLLIN, kIdleMs)) return false;
+    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    while (n < 0 && errno == EINTR) n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  };
+  auto refuse = [&](int status) {
+    std::string body = RenderErrorPage(status);
+    (void)SendAll(fd, ResponseHead(status, body.size(), false, 0, false, false) + body);
+  };
+  while (!stopped) {
+    std::size_t end;
+    while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
+      if (buffer.size() > kMaxHeadBytes) return refuse(431);
+      if (!receive()) return;
+    }
+    if (end > kMaxHeadBytes) return refuse(431);
+    LoggedRequest request;
+    std::string_view head(buffer.data(), end);
+    std::size_t lineEnd = head.find("\r\n");
+    std::string_view line = head.substr(0, lineEnd);
+    std::size_t sp1 = line.find(' ');
+    std::size_t sp2 = line.rfind(' ');
+    if (sp1 == std::string_view::npos || sp2 == sp1) return refuse(400);
+    request.method = line.substr(0, sp1);
+    request.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    request.version = line.substr(sp2 + 1);
+    if (request.version.rfind("HTTP/1.", 0) != 0) return refuse(400);
+    std::size_t contentLength = 0;
+    bool chunked = false;
+    bool closeAsked = false;
+    bool keepAliveAsked = false;
+    std::string_view rest = lineEnd == std::string_view::npos ? std::string_view()
+                                                              : head.substr(lineEnd + 2);
+    while (!rest.empty()) {
+      std::size_t next = rest.find("\r\n");
+      std::string_view field = rest.substr(0, next);
+      rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 2);
+      std::size_t colon = field.find(':');
+      if (colon == std::string_view::npos || colon == 0) return refuse(400);
+      std::string_view name = field.substr(0, colon);
+      std::string_view value = field.substr(colon + 1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+      }
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+        value.remove_suffix(1);
+      }
+      if (EqualsIgnoringCase(name, "Content-Length")) {
+        auto [p, error] = std::from_chars(value.data(), value.data() + value.size(),
+                                          contentLength);
+        if (error != std::errc() || p != value.data() + value.size()) return refuse(400);
+      } else if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
+        chunked = true;
+      } else if (EqualsIgnoringCase(name, "Connection")) {
+        closeAsked = closeAsked || HasToken(value, "close");
+        keepAliveAsked = keepAliveAsked || HasToken(value, "keep-alive");
+      }
+      request.headers.emplace_back(name, value);
+    }
+    if (chunked) return refuse(411);
+    if (contentLength > kMaxBodyBytes) return refuse(413);
+    buffer.erase(0, end + 4);
+    while (buffer.size() < contentLength) {
+      if (!receive()) return;
+    }
+    request.body = buffer.substr(0, contentLength);
+    buffer.erase(0, contentLength);
+    const bool keepAlive =
+        request.version == "HTTP/1.0" ? keepAliveAsked && !closeAsked : !closeAsked;
+    Record(request);
+    bool closeNow = !keepAlive;
+    Answer(fd, request, keepAlive, closeNow);
+    if (closeNow) return;
+  }
+}
+
+void Server::State::AcceptLoop() {
+  while (!stopped) {
+    {
+      std::lock_guard lock(mutex);
+      for (auto it = connections.begin(); it != connections.end();) {
+        if (it->finished) {
+          it->thread.join();
+          it = connections.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    if (!Wait(listenFd, POLLIN, 1000)) continue;
+    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::lock_guard lock(mutex);
+    Connection& connection = connections.emplace_back();
+    connection.thread = std::thread([this, fd, &connection] {
+      Serve(fd);
+      connection.finished = true;
+    });
+  }
+}
+
+Server::Server(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Server::~Server() { Stop(); }
+
+std::unique_ptr<Server> Server::Start(const Options& options, std::string* error) {
+  auto fail = [error](std::string reason) -> std::unique_ptr<Server> {
+    if (error) *error = std::move(reason) + (errno ? std::string(": ") + std::strerror(errno) : "");
+    return nullptr;
+  };
+  auto state = std::make_unique<State>();
+  state->options = options;
+  state->faults = options.faults;
+  errno = 0;
+  if (!options.logPath.empty()) {
+    state->log = std::fopen(options.logPath.c_str(), "we");
+    if (!state->log) return fail("cannot open the log " + options.logPath);
+  }
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return fail("cannot make a pipe");
+  state->stopRead = pipeFds[0];
+  state->stopWrite = pipeFds[1];
+  state->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (state->listenFd < 0) return fail("cannot make a socket");
+  int one = 1;
+  ::setsockopt(state->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(options.port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(state->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return fail("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+  }
+  if (::listen(state->listenFd, 128) != 0) return fail("cannot listen");
+  socklen_t length = sizeof address;
+  if (::getsockname(state->listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return fail("cannot read the port");
+  }
+  state->port = ntohs(address.sin_port);
+  State* raw = state.get();
+  state->acceptor = std::thread([raw] { raw->AcceptLoop(); });
+  return std::unique_ptr<Server>(new Server(std::move(state)));
+}
+
+std::uint16_t Server::Port() const noexcept { return state_->port; }
+
+void Server::SetFaults(const Faults& faults) {
+  std::lock_guard lock(state_->mutex);
+  state_->faults = faults;
+}
+
+std::vector<LoggedRequest> Server::Requests() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->requests;
+}
+
+void Server::Stop() {
+  std::call_once(state_->stopOnce, [this] {
+    state_->stopped = true;
+    const char byte = 1;
+    while (::write(state_->stopWrite, &byte, 1) < 0 && errno == EINTR) {
+    }
+    state_->acceptor.join();
+    // The acceptor has ended, so the list no longer grows.
+    for (auto& connection : state_->connections) connection.thread.join();
+    state_->connections.clear();
+  });
+}
+
+}  // namespace zorvane::marketplace
