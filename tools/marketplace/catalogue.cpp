@@ -158,7 +158,9 @@ std::string SellerId(std::uint32_t sellerNumber) {
   Draws d(0x5E11E500000000ULL + sellerNumber);
   std::string id;
   switch (d.Next() % 10) {
-    case 0: id.append(d.Pick(kSurnames)).append(d.Pick(kShopWords)); break;
+    case 0:
+      id.append(d.Pick(kSurnames)).append(d.Pick(kShopWords));
+      break;
     case 1:
       id.append(d.Pick(kNiceWords)).append(d.Pick(kShopWords));
       AppendDigits(id, d, d.Between(0, 3));
@@ -171,8 +173,12 @@ std::string SellerId(std::uint32_t sellerNumber) {
       id.append("tb");
       AppendDigits(id, d, 8);
       break;
-    case 4: id.append(d.Pick(kAsciiTrail)).append(d.Pick(kAsciiTrail)).append(d.Pick(kShopWords)); break;
-    case 5: id.append(d.Pick(kNiceWords)).append("-").append(d.Pick(kNiceWords)); break;
+    case 4:
+      id.append(d.Pick(kAsciiTrail)).append(d.Pick(kAsciiTrail)).append(d.Pick(kShopWords));
+      break;
+    case 5:
+      id.append(d.Pick(kNiceWords)).append("-").append(d.Pick(kNiceWords));
+      break;
     case 6:
       id.append(d.Pick(kLatin)).append(d.Pick(kNiceWords));
       AppendDigits(id, d, d.Between(1, 3));
@@ -181,7 +187,9 @@ std::string SellerId(std::uint32_t sellerNumber) {
       id.append(d.Pick(kAsciiTrail)).append("_");
       AppendDigits(id, d, 4);
       break;
-    case 8: id.append(d.Pick(kSurnames)).append(d.Pick(kAsciiTrail)).append(d.Pick(kNiceWords)); break;
+    case 8:
+      id.append(d.Pick(kSurnames)).append(d.Pick(kAsciiTrail)).append(d.Pick(kNiceWords));
+      break;
     default:
       id.append(d.Pick(kAsciiTrail)).append(d.Pick(kNiceWords));
       AppendDigits(id, d, d.Between(1, 2));

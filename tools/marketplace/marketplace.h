@@ -64,10 +64,10 @@ struct PageRules {
 // Faults, for tests. Each applies to every search request, or, with `onlyOffset` 0 or more,
 // only to search requests whose `s` is that offset.
 struct Faults {
-  int delayMs = 0;               // wait this long before answering
-  long long cutAfter = -1;       // send only this many body bytes (full Content-Length), close
-  int status = 0;                // answer with this status and a short error page (0: normal)
-  bool hugeHeaders = false;      // add about 16 KB of headers after the cookies
+  int delayMs = 0;                  // wait this long before answering
+  long long cutAfter = -1;          // send only this many body bytes (full Content-Length), close
+  int status = 0;                   // answer with this status and a short error page (0: normal)
+  bool hugeHeaders = false;         // add about 16 KB of headers after the cookies
   bool closeWithoutAnswer = false;  // read the request, then close without a byte
   int onlyOffset = -1;
 };
@@ -82,7 +82,7 @@ struct Options {
 // One request as received.
 struct LoggedRequest {
   std::string method;
-  std::string target;   // as sent, fragment included
+  std::string target;  // as sent, fragment included
   std::string version;
   std::vector<std::pair<std::string, std::string>> headers;  // in the order received
   std::string body;

@@ -46,19 +46,30 @@ void AppendEchoed(std::string& out, std::string_view keyword) {
   for (std::size_t i = 0; i < keyword.size();) {
     const auto byte = static_cast<unsigned char>(keyword[i]);
     if (byte >= 0x81 && byte <= 0xFE) {
-      const auto trail =
-          i + 1 < keyword.size() ? static_cast<unsigned char>(keyword[i + 1]) : 0;
+      const auto trail = i + 1 < keyword.size() ? static_cast<unsigned char>(keyword[i + 1]) : 0;
       if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) out.append(keyword.substr(i, 2));
       i += trail ? 2 : 1;
       continue;
     }
     switch (byte) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '_': out += "&#95;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      case '_':
+        out += "&#95;";
+        break;
       default:
         if (byte >= 0x20 && byte < 0x7F) out += static_cast<char>(byte);
     }
@@ -67,20 +78,23 @@ void AppendEchoed(std::string& out, std::string_view keyword) {
 }
 
 void AppendHead(std::string& out) {
-  out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n"
-         "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge,chrome=1\" />\n<title>";
+  out +=
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n"
+      "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge,chrome=1\" />\n<title>";
   out += kTitle;
-  out += "</title>\n"
-         "<link rel=\"shortcut icon\" href=\"//www.taobao.com/favicon.ico\" type=\"image/x-icon\" />\n"
-         "<link rel=\"stylesheet\" href=\"//g.alicdn.com/??kissy/k/1.4.14/css/dpl/base-min.css,"
-         "tb/tsrp/1.64.21/p/search/index.css\" />\n"
-         "<script src=\"//g.alicdn.com/kissy/k/1.4.14/seed-min.js\" data-config=\"{combine:true}\">"
-         "</script>\n";
+  out +=
+      "</title>\n"
+      "<link rel=\"shortcut icon\" href=\"//www.taobao.com/favicon.ico\" type=\"image/x-icon\" />\n"
+      "<link rel=\"stylesheet\" href=\"//g.alicdn.com/??kissy/k/1.4.14/css/dpl/base-min.css,"
+      "tb/tsrp/1.64.21/p/search/index.css\" />\n"
+      "<script src=\"//g.alicdn.com/kissy/k/1.4.14/seed-min.js\" data-config=\"{combine:true}\">"
+      "</script>\n";
 }
 
 void AppendSiteNav(std::string& out) {
-  out += "<body class=\"srp-page\" data-spm=\"a230r\">\n<div id=\"J_SiteNav\" class=\"site-nav\">"
-         "<div class=\"site-nav-bd\"><ul class=\"site-nav-bd-l\" id=\"J_SiteNavBdL\">";
+  out +=
+      "<body class=\"srp-page\" data-spm=\"a230r\">\n<div id=\"J_SiteNav\" class=\"site-nav\">"
+      "<div class=\"site-nav-bd\"><ul class=\"site-nav-bd-l\" id=\"J_SiteNavBdL\">";
   int index = 0;
   for (std::string_view item : kSiteNav) {
     out += "<li class=\"site-nav-menu\" data-name=\"nav";
@@ -89,16 +103,18 @@ void AppendSiteNav(std::string& out) {
     AppendNumber(out, static_cast<std::uint64_t>(index));
     out += "\" target=\"_top\"><span>";
     out += item;
-    out += "</span></a><span class=\"arrow-icon-wrapper\"><span class=\"g_icon arrow\">&#xe605;"
-           "</span></span></div></li>";
+    out +=
+        "</span></a><span class=\"arrow-icon-wrapper\"><span class=\"g_icon arrow\">&#xe605;"
+        "</span></span></div></li>";
   }
   out += "</ul></div></div>\n";
 }
 
 // The sort bar with the small pager that carries the page count: the first "共" of the page.
 void AppendSortBar(std::string& out, int pages, int offset) {
-  out += "<div class=\"grid-total\"><div class=\"m-sortbar\" id=\"J_FilterTabBar\">"
-         "<div class=\"sort-row\"><div class=\"sort-inner\"><ul class=\"sorts\">";
+  out +=
+      "<div class=\"grid-total\"><div class=\"m-sortbar\" id=\"J_FilterTabBar\">"
+      "<div class=\"sort-row\"><div class=\"sort-inner\"><ul class=\"sorts\">";
   const char* keys[] = {"default", "renqi-desc", "sale-desc", "credit-desc", "price-asc"};
   int k = 0;
   for (std::string_view tab : kSortTabs) {
@@ -110,36 +126,41 @@ void AppendSortBar(std::string& out, int pages, int offset) {
     out += tab;
     out += "</a></li>";
   }
-  out += "</ul><div class=\"pager\" id=\"J_SortbarPager\"><ul class=\"items\"><li class=\"item\">"
-         "<span class=\"current\">";
+  out +=
+      "</ul><div class=\"pager\" id=\"J_SortbarPager\"><ul class=\"items\"><li class=\"item\">"
+      "<span class=\"current\">";
   AppendNumber(out, static_cast<std::uint64_t>(offset / kResultsPerPage + 1));
   out += "</span>/<span class=\"total\">";
   out += kGong;
   AppendNumber(out, static_cast<std::uint64_t>(pages));
   out += kYe;
-  out += "</span></li><li class=\"item prev\"><a class=\"J_Ajax link\" href=\"javascript:;\">&lt;"
-         "</a></li><li class=\"item next\"><a class=\"J_Ajax link\" href=\"javascript:;\">&gt;"
-         "</a></li></ul></div></div></div></div></div>\n";
+  out +=
+      "</span></li><li class=\"item prev\"><a class=\"J_Ajax link\" href=\"javascript:;\">&lt;"
+      "</a></li><li class=\"item next\"><a class=\"J_Ajax link\" href=\"javascript:;\">&gt;"
+      "</a></li></ul></div></div></div></div></div>\n";
 }
 
 void AppendSearchBox(std::string& out, std::string_view keyword) {
-  out += "<div class=\"grid-header\"><div id=\"J_Header\" class=\"header\"><div class=\"logo\">"
-         "<a href=\"//www.taobao.com/\" class=\"logo-bd\" title=\"Taobao\">Taobao</a></div>"
-         "<div class=\"search-panel\"><form id=\"J_SearchForm\" action=\"/search\" "
-         "accept-charset=\"gbk\"><div class=\"search-tab\"><span class=\"active\">";
+  out +=
+      "<div class=\"grid-header\"><div id=\"J_Header\" class=\"header\"><div class=\"logo\">"
+      "<a href=\"//www.taobao.com/\" class=\"logo-bd\" title=\"Taobao\">Taobao</a></div>"
+      "<div class=\"search-panel\"><form id=\"J_SearchForm\" action=\"/search\" "
+      "accept-charset=\"gbk\"><div class=\"search-tab\"><span class=\"active\">";
   out += kBaobei;
   out += "</span><span>";
   out += kTmall;
   out += "</span><span>";
   out += kShop;
-  out += "</span></div><input id=\"q\" name=\"q\" class=\"search-combobox-input\" "
-         "autocomplete=\"off\" value=\"";
+  out +=
+      "</span></div><input id=\"q\" name=\"q\" class=\"search-combobox-input\" "
+      "autocomplete=\"off\" value=\"";
   AppendEchoed(out, keyword);
   out += "\" /><button class=\"btn-search\" type=\"submit\">";
   out += kSearchButton;
-  out += "</button><input type=\"hidden\" name=\"commend\" value=\"all\" />"
-         "<input type=\"hidden\" name=\"ie\" value=\"gbk\" /></form></div></div></div>\n"
-         "<div class=\"grid-crumbs\"><div class=\"crumbs\">";
+  out +=
+      "</button><input type=\"hidden\" name=\"commend\" value=\"all\" />"
+      "<input type=\"hidden\" name=\"ie\" value=\"gbk\" /></form></div></div></div>\n"
+      "<div class=\"grid-crumbs\"><div class=\"crumbs\">";
   out += kRelatedBefore;
   AppendEchoed(out, keyword);
   out += kRelatedAfter;
@@ -166,8 +187,9 @@ void AppendFilters(std::string& out, std::uint64_t seed) {
     out += "</div><div class=\"body\"><ul class=\"items\">";
     for (std::size_t i = 0; i < row.count; ++i) {
       seed = Mix(seed);
-      out += "<li class=\"item\"><a class=\"J_Ajax link\" trace=\"navProperty\" "
-             "data-url=\"ppath\" data-value=\"";
+      out +=
+          "<li class=\"item\"><a class=\"J_Ajax link\" trace=\"navProperty\" "
+          "data-url=\"ppath\" data-value=\"";
       out += row.key;
       out += ":";
       AppendNumber(out, seed % 100000000);
@@ -211,8 +233,9 @@ void AppendItem(std::string& out, const ResultItem& item, int index) {
 
   out += "<div class=\"item J_MouserOnverReq \" data-category=\"auctions\" data-index=\"";
   AppendNumber(out, static_cast<std::uint64_t>(index));
-  out += "\">\n<div class=\"pic-box J_MouseEneterLeave J_PicBox\"><div class=\"pic-box-inner\">"
-         "<div class=\"pic\"><a class=\"pic-link J_ClickStat J_ItemPicA\" data-nid=\"";
+  out +=
+      "\">\n<div class=\"pic-box J_MouseEneterLeave J_PicBox\"><div class=\"pic-box-inner\">"
+      "<div class=\"pic\"><a class=\"pic-link J_ClickStat J_ItemPicA\" data-nid=\"";
   out += nid;
   out += "\" href=\"";
   out += detail;
@@ -226,16 +249,19 @@ void AppendItem(std::string& out, const ResultItem& item, int index) {
   out += picture;
   out += "_360x360Q90.jpg\" alt=\"";
   out += title;
-  out += "\" /></a></div><div class=\"similars\"><a href=\"//s.taobao.com/search?type=samestyle"
-         "&amp;app=i2i&amp;rec_type=1&amp;nid=";
+  out +=
+      "\" /></a></div><div class=\"similars\"><a href=\"//s.taobao.com/search?type=samestyle"
+      "&amp;app=i2i&amp;rec_type=1&amp;nid=";
   out += nid;
-  out += "\" class=\"same-style J_ClickStat\" target=\"_blank\">&#xe60d;</a>"
-         "<a href=\"//s.taobao.com/search?type=similar&amp;app=i2i&amp;rec_type=1&amp;nid=";
+  out +=
+      "\" class=\"same-style J_ClickStat\" target=\"_blank\">&#xe60d;</a>"
+      "<a href=\"//s.taobao.com/search?type=similar&amp;app=i2i&amp;rec_type=1&amp;nid=";
   out += nid;
-  out += "\" class=\"similar J_ClickStat\" target=\"_blank\">&#xe60e;</a></div></div></div>\n"
-         "<div class=\"ctx-box J_MouseEneterLeave J_IconMoreNew\">"
-         "<div class=\"row row-1 g-clearfix\"><div class=\"price g_price g_price-highlight\">"
-         "<span>&yen;</span><strong>";
+  out +=
+      "\" class=\"similar J_ClickStat\" target=\"_blank\">&#xe60e;</a></div></div></div>\n"
+      "<div class=\"ctx-box J_MouseEneterLeave J_IconMoreNew\">"
+      "<div class=\"row row-1 g-clearfix\"><div class=\"price g_price g_price-highlight\">"
+      "<span>&yen;</span><strong>";
   AppendPrice(out, item.priceCents);
   out += "</strong></div><div class=\"deal-cnt\">";
   AppendNumber(out, static_cast<std::uint64_t>(item.paid));
@@ -248,8 +274,9 @@ void AppendItem(std::string& out, const ResultItem& item, int index) {
   out += detail;
   out += "\" target=\"_blank\">";
   out += title;
-  out += "</a></div>\n<div class=\"row row-3 g-clearfix\"><div class=\"shop\">"
-         "<a class=\"shopname J_MouseEneterLeave J_ShopInfo\" data-userid=\"";
+  out +=
+      "</a></div>\n<div class=\"row row-3 g-clearfix\"><div class=\"shop\">"
+      "<a class=\"shopname J_MouseEneterLeave J_ShopInfo\" data-userid=\"";
   out += uid;
   out += "\" data-nid=\"";
   out += nid;
@@ -259,9 +286,10 @@ void AppendItem(std::string& out, const ResultItem& item, int index) {
   out += item.sellerId;
   out += "</a></div><div class=\"location\">";
   out += Pick(state, kLocations);
-  out += "</div></div>\n<div class=\"row row-4 g-clearfix\"><div class=\"feature-icons "
-         "J_IconMoreNew\"><ul class=\"icons\"><li class=\"icon\" data-index=\"0\">"
-         "<span class=\"ww-inline ww-online J_WangWang\" data-item=\"";
+  out +=
+      "</div></div>\n<div class=\"row row-4 g-clearfix\"><div class=\"feature-icons "
+      "J_IconMoreNew\"><ul class=\"icons\"><li class=\"icon\" data-index=\"0\">"
+      "<span class=\"ww-inline ww-online J_WangWang\" data-item=\"";
   out += nid;
   out += "\" data-nick=\"";
   out += item.sellerId;
@@ -269,16 +297,18 @@ void AppendItem(std::string& out, const ResultItem& item, int index) {
   out += kWangWangTip;
   out += "\"><span>";
   out += kWangWangOnline;
-  out += "</span></span></li><li class=\"icon\" data-index=\"1\"><a class=\"icon-service-"
-         "baoyou\" href=\"//www.taobao.com/go/act/baoyou.php\" target=\"_blank\"><span "
-         "class=\"icon-pit\"></span></a></li></ul></div></div></div>\n</div>\n";
+  out +=
+      "</span></span></li><li class=\"icon\" data-index=\"1\"><a class=\"icon-service-"
+      "baoyou\" href=\"//www.taobao.com/go/act/baoyou.php\" target=\"_blank\"><span "
+      "class=\"icon-pit\"></span></a></li></ul></div></div></div>\n</div>\n";
 }
 
 void AppendBottomPager(std::string& out, int pages, int offset) {
   const int current = offset / kResultsPerPage + 1;
-  out += "<div class=\"m-page g-clearfix\" id=\"J_Pager\"><div class=\"wraper\"><div "
-         "class=\"inner clearfix\"><ul class=\"items\"><li class=\"item prev\"><a class=\"J_Ajax "
-         "num icon-tag\" href=\"javascript:;\"><span class=\"icon icon-btn-prev-2\"></span><span>";
+  out +=
+      "<div class=\"m-page g-clearfix\" id=\"J_Pager\"><div class=\"wraper\"><div "
+      "class=\"inner clearfix\"><ul class=\"items\"><li class=\"item prev\"><a class=\"J_Ajax "
+      "num icon-tag\" href=\"javascript:;\"><span class=\"icon icon-btn-prev-2\"></span><span>";
   out += kPrevPage;
   out += "</span></a></li>";
   for (int p = std::max(1, current - 2); p <= std::min(pages, current + 4); ++p) {
@@ -292,8 +322,9 @@ void AppendBottomPager(std::string& out, int pages, int offset) {
   }
   out += "<li class=\"item next\"><a class=\"J_Ajax num icon-tag\" href=\"javascript:;\"><span>";
   out += kNextPage;
-  out += "</span><span class=\"icon icon-btn-next-2\"></span></a></li></ul>"
-         "<div class=\"total\">";
+  out +=
+      "</span><span class=\"icon icon-btn-next-2\"></span></a></li></ul>"
+      "<div class=\"total\">";
   out += kGong;
   AppendNumber(out, static_cast<std::uint64_t>(pages));
   out += kYe;
@@ -318,9 +349,10 @@ void AppendFooter(std::string& out) {
 // ASCII script data in the shape of the page's configuration blob, `bytes` long at most (a few
 // bytes shorter when a closing tag does not fit).
 void AppendScriptData(std::string& out, std::size_t bytes, std::uint64_t seed) {
-  constexpr std::string_view open = "<script>\ng_page_config = {\"pageName\":\"mainsrp\","
-                                    "\"mods\":{\"itemlist\":{\"status\":\"show\",\"data\":"
-                                    "{\"auctions\":[";
+  constexpr std::string_view open =
+      "<script>\ng_page_config = {\"pageName\":\"mainsrp\","
+      "\"mods\":{\"itemlist\":{\"status\":\"show\",\"data\":"
+      "{\"auctions\":[";
   constexpr std::string_view close = "{}]}}}};\ng_srp_loadCss();\n</script>\n";
   if (bytes < open.size() + close.size()) return;
   const std::size_t end = out.size() + bytes - close.size();
@@ -341,14 +373,15 @@ void AppendScriptData(std::string& out, std::size_t bytes, std::uint64_t seed) {
         static_cast<int>(seed % 2), nid,
         static_cast<unsigned long long>(50000000ULL + (seed >> 8) % 1000000),
         static_cast<int>(seed % 3) + 1, static_cast<int>((seed >> 4) % 4) + 1,
-        static_cast<unsigned long long>(Mix(seed)), nid,
-        static_cast<int>((seed >> 12) % 20), static_cast<int>((seed >> 16) % 999),
-        static_cast<int>((seed >> 20) % 100), static_cast<int>((seed >> 24) % 1999),
-        static_cast<int>((seed >> 28) % 9999), static_cast<int>((seed >> 32) % 999),
-        static_cast<unsigned long long>(100000000ULL + (seed >> 36) % 900000000), (seed >> 40) % 2 ? "true" : "false",
-        static_cast<int>((seed >> 42) % 500), static_cast<int>((seed >> 44) % 9000),
-        static_cast<int>((seed >> 46) % 500), static_cast<int>((seed >> 48) % 9000),
-        static_cast<int>((seed >> 50) % 500), static_cast<int>((seed >> 52) % 9000));
+        static_cast<unsigned long long>(Mix(seed)), nid, static_cast<int>((seed >> 12) % 20),
+        static_cast<int>((seed >> 16) % 999), static_cast<int>((seed >> 20) % 100),
+        static_cast<int>((seed >> 24) % 1999), static_cast<int>((seed >> 28) % 9999),
+        static_cast<int>((seed >> 32) % 999),
+        static_cast<unsigned long long>(100000000ULL + (seed >> 36) % 900000000),
+        (seed >> 40) % 2 ? "true" : "false", static_cast<int>((seed >> 42) % 500),
+        static_cast<int>((seed >> 44) % 9000), static_cast<int>((seed >> 46) % 500),
+        static_cast<int>((seed >> 48) % 9000), static_cast<int>((seed >> 50) % 500),
+        static_cast<int>((seed >> 52) % 9000));
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof entry ||
         out.size() + static_cast<std::size_t>(n) > end) {
       break;
@@ -386,8 +419,9 @@ std::string RenderResultPage(const ResultPage& page, std::size_t targetBytes) {
   std::uint64_t seed = 0xF117E75ULL + static_cast<std::uint64_t>(page.pages) * 31 +
                        static_cast<std::uint64_t>(page.offset);
   AppendFilters(body, seed);
-  body += "<div class=\"grid-left\"><div class=\"m-itemlist\" id=\"mainsrp-itemlist\">"
-          "<div class=\"items\" id=\"J_ItemList\">\n";
+  body +=
+      "<div class=\"grid-left\"><div class=\"m-itemlist\" id=\"mainsrp-itemlist\">"
+      "<div class=\"items\" id=\"J_ItemList\">\n";
   int index = 0;
   for (const ResultItem& item : page.items) AppendItem(body, item, index++);
   if (page.items.empty()) {
@@ -407,8 +441,9 @@ std::string RenderNoResultPage(std::string_view keyword, std::size_t targetBytes
   std::string body;
   AppendSiteNav(body);
   AppendSearchBox(body, keyword);
-  body += "<div class=\"grid-left\"><div class=\"m-tips\" id=\"J_NoResult\"><div "
-          "class=\"combo-tips\"><h3>";
+  body +=
+      "<div class=\"grid-left\"><div class=\"m-tips\" id=\"J_NoResult\"><div "
+      "class=\"combo-tips\"><h3>";
   body += kNotFoundBefore;
   AppendEchoed(body, keyword);
   body += kNotFoundAfter;

@@ -108,7 +108,8 @@ SearchQuery ReadSearchTarget(std::string_view target) {
     std::string_view pair = rest.substr(0, amp);
     std::size_t eq = pair.find('=');
     std::string_view key = pair.substr(0, eq);
-    std::string_view value = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+    std::string_view value =
+        eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
     if (key == "q") {
       query.keyword = PercentDecode(value);
     } else if (key == "s") {
@@ -116,8 +117,9 @@ SearchQuery ReadSearchTarget(std::string_view target) {
       long long offset = 0;
       auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
       if (error == std::errc() && end == digits.data() + digits.size()) {
-        query.offset = static_cast<int>(
-            offset < 0 ? 0 : offset > 2000000000LL ? 2000000000LL : offset);
+        query.offset = static_cast<int>(offset < 0              ? 0
+                                        : offset > 2000000000LL ? 2000000000LL
+                                                                : offset);
       }
     }
     if (amp == std::string_view::npos) break;
@@ -133,11 +135,21 @@ std::string ToJsonLine(const LoggedRequest& request) {
     for (char c : text) {
       const auto byte = static_cast<unsigned char>(c);
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         default:
           if (byte < 0x20 || byte >= 0x7F) {
             char escape[8];
@@ -240,6 +252,7 @@ struct Server::State {
   }
 
   void Serve(int fd);
+  void ServeRequests(int fd);
   void Answer(int fd, const LoggedRequest& request, bool keepAlive, bool& closeNow);
   void AcceptLoop();
 };
@@ -248,23 +261,40 @@ namespace {
 
 const char* Reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 304:
+      return "Not Modified";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Payload Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -313,8 +343,7 @@ std::string ResponseHead(int status, std::size_t contentLength, bool keepAlive,
 
 }  // namespace
 
-void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
-                           bool& closeNow) {
+void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive, bool& closeNow) {
   const SearchQuery query = ReadSearchTarget(request.target);
   Faults fault;
   std::uint64_t number = 0;
@@ -351,8 +380,8 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
   } else {
     body = RenderPage(query.keyword, query.offset, options.pages);
   }
-  std::string out = ResponseHead(status, body.size(), keepAlive, number, query.isSearch,
-                                 fault.hugeHeaders);
+  std::string out =
+      ResponseHead(status, body.size(), keepAlive, number, query.isSearch, fault.hugeHeaders);
   if (!head) {
     if (fault.cutAfter >= 0 && static_cast<std::size_t>(fault.cutAfter) < body.size()) {
       body.resize(static_cast<std::size_t>(fault.cutAfter));
@@ -365,6 +394,18 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
 
 void Server::State::Serve(int fd) {
   FdCloser closer(fd);
+  ServeRequests(fd);
+  // A lingering close: the end of the answer goes out first, and whatever the client still
+  // sends is read and dropped, so that closing on unread bytes does not reset the connection
+  // and destroy the answer in flight.
+  ::shutdown(fd, SHUT_WR);
+  char sink[4096];
+  for (int budget = 256; budget > 0 && Wait(fd, POLLIN, 1000); --budget) {
+    if (::recv(fd, sink, sizeof sink, 0) <= 0) break;
+  }
+}
+
+void Server::State::ServeRequests(int fd) {
   std::string buffer;
   char chunk[16384];
   auto receive = [&]() {
@@ -401,8 +442,8 @@ void Server::State::Serve(int fd) {
     bool chunked = false;
     bool closeAsked = false;
     bool keepAliveAsked = false;
-    std::string_view rest = lineEnd == std::string_view::npos ? std::string_view()
-                                                              : head.substr(lineEnd + 2);
+    std::string_view rest =
+        lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
     while (!rest.empty()) {
       std::size_t next = rest.find("\r\n");
       std::string_view field = rest.substr(0, next);
@@ -418,8 +459,7 @@ void Server::State::Serve(int fd) {
         value.remove_suffix(1);
       }
       if (EqualsIgnoringCase(name, "Content-Length")) {
-        auto [p, error] = std::from_chars(value.data(), value.data() + value.size(),
-                                          contentLength);
+        auto [p, error] = std::from_chars(value.data(), value.data() + value.size(), contentLength);
         if (error != std::errc() || p != value.data() + value.size()) return refuse(400);
       } else if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
         chunked = true;
