@@ -1,0 +1,127 @@
+// The WinInet-shaped HTTP client, built on libcurl: an internet handle (user agent, proxy,
+// time-outs), a connection handle (server and port), a request handle (verb and object) that
+// sends one request, streams the response body and answers queries on its headers, and a cookie
+// store shared by the whole process.
+//
+// Handles are ours: a HINTERNET is valid from the call that made it until InternetCloseHandle.
+// A handle is used by one thread at a time; different handles may be used on different threads
+// at once, and the cookie store is safe to use from every thread.
+//
+// Calls that return BOOL give TRUE on success; on failure FALSE, with the reason in
+// GetLastError. Calls that return a handle give nullptr on failure.
+//
+// Environment: the one variable read is ZORVANE_CONNECT_TO, a comma-separated list of
+// "host:port:address:port" entries (libcurl's CURLOPT_CONNECT_TO form). A connection to a listed
+// host and port goes to the address and port given instead, while the request itself (request
+// line, Host line, every header) stays as built. It stands where the hosts file stands.
+#pragma once
+
+#include "platform/win32_types.h"
+
+namespace zorvane::platform {
+
+struct InternetHandle;
+using HINTERNET = InternetHandle*;
+using INTERNET_PORT = std::uint16_t;
+
+// InternetOpenA access types.
+inline constexpr DWORD INTERNET_OPEN_TYPE_PRECONFIG = 0;  // treated as DIRECT: no system settings
+inline constexpr DWORD INTERNET_OPEN_TYPE_DIRECT = 1;
+inline constexpr DWORD INTERNET_OPEN_TYPE_PROXY = 3;
+
+// InternetConnectA.
+inline constexpr INTERNET_PORT INTERNET_INVALID_PORT_NUMBER = 0;  // the service's default port
+inline constexpr INTERNET_PORT INTERNET_DEFAULT_HTTP_PORT = 80;
+inline constexpr INTERNET_PORT INTERNET_DEFAULT_HTTPS_PORT = 443;
+inline constexpr DWORD INTERNET_SERVICE_HTTP = 3;
+
+// HttpOpenRequestA flags.
+inline constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000;  // never from a cache (there is none)
+inline constexpr DWORD INTERNET_FLAG_SECURE = 0x00800000;  // TLS, certificate verified
+inline constexpr DWORD INTERNET_FLAG_NO_AUTO_REDIRECT = 0x00200000;
+inline constexpr DWORD INTERNET_FLAG_NO_COOKIES = 0x00080000;  // neither send nor store cookies
+
+// HttpQueryInfoA levels and modifier.
+inline constexpr DWORD HTTP_QUERY_STATUS_CODE = 19;
+inline constexpr DWORD HTTP_QUERY_RAW_HEADERS_CRLF = 22;
+inline constexpr DWORD HTTP_QUERY_FLAG_NUMBER = 0x20000000;
+
+// InternetSetOptionA options (values: a DWORD of milliseconds).
+inline constexpr DWORD INTERNET_OPTION_CONNECT_TIMEOUT = 2;
+inline constexpr DWORD INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
+
+// GetLastError codes.
+inline constexpr DWORD ERROR_SUCCESS = 0;
+inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
+inline constexpr DWORD ERROR_INTERNET_INVALID_URL = 12005;
+inline constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
+inline constexpr DWORD ERROR_INTERNET_INVALID_OPTION = 12009;
+inline constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_STATE = 12019;
+inline constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
+inline constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;
+inline constexpr DWORD ERROR_INTERNET_SECURITY_ERROR = 12157;  // TLS handshake or certificate
+inline constexpr DWORD ERROR_HTTP_HEADER_NOT_FOUND = 12150;
+inline constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
+inline constexpr DWORD ERROR_INTERNET_TOO_MANY_REDIRECTS = 12156;
+
+// The reason for the calling thread's last failed call of this client.
+[[nodiscard]] DWORD InternetGetLastError();
+
+// A session. `agent` becomes the User-Agent line of every request (none when empty). With
+// INTERNET_OPEN_TYPE_PROXY, `proxy` lists proxies separated by spaces or ";", each "host:port"
+// for every scheme or "http=host:port" / "https=host:port" for one (spaces after "=" are
+// skipped; port 80 when none); `bypass` is accepted and ignored. No system or environment proxy
+// setting is ever used. Flags must be 0. Default time-outs: connect 60 s, receive 30 s.
+[[nodiscard]] HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy,
+                                      const char* bypass, DWORD flags);
+// A connection to `server` (a host name or address; IPv6 in brackets) at `port` (0: 80, or 443
+// for a request opened with INTERNET_FLAG_SECURE). Opens no socket: that happens at the send.
+// Only INTERNET_SERVICE_HTTP; user name and password must be empty.
+[[nodiscard]] HINTERNET InternetConnectA(HINTERNET internet, const char* server,
+                                         INTERNET_PORT port, const char* user,
+                                         const char* password, DWORD service, DWORD flags,
+                                         std::uintptr_t context);
+// A request. `verb` defaults to "GET"; `object` is the request target, sent verbatim (a
+// fragment stays; only control bytes and spaces are percent-encoded, so the request line cannot
+// be split); empty means "/". `version` "HTTP/1.0" or "HTTP/1.1" (the default). Referrer and
+// accept types must be absent (the caller puts such lines in its header block).
+[[nodiscard]] HINTERNET HttpOpenRequestA(HINTERNET connection, const char* verb,
+                                         const char* object, const char* version,
+                                         const char* referrer, const char* const* acceptTypes,
+                                         DWORD flags, std::uintptr_t context);
+// Sends the request once and waits for the response headers. `headers` is the caller's block of
+// lines (each ended by "\r\n"; a missing last line end is supplied; `headersLength` -1: up to the
+// NUL); `body` the request body. See wininet.cpp for the exact bytes sent. A GET or HEAD answered
+// by a redirect (301, 302, 303, 307, 308 with a Location) is followed, up to 10 times, with the
+// same header block. TRUE once a final response's headers have arrived.
+BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLength,
+                      const void* body, DWORD bodyLength);
+// Copies up to `size` bytes of the body as they arrive, waiting only while none are ready.
+// *read 0 with TRUE: the end of the body. A broken connection or a receive time-out ends the
+// body too (FALSE, *read 0), after every byte received before it was handed out.
+BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read);
+// HTTP_QUERY_RAW_HEADERS_CRLF: the final response's status line and header lines, each ended by
+// "\r\n", then "\r\n", then a NUL. *length in: the buffer size in bytes; out: the bytes written
+// without the NUL, or, when the buffer is too small (FALSE, ERROR_INSUFFICIENT_BUFFER), the size
+// needed with the NUL. HTTP_QUERY_STATUS_CODE: the status as text, or as a DWORD with
+// HTTP_QUERY_FLAG_NUMBER. `index` must be absent.
+BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* length,
+                    DWORD* index);
+// Only the two time-outs above, on an internet handle, for handles made from it afterwards.
+BOOL InternetSetOptionA(HINTERNET internet, DWORD option, const void* value, DWORD length);
+BOOL InternetCloseHandle(HINTERNET handle);
+
+// Stores a cookie for the host of `url` ("http://host" or a longer address). With a name, the
+// cookie is `name` = the text of `data` up to its first ";"; without one, `data` begins with
+// "name=value" (or holds no "=": then the whole value is the name, with an empty value). After
+// the first ";" come attributes: path (default "/"), domain (the host or a parent of it: then
+// sent to its subdomains too), expires (an HTTP date; a date past deletes the cookie), max-age
+// and secure; others are ignored. Without expires and max-age the cookie lives as long as the
+// process. Every later request to a matching host and path carries it in its Cookie line.
+BOOL InternetSetCookieA(const char* url, const char* name, const char* data);
+
+}  // namespace zorvane::platform
