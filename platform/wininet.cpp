@@ -280,8 +280,7 @@ DWORD ErrorFor(CURLcode code) {
   switch (code) {
     case CURLE_OK: return ERROR_SUCCESS;
     case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
-    case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_INVALID_URL;
+    case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_INTERNET_NAME_NOT_RESOLVED;
     case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
@@ -291,6 +290,7 @@ DWORD ErrorFor(CURLcode code) {
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE: return ERROR_INTERNET_SECURITY_ERROR;
+    case CURLE_UNSUPPORTED_PROTOCOL:  // only http and https are asked for: the answer was no HTTP
     case CURLE_WEIRD_SERVER_REPLY: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
     case CURLE_TOO_MANY_REDIRECTS: return ERROR_INTERNET_TOO_MANY_REDIRECTS;
     default: return ERROR_INTERNET_CONNECTION_ABORTED;
@@ -386,7 +386,14 @@ bool StartHop(Transfer& t, const Session& session) {
   // direct connection take the object alone.
   std::string requestTarget =
       !proxy.empty() && t.scheme == "http" ? Origin(t) + t.hopTarget : t.hopTarget;
-  std::string url = t.scheme + "://" + t.host + ":" + std::to_string(t.port) + "/";
+  // libcurl matches and defaults cookie paths by the path of this address, so it carries the
+  // object's path and query when libcurl can read them; the request line is the target above.
+  std::string base = t.scheme + "://" + t.host + ":" + std::to_string(t.port);
+  std::string url = base + t.hopTarget.substr(0, t.hopTarget.find('#'));
+  if (Url check(curl_url()); !check || url.size() <= base.size() || url[base.size()] != '/' ||
+                             curl_url_set(check.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    url = base + "/";
+  }
   t.connected = false;
   t.headersComplete = false;
   t.discarding = false;
