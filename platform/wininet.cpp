@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -132,12 +133,16 @@ const std::vector<std::string>& ConnectToEntries() {
 }
 
 // --- Handles ---------------------------------------------------------------------------------
+// The time-outs of internet handles opened from now on (InternetSetOptionA without a handle).
+std::atomic<long> defaultConnectTimeoutMs{60'000};
+std::atomic<long> defaultReceiveTimeoutMs{30'000};
+
 struct Session {
   std::string agent;
   std::string httpProxy;   // "http://host:port", or empty: direct
   std::string httpsProxy;  // likewise, for https addresses (through a CONNECT tunnel)
-  long connectTimeoutMs = 60'000;
-  long receiveTimeoutMs = 30'000;
+  long connectTimeoutMs = defaultConnectTimeoutMs.load();
+  long receiveTimeoutMs = defaultReceiveTimeoutMs.load();
 };
 
 struct Transfer;
@@ -553,19 +558,28 @@ HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy, 
 }
 
 BOOL InternetSetOptionA(HINTERNET internet, DWORD option, const void* value, DWORD length) {
-  InternetHandle* handle = Find(internet, Kind::kInternet);
-  if (!handle) return Fail(ERROR_INVALID_HANDLE);
+  InternetHandle* handle = internet ? Find(internet, Kind::kInternet) : nullptr;
+  if (internet && !handle) return Fail(ERROR_INVALID_HANDLE);
   if (!value || length != sizeof(DWORD)) return Fail(ERROR_INVALID_PARAMETER);
   DWORD milliseconds = 0;
   std::memcpy(&milliseconds, value, sizeof milliseconds);
   long ms = milliseconds == 0 || milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF
                                                            : static_cast<long>(milliseconds);
+  std::atomic<long>* processDefault = nullptr;
+  long* own = nullptr;
   if (option == INTERNET_OPTION_CONNECT_TIMEOUT) {
-    handle->session.connectTimeoutMs = ms;
+    processDefault = &defaultConnectTimeoutMs;
+    own = handle ? &handle->session.connectTimeoutMs : nullptr;
   } else if (option == INTERNET_OPTION_RECEIVE_TIMEOUT) {
-    handle->session.receiveTimeoutMs = ms;
+    processDefault = &defaultReceiveTimeoutMs;
+    own = handle ? &handle->session.receiveTimeoutMs : nullptr;
   } else {
     return Fail(ERROR_INTERNET_INVALID_OPTION);
+  }
+  if (own) {
+    *own = ms;
+  } else {
+    processDefault->store(ms);
   }
   return 1;
 }

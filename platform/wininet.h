@@ -111,7 +111,8 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read);
 // HTTP_QUERY_FLAG_NUMBER. `index` must be absent.
 BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* length,
                     DWORD* index);
-// Only the two time-outs above, on an internet handle, for handles made from it afterwards.
+// Only the two time-outs above: on an internet handle, for handles made from it afterwards;
+// without a handle (nullptr), for internet handles opened afterwards in the whole process.
 BOOL InternetSetOptionA(HINTERNET internet, DWORD option, const void* value, DWORD length);
 BOOL InternetCloseHandle(HINTERNET handle);
 
