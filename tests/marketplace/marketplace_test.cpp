@@ -101,6 +101,7 @@ class Client {
       response.headers.emplace_back(field.substr(0, colon), field.substr(colon + 2));
       head.remove_prefix(next + 2);
     }
+    if (response.status / 100 == 1) return response;  // an interim answer has no body
     const std::string length = response.Header("Content-Length");
     const std::size_t want =
         length.empty() ? std::string::npos : static_cast<std::size_t>(std::stoull(length));
@@ -458,6 +459,20 @@ TEST_F(Marketplace, ConnectionCloseAndHttp10CloseAfterTheAnswer) {
   }
 }
 
+TEST_F(Marketplace, AClientThatExpectsContinueIsAskedForItsBody) {
+  Client client(server_->Port());
+  ASSERT_TRUE(client.Send("POST " + SearchTarget("e~1", 0) +
+                          " HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n"));
+  const std::optional<Response> interim = client.Read();
+  ASSERT_TRUE(interim);
+  EXPECT_EQ(interim->status, 100);
+  ASSERT_TRUE(client.Send("q=abc"));
+  const std::optional<Response> response = client.Read();
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 200);
+  EXPECT_EQ(response->body, RenderPage("e~1", 0, Rules()));
+}
+
 TEST_F(Marketplace, AnswersSetASessionCookieAndOneWithAttributes) {
   Client client(server_->Port());
   const std::optional<Response> response = client.Get(SearchTarget("c", 0));
@@ -648,7 +663,7 @@ TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
                                              "--no-result",
                                              "%B1%A6",
                                              "--no-result",
-                                             "none",
+                                             "a+b",
                                              "--log",
                                              "/tmp/x.jsonl",
                                              "--delay-ms",
@@ -666,7 +681,7 @@ TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
   EXPECT_EQ(o.port, 8080);
   EXPECT_EQ(o.pages.pageKb, 300);
   EXPECT_EQ(o.pages.forcedPages, 3);
-  EXPECT_EQ(o.pages.noResultKeywords, (std::vector<std::string>{"\xB1\xA6", "none"}));
+  EXPECT_EQ(o.pages.noResultKeywords, (std::vector<std::string>{"\xB1\xA6", "a+b"}));
   EXPECT_EQ(o.logPath, "/tmp/x.jsonl");
   EXPECT_EQ(o.faults.delayMs, 5);
   EXPECT_EQ(o.faults.cutAfter, 100);

@@ -85,7 +85,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (name == "--pages") {
       number(0, 100000, o.pages.forcedPages);
     } else if (name == "--no-result") {
-      if (takeValue()) o.pages.noResultKeywords.push_back(PercentDecode(value));
+      if (takeValue()) o.pages.noResultKeywords.push_back(PercentDecode(value, false));
     } else if (name == "--log") {
       if (takeValue()) o.logPath = value;
     } else if (name == "--delay-ms") {

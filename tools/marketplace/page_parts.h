@@ -42,7 +42,8 @@ struct SearchQuery {
   int offset = 0;
 };
 [[nodiscard]] SearchQuery ReadSearchTarget(std::string_view target);
-[[nodiscard]] std::string PercentDecode(std::string_view text);
+// %XX escapes (either letter case) decoded; a broken escape stays as it is.
+[[nodiscard]] std::string PercentDecode(std::string_view text, bool plusIsSpace);
 
 // Short pages for answers other than a search.
 [[nodiscard]] std::string RenderErrorPage(int status);

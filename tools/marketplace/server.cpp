@@ -72,7 +72,7 @@ int HexValue(char c) {
 
 }  // namespace
 
-std::string PercentDecode(std::string_view text) {
+std::string PercentDecode(std::string_view text, bool plusIsSpace) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -80,7 +80,7 @@ std::string PercentDecode(std::string_view text) {
         HexValue(text[i + 2]) >= 0) {
       out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
       i += 2;
-    } else if (text[i] == '+') {
+    } else if (plusIsSpace && text[i] == '+') {
       out += ' ';
     } else {
       out += text[i];
@@ -111,9 +111,9 @@ SearchQuery ReadSearchTarget(std::string_view target) {
     std::string_view value =
         eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
     if (key == "q") {
-      query.keyword = PercentDecode(value);
+      query.keyword = PercentDecode(value, true);
     } else if (key == "s") {
-      std::string digits = PercentDecode(value);
+      std::string digits = PercentDecode(value, true);
       long long offset = 0;
       auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
       if (error == std::errc() && end == digits.data() + digits.size()) {
@@ -440,6 +440,7 @@ void Server::State::ServeRequests(int fd) {
     if (request.version.rfind("HTTP/1.", 0) != 0) return refuse(400);
     std::size_t contentLength = 0;
     bool chunked = false;
+    bool expectContinue = false;
     bool closeAsked = false;
     bool keepAliveAsked = false;
     std::string_view rest =
@@ -463,6 +464,8 @@ void Server::State::ServeRequests(int fd) {
         if (error != std::errc() || p != value.data() + value.size()) return refuse(400);
       } else if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
         chunked = true;
+      } else if (EqualsIgnoringCase(name, "Expect")) {
+        expectContinue = EqualsIgnoringCase(value, "100-continue");
       } else if (EqualsIgnoringCase(name, "Connection")) {
         closeAsked = closeAsked || HasToken(value, "close");
         keepAliveAsked = keepAliveAsked || HasToken(value, "keep-alive");
@@ -472,6 +475,11 @@ void Server::State::ServeRequests(int fd) {
     if (chunked) return refuse(411);
     if (contentLength > kMaxBodyBytes) return refuse(413);
     buffer.erase(0, end + 4);
+    // A client that waits for leave to send its body (libcurl does for larger bodies) gets it.
+    if (expectContinue && buffer.size() < contentLength &&
+        !SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n")) {
+      return;
+    }
     while (buffer.size() < contentLength) {
       if (!receive()) return;
     }
