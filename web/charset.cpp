@@ -10,7 +10,6 @@
 namespace zorvane {
 namespace {
 
-constexpr std::int32_t kUtf8 = 65001;
 constexpr std::int32_t kBig5 = 950;
 constexpr std::int32_t kGbk = 936;
 

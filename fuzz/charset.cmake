@@ -1,0 +1,1 @@
+zorvane_fuzz(fuzz_charset charset_fuzz.cpp web)
