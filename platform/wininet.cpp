@@ -833,23 +833,42 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* len
   const Transfer& t = *handle->transfer;
   if (!t.sent) return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
   DWORD level = infoLevel & ~HTTP_QUERY_FLAG_NUMBER;
-  if (level == HTTP_QUERY_STATUS_CODE && (infoLevel & HTTP_QUERY_FLAG_NUMBER)) {
-    if (*length < sizeof(DWORD) || !buffer) {
-      *length = sizeof(DWORD);
-      return Fail(ERROR_INSUFFICIENT_BUFFER);
-    }
-    auto status = static_cast<DWORD>(t.status);
-    std::memcpy(buffer, &status, sizeof status);
-    *length = sizeof status;
-    return 1;
-  }
   std::string answer;
   if (level == HTTP_QUERY_STATUS_CODE) {
     answer = std::to_string(t.status);
+  } else if (level == HTTP_QUERY_CONTENT_LENGTH) {
+    // The value of the final response's Content-Length line, when it has one.
+    std::string_view rest = t.rawHeaders;
+    bool found = false;
+    while (!rest.empty() && !found) {
+      std::size_t end = rest.find("\r\n");
+      std::string_view line = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+      if (StartsWithIgnoringCase(line, "Content-Length:")) {
+        answer = Trim(line.substr(15));
+        found = true;
+      }
+    }
+    if (!found) return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
   } else if (infoLevel == HTTP_QUERY_RAW_HEADERS_CRLF) {
     answer = t.rawHeaders;
   } else {
     return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+  }
+  if (infoLevel & HTTP_QUERY_FLAG_NUMBER) {
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(answer.c_str(), &end, 10);
+    if (answer.empty() || *end != '\0' || value > 0xFFFFFFFFull) {
+      return Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
+    }
+    if (*length < sizeof(DWORD) || !buffer) {
+      *length = sizeof(DWORD);
+      return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    auto number = static_cast<DWORD>(value);
+    std::memcpy(buffer, &number, sizeof number);
+    *length = sizeof number;
+    return 1;
   }
   if (!buffer || *length < answer.size() + 1) {
     *length = static_cast<DWORD>(answer.size() + 1);

@@ -42,6 +42,7 @@ inline constexpr DWORD INTERNET_FLAG_NO_AUTO_REDIRECT = 0x00200000;
 inline constexpr DWORD INTERNET_FLAG_NO_COOKIES = 0x00080000;  // neither send nor store cookies
 
 // HttpQueryInfoA levels and modifier.
+inline constexpr DWORD HTTP_QUERY_CONTENT_LENGTH = 5;
 inline constexpr DWORD HTTP_QUERY_STATUS_CODE = 19;
 inline constexpr DWORD HTTP_QUERY_RAW_HEADERS_CRLF = 22;
 inline constexpr DWORD HTTP_QUERY_FLAG_NUMBER = 0x20000000;
@@ -107,8 +108,9 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read);
 // HTTP_QUERY_RAW_HEADERS_CRLF: the final response's status line and header lines, each ended by
 // "\r\n", then "\r\n", then a NUL. *length in: the buffer size in bytes; out: the bytes written
 // without the NUL, or, when the buffer is too small (FALSE, ERROR_INSUFFICIENT_BUFFER), the size
-// needed with the NUL. HTTP_QUERY_STATUS_CODE: the status as text, or as a DWORD with
-// HTTP_QUERY_FLAG_NUMBER. `index` must be absent.
+// needed with the NUL. HTTP_QUERY_STATUS_CODE and HTTP_QUERY_CONTENT_LENGTH (FALSE with
+// ERROR_HTTP_HEADER_NOT_FOUND when the response has none): the value as text, or as a DWORD
+// with HTTP_QUERY_FLAG_NUMBER. `index` must be absent.
 BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* length,
                     DWORD* index);
 // Only the two time-outs above: on an internet handle, for handles made from it afterwards;

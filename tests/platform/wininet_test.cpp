@@ -209,6 +209,12 @@ TEST(WinInetHeaders, ATooSmallBufferFailsWithTheLengthNeeded) {
   EXPECT_EQ(length, expected.size() + 1);
   EXPECT_EQ(std::string(small, sizeof small), std::string(sizeof small, ' '));
   EXPECT_EQ(exchange.RawHeaders(), expected);
+  DWORD contentLength = 0;
+  DWORD size = sizeof contentLength;
+  EXPECT_TRUE(HttpQueryInfoA(exchange.request.get(),
+                             HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &contentLength,
+                             &size, nullptr));
+  EXPECT_EQ(contentLength, 4u);
   exchange.ReadAll();
   EXPECT_EQ(exchange.body, "body");
 }
