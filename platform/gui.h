@@ -56,6 +56,9 @@ std::int32_t AppendItem(Control listBox, const Text& text, std::int32_t value = 
 std::int32_t ShowMessage(const Text& text, std::int32_t code, const Text& title);
 // Starts `routine` on a new detached thread. False when no thread could be made.
 bool StartThread(void (*routine)());
+// How many threads started by StartThread have not yet returned from their routine. The shell
+// reads it at shutdown: with none left it may release the program state safely.
+[[nodiscard]] std::int32_t RunningThreadCount();
 // Handles the window messages waiting in the calling thread's own queue; never waits.
 void ProcessEvents();
 // Suspends the calling thread; a negative number counts as 0. Handles no messages meanwhile.

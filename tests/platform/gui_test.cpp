@@ -1,0 +1,492 @@
+// The GUI services on real Qt widgets (offscreen), called from the GUI thread and from plain
+// std::threads while the GUI thread runs its loop.
+#include "platform/gui.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/message_box.h"
+
+namespace zorvane::platform {
+namespace {
+
+inline const Text kStop("\xCD\xA3\xD6\xB9");   // 停止
+inline const Text kStart("\xBF\xAA\xCA\xBC");  // 开始
+
+Control AsControl(QWidget* widget) { return reinterpret_cast<Control>(widget); }
+
+// Runs `work` on a plain std::thread while this (GUI) thread runs an event loop, which ends when
+// the worker is done.
+void RunOnWorker(const std::function<void()>& work) {
+  QEventLoop loop;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
+    done = true;
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+  });
+  if (!done) loop.exec();
+  worker.join();
+}
+
+// Calls `answer` with the first visible message box, from the GUI thread's loop.
+void AnswerNextBox(std::function<void(QMessageBox*)> answer) {
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(2);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(window);
+      if (box == nullptr || !box->isVisible()) continue;
+      timer->stop();
+      timer->deleteLater();
+      answer(box);
+      return;
+    }
+  });
+  timer->start();
+}
+
+// A window with one control of each kind the program uses.
+struct Controls {
+  Controls() {
+    window.resize(300, 200);
+    button = new QPushButton(&window);
+    label = new QLabel(&window);
+    line = new QLineEdit(&window);
+    plain = new QPlainTextEdit(&window);
+    list = new QListWidget(&window);
+    window.show();
+  }
+  QWidget window;
+  QPushButton* button;
+  QLabel* label;
+  QLineEdit* line;
+  QPlainTextEdit* plain;
+  QListWidget* list;
+};
+
+class GuiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "gui_test";
+      static char* argv[] = {name, nullptr};
+      new QApplication(argc, argv);  // lives for the whole test program
+    }
+  }
+  Controls controls;
+};
+
+TEST_F(GuiTest, PropertiesOnTheGuiThreadReachTheWidgetsInUnicode) {
+  struct Case {
+    const char* label;
+    QWidget* widget;
+    bool content;  // edit box content, else caption
+    Text written;
+    const char* shownUtf8;
+  };
+  const Case cases[] = {
+      {"button caption", controls.button, false, kStop, "停止"},
+      {"label caption", controls.label, false, Text("\xD2\xBB\xB9\xB2\x30\xD2\xB3"), "一共0页"},
+      {"single-line content", controls.line, true, Text("KQ"), "KQ"},
+      {"multi-line content", controls.plain, true, Text("a\r\n\xD2\xB3"), "a\n页"},
+      {"empty caption", controls.button, false, Text(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Control control = AsControl(c.widget);
+    QString shown;
+    if (c.content) {
+      WriteContent(control, c.written);
+      EXPECT_EQ(ReadContent(control), c.written);
+      shown = c.widget == controls.line ? controls.line->text() : controls.plain->toPlainText();
+    } else {
+      WriteCaption(control, c.written);
+      EXPECT_EQ(ReadCaption(control), c.written);
+      shown = c.widget == controls.button ? controls.button->text() : controls.label->text();
+    }
+    EXPECT_EQ(shown.toStdString(), c.shownUtf8);
+  }
+  SetDisabled(AsControl(controls.button), true);
+  EXPECT_FALSE(controls.button->isEnabled());
+  EXPECT_TRUE(IsDisabled(AsControl(controls.button)));
+  SetDisabled(AsControl(controls.button), false);
+  EXPECT_TRUE(controls.button->isEnabled());
+  EXPECT_FALSE(IsDisabled(AsControl(controls.button)));
+}
+
+TEST_F(GuiTest, ReadsGiveWhatTheWidgetShowsWhenChangedBehindTheServices) {
+  // The user's typing changes the widget, not the services; reads must follow it.
+  WriteContent(AsControl(controls.plain), Text("old"));
+  controls.plain->setPlainText(QString::fromUtf8("用户"));
+  EXPECT_EQ(ReadContent(AsControl(controls.plain)), Text("\xD3\xC3\xBB\xA7"));  // 用户
+  controls.line->setText(QStringLiteral("typed"));
+  EXPECT_EQ(ReadContent(AsControl(controls.line)), Text("typed"));
+  // A caption set before the services first saw the control is picked up.
+  auto* fresh = new QPushButton(QString::fromUtf8("开始"), &controls.window);
+  EXPECT_EQ(ReadCaption(AsControl(fresh)), kStart);
+}
+
+// A page as the marketplace sends it: ASCII markup, line ends and two-byte characters.
+Text LargePage(std::size_t size, const char* lineEnd = "\r\n") {
+  std::string page;
+  page.reserve(size + 64);
+  for (int row = 0; page.size() < size; ++row) {
+    page += "<a class=\"J_WangWang\" data-nick=\"";
+    // Cycle through two-byte characters of the common GB2312 rows (lead B0-F7, trail A1-FE).
+    page += static_cast<char>(0xB0 + row % 0x48);
+    page += static_cast<char>(0xA1 + row % 0x5E);
+    page += "\xD2\xB3";  // 页
+    page += "\">";
+    page += lineEnd;
+    page += '\t';
+  }
+  return Text(std::string_view(page));
+}
+
+TEST_F(GuiTest, MultiLineBoxKeepsALargePageByteForByte) {
+  const Text page = LargePage(500 * 1024);
+  const Control box = AsControl(controls.plain);
+  WriteContent(box, page);
+  EXPECT_EQ(ReadContent(box), page);
+  // Through the widget as well: after an edit the content is rebuilt from the widget's text.
+  // The widget keeps line breaks, not the CR before LF, so this page ends its lines with LF.
+  const Text lfPage = LargePage(500 * 1024, "\n");
+  WriteContent(box, lfPage);
+  controls.plain->setPlainText(controls.plain->toPlainText());
+  const Text rebuilt = ReadContent(box);
+  EXPECT_EQ(rebuilt.Length(), lfPage.Length());
+  EXPECT_TRUE(rebuilt == lfPage);
+}
+
+TEST_F(GuiTest, InvalidBytesAreKeptUntilTheBoxIsEditedThenReadAsTheConversionShowsThem) {
+  // 0x81 0x20 is no character of code page 936; the conversion shows it as "?".
+  const Text written("a\x81\x20z");
+  const Control box = AsControl(controls.plain);
+  WriteContent(box, written);
+  EXPECT_EQ(ReadContent(box), written);
+  EXPECT_EQ(controls.plain->toPlainText().toStdString(), "a? z");
+  controls.plain->setPlainText(controls.plain->toPlainText());
+  EXPECT_EQ(ReadContent(box), Text("a? z"));
+}
+
+TEST_F(GuiTest, ListKeepsAppendOrderAndEmptyItems) {
+  const Control list = AsControl(controls.list);
+  AppendItem(list, Text("stale"));
+  ClearList(list);
+  EXPECT_EQ(controls.list->count(), 0);
+  const std::vector<Text> items = {Text("b"), Text(), Text("a"), Text("\xD2\xB3")};
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(AppendItem(list, items[i], static_cast<std::int32_t>(i * 10)),
+              static_cast<std::int32_t>(i));
+  }
+  ASSERT_EQ(controls.list->count(), 4);
+  EXPECT_EQ(controls.list->item(0)->text().toStdString(), "b");
+  EXPECT_EQ(controls.list->item(1)->text().toStdString(), "");
+  EXPECT_EQ(controls.list->item(2)->text().toStdString(), "a");
+  EXPECT_EQ(controls.list->item(3)->text().toStdString(), "页");
+  EXPECT_EQ(controls.list->item(3)->data(Qt::UserRole).toInt(), 30);
+  EXPECT_EQ(AppendItem(AsControl(controls.button), Text("x")), -1) << "not a list box";
+}
+
+TEST_F(GuiTest, EveryServiceWorksFromAWorkerThreadWhileTheGuiLoopRuns) {
+  const Text page = LargePage(300 * 1024);
+  const Control button = AsControl(controls.button);
+  const Control label = AsControl(controls.label);
+  const Control line = AsControl(controls.line);
+  const Control plain = AsControl(controls.plain);
+  const Control list = AsControl(controls.list);
+  WriteCaption(button, kStop);
+  controls.line->setText(QStringLiteral("KQ"));
+  bool ranOnGui = false;
+  std::int32_t handedOverFromGui = -1;
+
+  Text captionSeen, lineSeen, pageSeen;
+  bool disabledSeen = false;
+  std::vector<std::int32_t> indices;
+  RunOnWorker([&] {
+    EXPECT_FALSE(IsGuiThread());
+    EXPECT_TRUE(RunOnGuiThread([&] { ranOnGui = IsGuiThread(); }));
+    captionSeen = ReadCaption(button);
+    WriteCaption(button, kStart);
+    WriteCaption(label, Text("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2\x31\xD2\xB3"));  // 当前查找1页
+    lineSeen = ReadContent(line);
+    WriteContent(plain, page);
+    pageSeen = ReadContent(plain);
+    SetDisabled(button, true);
+    disabledSeen = IsDisabled(button);
+    ClearList(list);
+    for (int i = 0; i < 40; ++i) indices.push_back(AppendItem(list, i % 2 ? Text() : ToText(i)));
+    ProcessEvents();  // the worker has no queue of its own: returns at once
+    Delay(0);
+    Delay(-5);
+    Delay(1);
+  });
+  handedOverFromGui = RunOnGuiThread([] {}) ? 1 : 0;
+
+  EXPECT_TRUE(ranOnGui);
+  EXPECT_EQ(handedOverFromGui, 0) << "a hand-over on the GUI thread itself must be refused";
+  EXPECT_EQ(captionSeen, kStop);
+  EXPECT_EQ(controls.button->text().toStdString(), "开始");
+  EXPECT_EQ(controls.label->text().toStdString(), "当前查找1页");
+  EXPECT_EQ(lineSeen, Text("KQ"));
+  EXPECT_EQ(pageSeen, page);
+  EXPECT_TRUE(disabledSeen);
+  EXPECT_FALSE(controls.button->isEnabled());
+  ASSERT_EQ(controls.list->count(), 40);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(indices[static_cast<std::size_t>(i)], i);
+    EXPECT_EQ(controls.list->item(i)->text().toStdString(), i % 2 ? "" : std::to_string(i));
+  }
+}
+
+TEST_F(GuiTest, KeptCaptionsAndContentAreReadWithoutAHandOver) {
+  // The GUI thread does not run its loop while the worker reads: a read that needed a
+  // hand-over would never return.
+  const Text page = LargePage(300 * 1024);
+  WriteCaption(AsControl(controls.button), kStop);
+  WriteContent(AsControl(controls.plain), page);
+  Text caption, content;
+  std::thread worker([&] {
+    caption = ReadCaption(AsControl(controls.button));
+    for (int i = 0; i < 161; ++i) content = ReadContent(AsControl(controls.plain));
+  });
+  worker.join();
+  EXPECT_EQ(caption, kStop);
+  EXPECT_EQ(content, page);
+}
+
+TEST_F(GuiTest, CaptionReadRacingWritesGivesOneCaptionWhole) {
+  const Control button = AsControl(controls.button);
+  WriteCaption(button, kStop);
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!stop) {
+      const Text seen = ReadCaption(button);
+      if (!(seen == kStop) && !(seen == kStart)) ++torn;
+    }
+  });
+  for (int i = 0; i < 2000; ++i) WriteCaption(button, i % 2 ? kStop : kStart);
+  stop = true;
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+}
+
+TEST_F(GuiTest, ShowMessageFromAWorkerLeavesTheWindowUsable) {
+  QWidget* window = &controls.window;
+  bool windowUsable = false;
+  QString text, title;
+  int buttonCount = 0;
+  QMessageBox::Icon icon = QMessageBox::Critical;
+  AnswerNextBox([&](QMessageBox* box) {
+    windowUsable = window->isEnabled() && QApplication::activeModalWidget() == nullptr &&
+                   box->windowModality() == Qt::NonModal;
+    text = box->text();
+    title = box->windowTitle();
+    buttonCount = static_cast<int>(box->buttons().size());
+    icon = box->icon();
+    box->button(QMessageBox::Ok)->click();
+  });
+  std::int32_t answer = -2;
+  RunOnWorker([&] {
+    answer = ShowMessage(Text("\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD"), 0, Text("t"));  // 没有找到
+  });
+  EXPECT_EQ(answer, 0);
+  EXPECT_TRUE(windowUsable);
+  EXPECT_EQ(text.toStdString(), "没有找到");
+  EXPECT_EQ(title.toStdString(), "t");
+  EXPECT_EQ(buttonCount, 1);
+  EXPECT_EQ(icon, QMessageBox::NoIcon);
+}
+
+TEST_F(GuiTest, MessageBoxButtonsIconsAndAnswersFollowTheStyleCode) {
+  struct Case {
+    const char* label;
+    UINT type;
+    std::vector<QMessageBox::StandardButton> buttons;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButton press;  // NoButton: close the box instead
+    int expected;
+  };
+  using B = QMessageBox;
+  const Case cases[] = {
+      {"OK", MB_OK, {B::Ok}, B::NoIcon, B::Ok, IDOK},
+      {"OK closed", MB_OK, {B::Ok}, B::NoIcon, B::NoButton, IDOK},
+      {"OK/Cancel, error",
+       MB_OKCANCEL | MB_ICONERROR,
+       {B::Ok, B::Cancel},
+       B::Critical,
+       B::Cancel,
+       IDCANCEL},
+      {"OK/Cancel closed", MB_OKCANCEL, {B::Ok, B::Cancel}, B::NoIcon, B::NoButton, IDCANCEL},
+      {"Abort/Retry/Ignore, warning",
+       MB_ABORTRETRYIGNORE | MB_ICONWARNING,
+       {B::Abort, B::Retry, B::Ignore},
+       B::Warning,
+       B::Ignore,
+       IDIGNORE},
+      {"Yes/No/Cancel, question",
+       MB_YESNOCANCEL | MB_ICONQUESTION,
+       {B::Yes, B::No, B::Cancel},
+       B::Question,
+       B::No,
+       IDNO},
+      {"Yes/No, information",
+       MB_YESNO | MB_ICONINFORMATION,
+       {B::Yes, B::No},
+       B::Information,
+       B::Yes,
+       IDYES},
+      {"Retry/Cancel", MB_RETRYCANCEL, {B::Retry, B::Cancel}, B::NoIcon, B::Retry, IDRETRY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<QMessageBox::StandardButton> shown;
+    QMessageBox::Icon icon = B::NoIcon;
+    Qt::WindowModality modality = Qt::NonModal;
+    AnswerNextBox([&](QMessageBox* box) {
+      for (QAbstractButton* button : box->buttons()) shown.push_back(box->standardButton(button));
+      icon = box->icon();
+      modality = box->windowModality();
+      if (c.press == B::NoButton) {
+        box->close();
+      } else {
+        box->button(c.press)->click();
+      }
+    });
+    EXPECT_EQ(MessageBoxA(0, "text", "title", c.type | MB_TASKMODAL), c.expected);
+    std::sort(shown.begin(), shown.end());
+    std::vector<QMessageBox::StandardButton> expected = c.buttons;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(modality, Qt::ApplicationModal) << "task-modal on the GUI thread";
+  }
+  EXPECT_EQ(MessageBoxA(0, "text", "title", 0x7), 0) << "an unknown button code shows nothing";
+}
+
+TEST_F(GuiTest, MessageBoxIsModalOverItsOwner) {
+  QWidget* parent = nullptr;
+  Qt::WindowModality modality = Qt::NonModal;
+  AnswerNextBox([&](QMessageBox* box) {
+    parent = box->parentWidget();
+    modality = box->windowModality();
+    box->button(QMessageBox::Ok)->click();
+  });
+  const auto owner = static_cast<HWND>(controls.window.winId());
+  EXPECT_EQ(MessageBoxA(owner, nullptr, nullptr, MB_OK), IDOK);
+  EXPECT_EQ(parent, &controls.window);
+  EXPECT_EQ(modality, Qt::WindowModal);
+}
+
+TEST_F(GuiTest, StartThreadRunsTheRoutineDetached) {
+  static std::atomic<int> runs{0};
+  runs = 0;
+  EXPECT_FALSE(StartThread(nullptr));
+  ASSERT_TRUE(StartThread([] { ++runs; }));
+  while (RunningThreadCount() != 0) std::this_thread::yield();
+  EXPECT_EQ(runs.load(), 1);
+}
+
+TEST_F(GuiTest, ProcessEventsOnTheGuiThreadHandlesWhatWaits) {
+  bool handled = false;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&] { handled = true; }, Qt::QueuedConnection);
+  ProcessEvents();
+  EXPECT_TRUE(handled);
+  ProcessEvents();  // an empty queue: returns at once
+}
+
+TEST_F(GuiTest, OpenInBrowserAsksTheDesktopsOpener) {
+  // A fake xdg-open first on PATH records the address it was asked to open.
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  const QString record = bin.filePath("opened");
+  QFile script(bin.filePath("xdg-open"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(("#!/bin/sh\nprintf '%s' \"$1\" > '" + record + ".tmp' && mv '" + record +
+                ".tmp' '" + record + "'\n")
+                   .toUtf8());
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.path().toStdString() + ":" + oldPath).c_str(), 1);
+
+  RunOnWorker([] { OpenInBrowser(Text("http://www.kelvaro.com/")); });
+  // xdg-open runs detached; wait for its record (bounded, so that a fault fails, not hangs).
+  for (int i = 0; i < 2000 && !QFile::exists(record); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+  QFile opened(record);
+  ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+  EXPECT_EQ(opened.readAll().toStdString(), "http://www.kelvaro.com/");
+}
+
+// Shutdown is for good, so it runs in a process of its own: 0 when every waiter was freed.
+int ShutdownScenario() {
+  // One worker waits for an open message box, one for a hand-over that the GUI thread
+  // never runs; BeginShutdown must free both.
+  int boxAnswer = -1;
+  std::thread boxWorker([&] { boxAnswer = MessageBoxA(0, "x", "y", MB_OK); });
+  bool boxShown = false;
+  while (!boxShown) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      boxShown |= qobject_cast<QMessageBox*>(window) != nullptr && window->isVisible();
+    }
+  }
+  std::atomic<bool> calling{false};
+  bool handedOver = true, ran = false;
+  std::thread handOver([&] {
+    calling = true;
+    handedOver = RunOnGuiThread([&] { ran = true; });
+  });
+  while (!calling) std::this_thread::yield();
+  // Most likely it waits by now; should it not, it must be refused on arrival instead.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  BeginShutdown();
+  handOver.join();
+  boxWorker.join();
+  bool lateHandOver = true;
+  std::thread late([&] { lateHandOver = RunOnGuiThread([] {}); });
+  late.join();
+  return (!handedOver && !ran && boxAnswer == 0 && !lateHandOver && IsShuttingDown() &&
+          MessageBoxA(0, "x", "y", MB_OK) == 0)
+             ? 0
+             : 1;
+}
+
+class GuiShutdownTest : public GuiTest {};
+
+TEST_F(GuiShutdownTest, WaitingWorkersAreWokenAndLaterHandOversRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(ShutdownScenario()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace zorvane::platform
