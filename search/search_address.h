@@ -1,0 +1,25 @@
+// The search address: the keyword's percent-encoding and the address of one result page.
+#pragma once
+
+#include <string_view>
+
+#include "text/text.h"
+
+namespace zorvane {
+
+// The marketplace's search host, the second piece of every search address.
+inline constexpr std::string_view kSearchHost = "s.taobao.com";
+
+// The keyword's bytes, each written as "%" and two upper-case hexadecimal digits: letters,
+// digits and spaces included, nothing trimmed, so the result is three times as long as the
+// keyword. Handles the calling thread's waiting window messages after every byte. The empty
+// keyword gives the empty text.
+//   EncodeKeyword("abc") == "%61%62%63";  EncodeKeyword("\xB1\xA6") == "%B1%A6"  // 宝
+[[nodiscard]] Text EncodeKeyword(const Text& keyword);
+
+// Sets searchUrl to the address of the result page at resultOffset for encodedKeyword:
+//   "http://s.taobao.com/search?q=" + encodedKeyword + "&commend=all&pid=...&s=" +
+//   resultOffset + "#J_FilterTabBar"
+void BuildSearchUrl();
+
+}  // namespace zorvane
