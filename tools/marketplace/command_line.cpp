@@ -26,7 +26,7 @@ Pages:
 Log:
   --log FILE              one JSON line per request: method, target, version, headers in order,
                           body length and body
-Faults (for every search request, or only at one offset with --fail-offset):
+Faults (for every request, or only for search requests at one offset with --fail-offset):
   --delay-ms N            wait N ms before answering
   --cut-after N           send only N bytes of the body (full Content-Length), then close
   --status N              answer with status N and a short error page

@@ -61,7 +61,7 @@ struct PageRules {
 [[nodiscard]] std::string RenderPage(std::string_view keyword, int offset,
                                      const PageRules& rules = {});
 
-// Faults, for tests. Each applies to every search request, or, with `onlyOffset` 0 or more,
+// Faults, for tests. Each applies to every request, or, with `onlyOffset` 0 or more,
 // only to search requests whose `s` is that offset.
 struct Faults {
   int delayMs = 0;                  // wait this long before answering
