@@ -1,0 +1,225 @@
+#include "web/fetch.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/gui.h"
+#include "platform/wininet.h"
+#include "text/memory_text_file.h"
+#include "web/charset.h"
+#include "web/reminder_box.h"
+#include "web/url_parts.h"
+
+namespace zorvane {
+namespace {
+
+const Text kGet("GET");
+const Text kPost("POST");
+const Text kHttp("http://");
+const Text kHttps("https://");
+const Text kLineEnd("\r\n");
+const Text kUserAgent("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+const Text kProxyPrefix("http=");
+const Text kAcceptKey("Accept: ");
+const Text kAcceptLine(
+    "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
+    "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
+    "application/msword, */*\r\n");
+const Text kRefererKey("Referer: ");
+const Text kLanguageKey("Accept-Language: ");
+const Text kLanguageLine("Accept-Language: zh-cn\r\n");
+const Text kFormTypeLine("Content-Type: application/x-www-form-urlencoded\r\n");
+const Text kLengthKey("Content-Length: ");
+const Text kCookiePrefix("Set-Cookie: ");
+const Text kEquals("=");
+// 【网页_访问】命令的第二个【访问方式】参数有误,请返回修改
+const Text kRefusal(
+    "\xA1\xBE\xCD\xF8\xD2\xB3_\xB7\xC3\xCE\xCA\xA1\xBF\xC3\xFC\xC1\xEE\xB5\xC4\xB5\xDA\xB6\xFE"
+    "\xB8\xF6\xA1\xBE\xB7\xC3\xCE\xCA\xB7\xBD\xCA\xBD\xA1\xBF\xB2\xCE\xCA\xFD\xD3\xD0\xCE\xF3,"
+    "\xC7\xEB\xB7\xB5\xBB\xD8\xD0\xDE\xB8\xC4");
+
+constexpr std::int32_t kReadPiece = 512;
+constexpr platform::DWORD kHeaderBuffer = 2048;
+
+struct HandleCloser {
+  void operator()(platform::InternetHandle* handle) const { platform::InternetCloseHandle(handle); }
+};
+// Declared internet, connection, request: a way out closes them newest first.
+using Handle = std::unique_ptr<platform::InternetHandle, HandleCloser>;
+
+bool Lacks(const Text& headers, const Text& key) {
+  return FindText(headers, key, 1, /*ignoreCase=*/true) <= 0;
+}
+
+// The port for the connection. An "https://" address has UrlPort 0, the secure service's
+// default port; a port written in it is used (80, the plain default, counts as none).
+platform::INTERNET_PORT PortOf(const Text& address, bool secure) {
+  std::int32_t port = secure ? UrlPort(JoinText({kHttp, TextRight(address, TextLength(address) - 8)}))
+                             : UrlPort(address);
+  if (secure && port == 80) port = 0;
+  return port > 0 && port <= 0xFFFF ? static_cast<platform::INTERNET_PORT>(port) : 0;
+}
+
+// Room to reserve for the body: the length in the response's Content-Length line when it is
+// above 64 KB (growing the body step by step would then, at its last step, hold the old and the
+// new block at once: twice the body), at most 128 MB; 0 otherwise. Reserved bytes that a lying
+// server never sends are given back after the read.
+std::int32_t AnnouncedLength(platform::HINTERNET request) {
+  constexpr platform::DWORD kWorthIt = 64 * 1024;
+  constexpr platform::DWORD kAtMost = 128 * 1024 * 1024;
+  platform::DWORD length = 0;
+  platform::DWORD size = sizeof length;
+  if (!platform::HttpQueryInfoA(request,
+                                platform::HTTP_QUERY_CONTENT_LENGTH | platform::HTTP_QUERY_FLAG_NUMBER,
+                                &length, &size, nullptr) ||
+      length <= kWorthIt) {
+    return 0;
+  }
+  return static_cast<std::int32_t>(std::min(length, kAtMost));
+}
+
+// The raw response headers, the whole of them: a buffer of 2048 spaces first, and when the
+// client reports that they need more, a buffer of the length it reports. The empty text when
+// there are none.
+Text QueryHeaders(platform::HINTERNET request) {
+  std::string buffer(kHeaderBuffer + 1, ' ');
+  buffer.back() = '\0';
+  platform::DWORD length = kHeaderBuffer;
+  if (platform::HttpQueryInfoA(request, platform::HTTP_QUERY_RAW_HEADERS_CRLF, buffer.data(),
+                               &length, nullptr)) {
+    return Text(buffer.c_str());
+  }
+  if (platform::InternetGetLastError() != platform::ERROR_INSUFFICIENT_BUFFER) return Text();
+  buffer.assign(static_cast<std::size_t>(length) + 1, ' ');
+  buffer.back() = '\0';
+  if (!platform::HttpQueryInfoA(request, platform::HTTP_QUERY_RAW_HEADERS_CRLF, buffer.data(),
+                                &length, nullptr)) {
+    return Text();
+  }
+  return Text(buffer.c_str());
+}
+
+// Hands every "Set-Cookie: " line to the cookie store. Only a line that begins with it is a
+// cookie: a header whose value merely holds those words is left alone.
+void StoreCookies(const Text& headers, const Text& host) {
+  if (FindText(headers, kCookiePrefix, 1, /*ignoreCase=*/true) <= 0) return;
+  const Text cookieAddress = JoinText({kHttp, host});
+  MemoryTextFile file;
+  WriteText(file, headers);
+  SeekToStart(file);
+  while (!IsAtEnd(file)) {
+    Text line = ReadLine(file);
+    if (FindText(line, kCookiePrefix, 1, /*ignoreCase=*/true) != 1) continue;
+    line = ReplaceAt(line, 1, TextLength(kCookiePrefix));
+    const std::int32_t eq = FindText(line, kEquals, 1);
+    const Text name = TextLeft(line, eq - 1);
+    const Text data = TextRight(line, TextLength(line) - eq);
+    platform::InternetSetCookieA(cookieAddress.CStr(), name.CStr(), data.CStr() ? data.CStr() : "");
+  }
+  Close(file);
+}
+
+}  // namespace
+
+Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, const Text& proxy,
+               Text* extraHeadersArgument, const Text& postData, std::int32_t conversionType,
+               Text* responseHeadersArgument) {
+  Text ownExtraHeaders, ownResponseHeaders;
+  Text& extraHeaders = extraHeadersArgument ? *extraHeadersArgument : ownExtraHeaders;
+  Text& responseHeaders = responseHeadersArgument ? *responseHeadersArgument : ownResponseHeaders;
+
+  // 1. Trim; 2. verb.
+  address = TrimBoth(address);
+  const std::int32_t method = 访问方式.value_or(0);
+  if (method != 0 && method != 1) {
+    ReminderBox(kRefusal);
+    return Bytes();
+  }
+  const Text& verb = method == 1 ? kPost : kGet;
+
+  // 3. Scheme; 4. parts.
+  if (!(TextLeft(address, 7) == kHttp) && !(TextLeft(address, 8) == kHttps)) {
+    address = JoinText({kHttp, address});
+  }
+  const Text host = UrlHost(address);
+  const Text path = UrlPath(address);
+  // A secure address goes out over TLS; never in clear text.
+  const bool secure = TextLeft(address, 8) == kHttps;
+
+  // 5-7. Open, connect, open the request.
+  Handle internet;
+  if (RemoveAllSpaces(proxy).IsEmpty()) {
+    internet.reset(platform::InternetOpenA(kUserAgent.CStr(), platform::INTERNET_OPEN_TYPE_DIRECT,
+                                           nullptr, nullptr, 0));
+  } else {
+    const Text proxySpec = JoinText({kProxyPrefix, proxy});
+    internet.reset(platform::InternetOpenA(kUserAgent.CStr(), platform::INTERNET_OPEN_TYPE_PROXY,
+                                           proxySpec.CStr(), "", 0));
+  }
+  if (!internet) return Bytes();
+  Handle connection(platform::InternetConnectA(internet.get(), host.CStr(), PortOf(address, secure),
+                                               nullptr, nullptr, platform::INTERNET_SERVICE_HTTP,
+                                               0, 0));
+  if (!connection) return Bytes();
+  const platform::DWORD flags =
+      platform::INTERNET_FLAG_RELOAD | (secure ? platform::INTERNET_FLAG_SECURE : 0);
+  Handle request(platform::HttpOpenRequestA(connection.get(), verb.CStr(), path.CStr(), "HTTP/1.1",
+                                            nullptr, nullptr, flags, 0));
+  if (!request) return Bytes();
+
+  // 8. Default headers, appended to the caller's own variable.
+  if (Lacks(extraHeaders, kAcceptKey)) extraHeaders = JoinText({extraHeaders, kAcceptLine});
+  if (Lacks(extraHeaders, kRefererKey)) {
+    extraHeaders = JoinText({extraHeaders, kRefererKey, address, kLineEnd});
+  }
+  if (Lacks(extraHeaders, kLanguageKey)) extraHeaders = JoinText({extraHeaders, kLanguageLine});
+
+  // 9. Send; its outcome shows in what the reads deliver.
+  if (method == 1 && !postData.IsEmpty()) {
+    extraHeaders = JoinText({extraHeaders, kFormTypeLine, kLengthKey,
+                             ToText(TextLength(postData)), kLineEnd});
+    (void)platform::HttpSendRequestA(request.get(), extraHeaders.CStr(),
+                                     static_cast<platform::DWORD>(TextLength(extraHeaders)),
+                                     postData.CStr(),
+                                     static_cast<platform::DWORD>(TextLength(postData)));
+  } else {
+    (void)platform::HttpSendRequestA(request.get(), extraHeaders.CStr(),
+                                     static_cast<platform::DWORD>(TextLength(extraHeaders)), "", 0);
+  }
+
+  // 10. Read in pieces of 512 bytes; a failed read ends the body like its end. Each piece is
+  // joined to the body in place while its block has room; the first piece's block has room for
+  // the length that the server announced.
+  const std::int32_t reserve = AnnouncedLength(request.get());
+  Bytes body;
+  for (;;) {
+    BytesBuffer piece(body.IsEmpty() ? std::max(reserve, kReadPiece) : kReadPiece);
+    platform::ProcessEvents();
+    platform::DWORD read = 0;
+    (void)platform::InternetReadFile(request.get(), piece.Data(), kReadPiece, &read);
+    if (read == 0) break;
+    Bytes bytes = piece.Take(static_cast<std::int32_t>(read));
+    body = body.IsEmpty() ? bytes : JoinBytes({body, bytes});
+  }
+  // A body far shorter than announced does not keep the whole reserved block alive.
+  if (body.Length() < reserve / 2) body = JoinBytes({Bytes(), body});
+
+  // 11. Headers; 12. close newest first; 13. hand the headers over.
+  const Text headers = QueryHeaders(request.get());
+  request.reset();
+  connection.reset();
+  internet.reset();
+  responseHeaders = headers;
+
+  // 14. Cookies; 15. conversion.
+  StoreCookies(headers, host);
+  if (conversionType == 1) {
+    body = ToBytes(Utf8ToAnsi(ToText(body)));
+  } else if (conversionType == 2) {
+    body = ToBytes(Big5ToSimplifiedGbk(ToText(body)));
+  }
+  return body;
+}
+
+}  // namespace zorvane

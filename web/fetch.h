@@ -1,0 +1,36 @@
+// The page fetch routine: one web address fetched over HTTP through the WinInet client, the
+// whole response body returned as Bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "text/text.h"
+
+namespace zorvane {
+
+// Fetches `address` and returns the response body; an empty Bytes on every failure it detects
+// (a refused argument, no handle, nothing received). What happens, in order:
+// - `address` is trimmed and, unless it begins with "http://" or "https://", given "http://";
+//   both changes are stored back into the caller's variable (the trim also on refusal).
+// - `访问方式`: 0 or left out GET, 1 POST; any other value shows the reminder box
+//   "【网页_访问】命令的第二个【访问方式】参数有误,请返回修改" and returns at once.
+// - `proxy`: "host:port" of an HTTP proxy; empty or only spaces: a direct connection.
+// - `extraHeaders`: the caller's request header lines, each ended by "\r\n". The default Accept,
+//   Referer (the address) and Accept-Language lines are appended to this very variable when it
+//   has no line of that name (letter case ignored); for a POST with a body, the Content-Type and
+//   Content-Length lines too. Left out: a variable of the routine's own.
+// - `postData`: the POST body.
+// - `conversionType`: 1 converts a UTF-8 body, 2 a Big5 one, to code page 936 text (the body
+//   then ends at its first zero byte); any other value leaves the body as received.
+// - `responseHeaders` receives the final response's status line and header lines, each ended by
+//   "\r\n", then "\r\n"; the empty text when no response came.
+// - Every "Set-Cookie: " line of the response is handed to the process's cookie store.
+// The status code is not examined: an error page's body comes back like any other. The body is
+// read in pieces of 512 bytes, with the calling thread's window messages handled before each.
+[[nodiscard]] Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式 = std::nullopt,
+                           const Text& proxy = Text(), Text* extraHeaders = nullptr,
+                           const Text& postData = Text(), std::int32_t conversionType = 0,
+                           Text* responseHeaders = nullptr);
+
+}  // namespace zorvane
