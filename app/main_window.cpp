@@ -1,0 +1,177 @@
+#include "app/main_window.h"
+
+#include <QAbstractItemView>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <new>
+
+#include "app/shell.h"
+#include "platform/gui.h"
+#include "search/main_window_controls.h"
+
+namespace zorvane {
+namespace {
+
+inline const Text kKeywordLabel(
+    "\xC9\xCC\xC6\xB7\xB9\xD8\xBC\xFC\xB4\xCA\xA3\xBA");  // 商品关键词：
+inline const Text kInitialKeyword("KQ");
+inline const Text kSearchCaption("\xCB\xD1\xCB\xF7\xCD\xFA\xCD\xFA");            // 搜索旺旺
+inline const Text kPageCount("\xD2\xBB\xB9\xB2\x30\xD2\xB3");                    // 一共0页
+inline const Text kCurrentPage("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2\x30\xD2\xB3");  // 当前查找0页
+inline const Text kMoreSoftware(
+    "\xB5\xE3\xBB\xF7\xCF\xC2\xD4\xD8\xB8\xFC\xB6\xE0\xC8\xED\xBC\xFE");  // 点击下载更多软件
+
+platform::Control AsControl(QWidget* widget) { return reinterpret_cast<platform::Control>(widget); }
+
+// List items one pixel taller than the font's default item height.
+class TallerItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    return {size.width(), size.height() + 1};
+  }
+};
+
+template <typename Widget>
+Widget* Place(QWidget* window, const char16_t* name, int left, int top, int width, int height) {
+  auto* widget = new Widget(window);  // the window owns its controls
+  widget->setObjectName(QString::fromUtf16(name));
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+QLabel* MakeLabel(QWidget* window, const char16_t* name, QRect place, Qt::Alignment horizontal,
+                  const Text& caption) {
+  auto* label = Place<QLabel>(window, name, place.x(), place.y(), place.width(), place.height());
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(false);
+  label->setAlignment(horizontal | Qt::AlignVCenter);
+  label->setFocusPolicy(Qt::NoFocus);
+  platform::WriteCaption(AsControl(label), caption);
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* window, const char16_t* name, QRect place, const Text& caption) {
+  auto* button =
+      Place<QPushButton>(window, name, place.x(), place.y(), place.width(), place.height());
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  button->setFocusPolicy(Qt::StrongFocus);
+  platform::WriteCaption(AsControl(button), caption);
+  return button;
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const int size : {16, 32, 48}) {
+    icon.addFile(QStringLiteral(":/zorvane/icons/zorvane-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
+void (*boundSearch)() = nullptr;
+
+}  // namespace
+
+void BindSearchButton(void (*startSearch)()) { boundSearch = startSearch; }
+
+std::unique_ptr<QWidget> CreateMainWindow() {
+  mainWindow = MainWindowControls{};
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return nullptr;
+  try {
+    auto window = std::make_unique<QWidget>(
+        nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    window->setObjectName(QStringLiteral("zorvane"));
+    window->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setWindowIcon(ProgramIcon());
+    platform::WriteCaption(AsControl(window.get()), kWindowCaption);
+    // Fixed size: the window manager offers neither resizing nor maximising.
+    window->setFixedSize(kClientWidth, kClientHeight);
+    const QRect area = screen->geometry();
+    window->move(area.x() + (area.width() - kOuterWidth) / 2,
+                 area.y() + (area.height() - kOuterHeight) / 2);
+
+    // Created in the order of the controls' table, which is also the order of the Tab key.
+    MakeLabel(window.get(), u"标签1", {208, 16, 80, 24}, Qt::AlignLeft, kKeywordLabel);
+
+    auto* keyword = Place<QLineEdit>(window.get(), u"编辑框1", 296, 16, 128, 24);
+    keyword->setMaxLength(32767);
+    keyword->setFocusPolicy(Qt::StrongFocus);
+    platform::WriteContent(AsControl(keyword), kInitialKeyword);
+
+    QPushButton* search = MakeButton(window.get(), u"按钮1", {256, 56, 80, 32}, kSearchCaption);
+    QObject::connect(search, &QPushButton::clicked, [] {
+      if (boundSearch != nullptr) boundSearch();
+    });
+    QPushButton* stop = MakeButton(window.get(), u"按钮2", {344, 56, 80, 32}, kStopCaption);
+    QObject::connect(stop, &QPushButton::clicked, &ToggleStopFlag);
+
+    auto* list = Place<QListWidget>(window.get(), u"列表框1", 0, 0, 200, 303);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSortingEnabled(false);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFocusPolicy(Qt::StrongFocus);
+    list->setItemDelegate(new TallerItemDelegate(list));
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &IgnoreListDoubleClick);
+
+    QLabel* pageCount =
+        MakeLabel(window.get(), u"标签2", {216, 216, 80, 16}, Qt::AlignHCenter, kPageCount);
+    QLabel* currentPage =
+        MakeLabel(window.get(), u"标签3", {312, 216, 80, 16}, Qt::AlignHCenter, kCurrentPage);
+
+    QPushButton* download = MakeButton(window.get(), u"按钮3", {216, 272, 200, 24}, kMoreSoftware);
+    QObject::connect(download, &QPushButton::clicked, &OpenDownloadPage);
+
+    // The page store: visible and enabled, but beyond the window's right edge.
+    auto* page = Place<QPlainTextEdit>(window.get(), u"编辑框2", 672, 160, 8, 16);
+    page->setLineWrapMode(QPlainTextEdit::NoWrap);
+    page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    page->setTabChangesFocus(true);
+    page->setFocusPolicy(Qt::StrongFocus);
+    platform::WriteContent(AsControl(page), Text());
+
+    window->show();
+    mainWindow = MainWindowControls{
+        .编辑框1 = AsControl(keyword),
+        .编辑框2 = AsControl(page),
+        .按钮1 = AsControl(search),
+        .按钮2 = AsControl(stop),
+        .标签2 = AsControl(pageCount),
+        .标签3 = AsControl(currentPage),
+        .列表框1 = AsControl(list),
+    };
+    return window;
+  } catch (const std::bad_alloc&) {
+    mainWindow = MainWindowControls{};
+    return nullptr;
+  }
+}
+
+void ToggleStopFlag() {
+  const Text caption = platform::ReadCaption(mainWindow.按钮2);
+  platform::WriteCaption(mainWindow.按钮2, caption == kStartCaption ? kStopCaption : kStartCaption);
+}
+
+void OpenDownloadPage() { platform::OpenInBrowser(kDownloadPage); }
+
+void IgnoreListDoubleClick() {}
+
+}  // namespace zorvane

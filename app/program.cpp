@@ -1,0 +1,102 @@
+#include <QApplication>
+#include <QDir>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/main_window.h"
+#include "app/shell.h"
+#include "platform/gui.h"
+#include "platform/message_box.h"
+#include "search/main_window_controls.h"
+#include "text/fatal_error.h"
+#include "web/program_state.h"
+
+namespace zorvane {
+namespace {
+
+inline const Text kLoadFailed(
+    "\xD4\xD8\xC8\xEB\xD6\xF7\xB4\xB0\xBF\xDA\xCA\xA7\xB0\xDC");  // 载入主窗口失败
+inline const Text kErrorTitle("\xB4\xED\xCE\xF3");                // 错误
+
+// FatalError's box: an error icon, one OK button, owned by no window. Where no box can be shown
+// (no GUI, or the program is shutting down) the failure goes to standard error instead.
+void ShowFatalError(std::string_view description) {
+  const std::string text(description);
+  if (platform::MessageBoxA(0, text.c_str(), kErrorTitle.CStr(),
+                            platform::MB_OK | platform::MB_ICONERROR | platform::MB_TASKMODAL) ==
+      0) {
+    std::fprintf(stderr, "zorvane: %s\n", text.c_str());
+    std::fflush(stderr);
+  }
+}
+
+std::atomic<bool> released{false};
+void (*windowShownHook)() = nullptr;
+
+}  // namespace
+
+int StartupHook() { return 0; }
+
+void SetWindowShownHook(void (*hook)()) { windowShownHook = hook; }
+
+void CreateWindowCensus() { windowCensus.emplace(); }
+
+void ReleaseProgramState() {
+  if (released.exchange(true)) return;
+  encodedKeyword = Text();
+  searchUrl = Text();
+  if (windowCensus) {
+    for (WindowInfo& record : *windowCensus) {
+      record.title = Text();
+      record.className = Text();
+    }
+    windowCensus.reset();
+  }
+}
+
+int ProgramMain() {
+  // Without a display the window system cannot start at all (Qt would abort), so say so.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool x11 = platform == nullptr || *platform == 0 || std::string_view(platform) == "xcb";
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (x11 && (display == nullptr || *display == 0) && (wayland == nullptr || *wayland == 0)) {
+    FatalError("the main window cannot be shown: no display (DISPLAY is not set)");
+  }
+  // The program reads no command line; Qt gets a name alone.
+  static int argc = 1;
+  static char name[] = "zorvane";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Zorvane"));
+  QApplication::setOrganizationName(QStringLiteral("Kelvaro"));
+  QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("zorvane"));
+  QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+  CreateWindowCensus();
+  SetFatalErrorReporter(&ShowFatalError);
+  StartupHook();
+  std::unique_ptr<QWidget> window = CreateMainWindow();
+  if (!window) FatalError(kLoadFailed.View());
+  if (windowShownHook != nullptr) windowShownHook();
+
+  // Closing the window hides it; with no window of ours left shown, the loop ends.
+  QApplication::exec();
+
+  // From here no hand-over runs: a search thread waiting for the GUI thread is sent back, and
+  // one that is still running ends with the process right here, before anything it might
+  // touch (the program state, the window) is released.
+  platform::BeginShutdown();
+  if (platform::RunningThreadCount() > 0) std::_Exit(0);
+  window.reset();
+  mainWindow = MainWindowControls{};
+  ReleaseProgramState();
+  return 0;
+}
+
+}  // namespace zorvane

@@ -1,0 +1,29 @@
+// The application shell: start-up, the message loop, shutdown and the program state's lifecycle.
+#pragma once
+
+namespace zorvane {
+
+// The whole life of the program on the main thread: start-up, the main window, the message
+// loop and shutdown. Returns 0 once the main window has been closed; a fatal error, or a
+// search thread still running at the close, ends the process from inside instead.
+int ProgramMain();
+
+// Called by ProgramMain before the main window is made; does nothing.
+int StartupHook();
+
+// Gives windowCensus a new empty array.
+void CreateWindowCensus();
+
+// The exit clean-up: releases encodedKeyword, searchUrl and the census with its records, in
+// that order. Runs at most once however often it is called.
+void ReleaseProgramState();
+
+// The routine that a click on 按钮1 runs: the search's StartSearch, bound by main() before
+// ProgramMain. Unbound (nullptr, the default), the click does nothing.
+void BindSearchButton(void (*startSearch)());
+
+// Test seam: called on the GUI thread right after the main window is shown, before the message
+// loop runs. Nothing by default.
+void SetWindowShownHook(void (*hook)());
+
+}  // namespace zorvane

@@ -1,0 +1,299 @@
+// The main window as made by the shell (offscreen, real widgets), its handlers, the program
+// state's lifecycle, and whole runs of ProgramMain in processes of their own.
+#include "app/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/main_window.h"
+#include "platform/gui.h"
+#include "search/main_window_controls.h"
+#include "text/fatal_error.h"
+#include "web/program_state.h"
+
+namespace zorvane {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "shell_test";
+      static char* argv[] = {name, nullptr};
+      new QApplication(argc, argv);  // lives for the whole test program
+    }
+  }
+  void SetUp() override { ASSERT_NE(window, nullptr); }
+  template <typename Widget = QWidget>
+  Widget* Find(const char* utf8Name) {
+    return window->findChild<Widget*>(QString::fromUtf8(utf8Name));
+  }
+  std::unique_ptr<QWidget> window = CreateMainWindow();
+};
+
+TEST_F(MainWindowTest, NineControlsAsTabled) {
+  struct Row {
+    const char* name;
+    const char* kind;
+    QRect geometry;
+    const char* text;
+    bool tabStop;
+  };
+  const Row rows[] = {
+      {"标签1", "QLabel", {208, 16, 80, 24}, "商品关键词：", false},
+      {"编辑框1", "QLineEdit", {296, 16, 128, 24}, "KQ", true},
+      {"按钮1", "QPushButton", {256, 56, 80, 32}, "搜索旺旺", true},
+      {"按钮2", "QPushButton", {344, 56, 80, 32}, "停止", true},
+      {"列表框1", "QListWidget", {0, 0, 200, 303}, "", true},
+      {"标签2", "QLabel", {216, 216, 80, 16}, "一共0页", false},
+      {"标签3", "QLabel", {312, 216, 80, 16}, "当前查找0页", false},
+      {"按钮3", "QPushButton", {216, 272, 200, 24}, "点击下载更多软件", true},
+      {"编辑框2", "QPlainTextEdit", {672, 160, 8, 16}, "", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QWidget* control = Find(row.name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->parentWidget(), window.get());
+    EXPECT_STREQ(control->metaObject()->className(), row.kind);
+    EXPECT_EQ(control->geometry(), row.geometry);
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_TRUE(control->isEnabled());
+    EXPECT_EQ((control->focusPolicy() & Qt::TabFocus) != 0, row.tabStop);
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
+    if (auto* button = qobject_cast<QPushButton*>(control)) text = button->text();
+    if (auto* line = qobject_cast<QLineEdit*>(control)) text = line->text();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) text = plain->toPlainText();
+    if (auto* list = qobject_cast<QListWidget*>(control)) {
+      EXPECT_EQ(list->count(), 0);
+    }
+    EXPECT_EQ(text.toStdString(), row.text);
+  }
+  EXPECT_EQ(window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 9);
+  // 编辑框2 is out of sight: it starts beyond the window's right edge.
+  EXPECT_GT(Find("编辑框2")->x(), window->width());
+  // The search and the handlers reach the same controls.
+  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.编辑框1), Find("编辑框1"));
+  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.编辑框2), Find("编辑框2"));
+  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.按钮1), Find("按钮1"));
+  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.按钮2), Find("按钮2"));
+  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.标签2), Find("标签2"));
+  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.标签3), Find("标签3"));
+  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.列表框1), Find("列表框1"));
+  EXPECT_EQ(platform::ReadContent(mainWindow.编辑框1), Text("KQ"));
+  EXPECT_EQ(platform::ReadCaption(mainWindow.按钮2), kStopCaption);
+}
+
+TEST_F(MainWindowTest, WindowIsFixedCentredAndCarriesTheProgramIdentity) {
+  EXPECT_EQ(window->windowTitle().toStdString(), "Zorvane 免费版- byKelvaro工作室");
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->size(), QSize(kClientWidth, kClientHeight));
+  EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the user cannot resize it";
+  const Qt::WindowFlags flags = window->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowStaysOnTopHint));
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(window->pos(), QPoint(screen.x() + (screen.width() - 445) / 2,
+                                  screen.y() + (screen.height() - 342) / 2));
+  EXPECT_EQ(window->font(), QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+  for (const int size : {16, 32, 48}) {
+    EXPECT_TRUE(window->windowIcon().availableSizes().contains(QSize(size, size))) << size;
+    EXPECT_FALSE(window->windowIcon().pixmap(size).isNull()) << size;
+  }
+}
+
+TEST_F(MainWindowTest, StopButtonTogglesItsCaption) {
+  struct Case {
+    const char* label;
+    Text before;
+    Text after;
+  };
+  const Case cases[] = {
+      {"停止 becomes 开始", kStopCaption, kStartCaption},
+      {"开始 becomes 停止", kStartCaption, kStopCaption},
+      {"any other caption becomes 开始", Text("\xCD\xA3"), kStartCaption},
+      {"the empty caption becomes 开始", Text(), kStartCaption},
+  };
+  auto* stop = Find<QPushButton>("按钮2");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    platform::WriteCaption(mainWindow.按钮2, c.before);
+    stop->click();
+    EXPECT_EQ(platform::ReadCaption(mainWindow.按钮2), c.after);
+  }
+  platform::WriteCaption(mainWindow.按钮2, kStopCaption);
+  stop->click();
+  stop->click();
+  EXPECT_EQ(stop->text().toStdString(), "停止") << "twice is back to the start";
+}
+
+TEST_F(MainWindowTest, SearchButtonRunsOnlyTheBoundRoutine) {
+  static int runs = 0;
+  runs = 0;
+  auto* search = Find<QPushButton>("按钮1");
+  search->click();  // unbound: nothing happens
+  EXPECT_EQ(platform::ReadCaption(mainWindow.按钮2), kStopCaption);
+  BindSearchButton([] { ++runs; });
+  search->click();
+  BindSearchButton(nullptr);
+  search->click();
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MainWindowTest, DownloadButtonOpensTheMakersPage) {
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  const QString record = bin.filePath("opened");
+  QFile script(bin.filePath("xdg-open"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(("#!/bin/sh\nprintf '%s' \"$1\" > '" + record + ".tmp' && mv '" + record +
+                ".tmp' '" + record + "'\n")
+                   .toUtf8());
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.path().toStdString() + ":" + oldPath).c_str(), 1);
+  Find<QPushButton>("按钮3")->click();
+  for (int i = 0; i < 2000 && !QFile::exists(record); ++i) {  // bounded: fails, never hangs
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+  QFile opened(record);
+  ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+  EXPECT_EQ(opened.readAll().toStdString(), "http://www.kelvaro.com/");
+}
+
+TEST_F(MainWindowTest, ListDoubleClickChangesNothing) {
+  auto* list = Find<QListWidget>("列表框1");
+  platform::AppendItem(mainWindow.列表框1, Text("a"));
+  emit list->itemDoubleClicked(list->item(0));
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->item(0)->text().toStdString(), "a");
+}
+
+TEST(ProgramStateTest, CensusIsMadeEmptyAndEverythingIsReleasedOnce) {
+  windowCensus.reset();
+  CreateWindowCensus();
+  ASSERT_TRUE(windowCensus.has_value());
+  EXPECT_TRUE(windowCensus->empty());
+  encodedKeyword = Text("%C4%E3");
+  searchUrl = Text("http://s.taobao.com/search?q=%C4%E3");
+  windowCensus->push_back(WindowInfo{1, 2, 3, Text("title"), Text("class")});
+  ReleaseProgramState();
+  EXPECT_TRUE(encodedKeyword.IsEmpty());
+  EXPECT_TRUE(searchUrl.IsEmpty());
+  EXPECT_FALSE(windowCensus.has_value());
+  encodedKeyword = Text("again");
+  ReleaseProgramState();
+  EXPECT_EQ(encodedKeyword, Text("again")) << "the clean-up runs once only";
+  encodedKeyword = Text();
+}
+
+// --- Whole runs, each in a process of its own ----------------------------------------------------
+
+QWidget* TheMainWindow() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QStringLiteral("zorvane")) return window;
+  }
+  return nullptr;
+}
+
+void CloseMainWindow() {
+  QTimer::singleShot(0, [] { TheMainWindow()->close(); });
+}
+
+// Gives the program state something to release, then closes the window as its close box does.
+void FillStateThenClose() {
+  encodedKeyword = Text("k");
+  searchUrl = Text("u");
+  windowCensus->push_back(WindowInfo{1, 2, 3, Text("t"), Text("c")});
+  CloseMainWindow();
+}
+
+int RunThenCheckReleased() {
+  SetWindowShownHook(&FillStateThenClose);
+  const int code = ProgramMain();
+  const bool released = encodedKeyword.IsEmpty() && searchUrl.IsEmpty() && !windowCensus;
+  return code == 0 && released ? 0 : 1;
+}
+
+// A search thread in the middle of hand-overs and sleeps when the window closes; after asking
+// for the close it also waits in a message box, then goes on handing over.
+void BusyWorker() {
+  for (int i = 0;; ++i) {
+    platform::WriteCaption(mainWindow.标签3, ToText(i));
+    platform::WriteContent(mainWindow.编辑框2, Text("<html>page</html>"));
+    (void)platform::ReadContent(mainWindow.编辑框2);
+    (void)platform::ReadCaption(mainWindow.按钮2);
+    platform::AppendItem(mainWindow.列表框1, ToText(i));
+    platform::Delay(2);
+    if (i == 20) {
+      platform::RunOnGuiThread([] { TheMainWindow()->close(); });
+      platform::ShowMessage(Text("box"), 0, Text());
+    }
+  }
+}
+
+void StartBusyWorker() { platform::StartThread(&BusyWorker); }
+
+void AnswerErrorBoxThenFail() {
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    std::fprintf(stderr, "box %s icon %d\n", box->text().toUtf8().constData(),
+                 static_cast<int>(box->icon()));
+    box->button(QMessageBox::Ok)->click();
+  });
+  FatalError("storage exhausted");
+}
+
+TEST(ProgramRunTest, ClosingTheWindowReleasesTheStateAndExitsZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(RunThenCheckReleased()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ProgramRunTest, ClosingWhileASearchThreadHandsOverExitsZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SetWindowShownHook(&StartBusyWorker);
+  EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(0), "");
+  SetWindowShownHook(nullptr);
+}
+
+TEST(ProgramRunTest, FatalErrorShowsAnErrorBoxAndExits255WithoutTheCleanUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SetWindowShownHook(&AnswerErrorBoxThenFail);
+  // The box names the failure with the error icon (QMessageBox::Critical is 3); ProgramMain
+  // never gets to return.
+  EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(255),
+              "box storage exhausted icon 3");
+  SetWindowShownHook(nullptr);
+}
+
+}  // namespace
+}  // namespace zorvane
