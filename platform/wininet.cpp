@@ -62,8 +62,7 @@ BOOL Fail(DWORD error) {
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -100,7 +99,7 @@ void UnlockShare(CURL*, curl_lock_data data, void*) {
 
 // Lives as long as the process (see CurlReady); nullptr when libcurl could not make it.
 CURLSH* CookieStore() {
-  static CURLSH* const store = [] () -> CURLSH* {
+  static CURLSH* const store = []() -> CURLSH* {
     if (!CurlReady()) return nullptr;
     CURLSH* share = curl_share_init();
     if (!share) return nullptr;
@@ -283,22 +282,32 @@ int OnConnected(void* user, char*, char*, int, int) {
 
 DWORD ErrorFor(CURLcode code) {
   switch (code) {
-    case CURLE_OK: return ERROR_SUCCESS;
-    case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
-    case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
+    case CURLE_OK:
+      return ERROR_SUCCESS;
+    case CURLE_OUT_OF_MEMORY:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case CURLE_URL_MALFORMAT:
+      return ERROR_INTERNET_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_INTERNET_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
-    case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+      return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+      return ERROR_INTERNET_TIMEOUT;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE: return ERROR_INTERNET_SECURITY_ERROR;
+    case CURLE_SSL_CACERT_BADFILE:
+      return ERROR_INTERNET_SECURITY_ERROR;
     case CURLE_UNSUPPORTED_PROTOCOL:  // only http and https are asked for: the answer was no HTTP
-    case CURLE_WEIRD_SERVER_REPLY: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    case CURLE_TOO_MANY_REDIRECTS: return ERROR_INTERNET_TOO_MANY_REDIRECTS;
-    default: return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_WEIRD_SERVER_REPLY:
+      return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return ERROR_INTERNET_TOO_MANY_REDIRECTS;
+    default:
+      return ERROR_INTERNET_CONNECTION_ABORTED;
   }
 }
 
@@ -395,8 +404,9 @@ bool StartHop(Transfer& t, const Session& session) {
   // object's path and query when libcurl can read them; the request line is the target above.
   std::string base = t.scheme + "://" + t.host + ":" + std::to_string(t.port);
   std::string url = base + t.hopTarget.substr(0, t.hopTarget.find('#'));
-  if (Url check(curl_url()); !check || url.size() <= base.size() || url[base.size()] != '/' ||
-                             curl_url_set(check.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+  if (Url check(curl_url());
+      !check || url.size() <= base.size() || url[base.size()] != '/' ||
+      curl_url_set(check.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     url = base + "/";
   }
   t.connected = false;
@@ -449,8 +459,8 @@ bool NextHop(Transfer& t) {
 }
 
 bool IsFollowedRedirect(const Transfer& t) {
-  bool redirect = t.status == 301 || t.status == 302 || t.status == 303 || t.status == 307 ||
-                  t.status == 308;
+  bool redirect =
+      t.status == 301 || t.status == 302 || t.status == 303 || t.status == 307 || t.status == 308;
   return redirect && !t.location.empty() && t.followRedirects &&
          (t.verb == "GET" || t.verb == "HEAD");
 }
@@ -463,7 +473,8 @@ std::string ProxyAddress(std::string_view entry) {
   if (entry.empty()) return {};
   std::size_t close = entry.rfind(']');
   std::size_t colon = entry.rfind(':');
-  bool hasPort = colon != std::string_view::npos && (close == std::string_view::npos || colon > close);
+  bool hasPort =
+      colon != std::string_view::npos && (close == std::string_view::npos || colon > close);
   return "http://" + std::string(entry) + (hasPort ? "" : ":80");
 }
 
@@ -521,8 +532,7 @@ bool HasHeader(const std::vector<std::string_view>& lines, std::string_view name
 // A host matches a cookie domain when it is that domain or one of its subdomains.
 bool DomainMatches(std::string_view host, std::string_view domain) {
   if (EqualsIgnoringCase(host, domain)) return true;
-  return host.size() > domain.size() + 1 &&
-         host[host.size() - domain.size() - 1] == '.' &&
+  return host.size() > domain.size() + 1 && host[host.size() - domain.size() - 1] == '.' &&
          EqualsIgnoringCase(host.substr(host.size() - domain.size()), domain);
 }
 
@@ -533,9 +543,9 @@ DWORD InternetGetLastError() { return lastError; }
 
 HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy, const char*,
                         DWORD flags) {
-  if (flags != 0 || (accessType != INTERNET_OPEN_TYPE_DIRECT &&
-                     accessType != INTERNET_OPEN_TYPE_PROXY &&
-                     accessType != INTERNET_OPEN_TYPE_PRECONFIG)) {
+  if (flags != 0 ||
+      (accessType != INTERNET_OPEN_TYPE_DIRECT && accessType != INTERNET_OPEN_TYPE_PROXY &&
+       accessType != INTERNET_OPEN_TYPE_PRECONFIG)) {
     Fail(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -563,8 +573,8 @@ BOOL InternetSetOptionA(HINTERNET internet, DWORD option, const void* value, DWO
   if (!value || length != sizeof(DWORD)) return Fail(ERROR_INVALID_PARAMETER);
   DWORD milliseconds = 0;
   std::memcpy(&milliseconds, value, sizeof milliseconds);
-  long ms = milliseconds == 0 || milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF
-                                                           : static_cast<long>(milliseconds);
+  long ms =
+      milliseconds == 0 || milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<long>(milliseconds);
   std::atomic<long>* processDefault = nullptr;
   long* own = nullptr;
   if (option == INTERNET_OPTION_CONNECT_TIMEOUT) {
@@ -594,8 +604,7 @@ HINTERNET InternetConnectA(HINTERNET internet, const char* server, INTERNET_PORT
   }
   std::string_view name = server ? server : "";
   bool badName = name.empty() || name.find_first_of(" \t\r\n/?#@") != std::string_view::npos;
-  if (badName || service != INTERNET_SERVICE_HTTP || (user && *user) ||
-      (password && *password)) {
+  if (badName || service != INTERNET_SERVICE_HTTP || (user && *user) || (password && *password)) {
     Fail(badName ? ERROR_INTERNET_INVALID_URL : ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -659,8 +668,8 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, const char* verb, const char* o
 // of its own: its Accept, Expect, Content-Type and Proxy-Connection lines are switched off.
 // libcurl writes its Cookie line before its custom header lines, so the caller's block rides on
 // the User-Agent line, which libcurl writes before the cookies.
-BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLength,
-                      const void* body, DWORD bodyLength) {
+BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLength, const void* body,
+                      DWORD bodyLength) {
   InternetHandle* handle = Find(request, Kind::kRequest);
   if (!handle) return Fail(ERROR_INVALID_HANDLE);
   Transfer& t = *handle->transfer;
@@ -680,17 +689,15 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
 
   std::string_view block;
   if (headers) {
-    block = headersLength == static_cast<DWORD>(-1)
-                ? std::string_view(headers)
-                : std::string_view(headers, headersLength);
+    block = headersLength == static_cast<DWORD>(-1) ? std::string_view(headers)
+                                                    : std::string_view(headers, headersLength);
   }
   std::vector<std::string_view> lines = HeaderLines(block);
   t.body.assign(body ? static_cast<const char*>(body) : "", body ? bodyLength : 0);
 
   t.headerEdits.reset();
   bool ok = Append(t.headerEdits, "Accept:") && Append(t.headerEdits, "Expect:") &&
-            Append(t.headerEdits, "Content-Type:") &&
-            Append(t.headerEdits, "Proxy-Connection:") &&
+            Append(t.headerEdits, "Content-Type:") && Append(t.headerEdits, "Proxy-Connection:") &&
             Append(t.headerEdits, "Transfer-Encoding:");
   if (HasHeader(lines, "Host")) ok = ok && Append(t.headerEdits, "Host:");
   if (HasHeader(lines, "Content-Length") || t.body.empty()) {
@@ -720,7 +727,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
   opt(CURLOPT_HTTP_VERSION, t.httpVersion);
   opt(CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed here (see NextHop): libcurl would
                                     // send the first request target again
-  opt(CURLOPT_NOPROXY, "");          // no environment proxy setting either
+  opt(CURLOPT_NOPROXY, "");         // no environment proxy setting either
   opt(CURLOPT_CONNECTTIMEOUT_MS, session.connectTimeoutMs);
   opt(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   opt(CURLOPT_HTTPHEADER, t.headerEdits.get());
@@ -825,8 +832,7 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read) 
   }
 }
 
-BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* length,
-                    DWORD* index) {
+BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* length, DWORD* index) {
   InternetHandle* handle = Find(request, Kind::kRequest);
   if (!handle) return Fail(ERROR_INVALID_HANDLE);
   if (!length || index) return Fail(ERROR_INVALID_PARAMETER);

@@ -82,25 +82,24 @@ inline constexpr DWORD ERROR_INTERNET_TOO_MANY_REDIRECTS = 12156;
 // A connection to `server` (a host name or address; IPv6 in brackets) at `port` (0: 80, or 443
 // for a request opened with INTERNET_FLAG_SECURE). Opens no socket: that happens at the send.
 // Only INTERNET_SERVICE_HTTP; user name and password must be empty.
-[[nodiscard]] HINTERNET InternetConnectA(HINTERNET internet, const char* server,
-                                         INTERNET_PORT port, const char* user,
-                                         const char* password, DWORD service, DWORD flags,
-                                         std::uintptr_t context);
+[[nodiscard]] HINTERNET InternetConnectA(HINTERNET internet, const char* server, INTERNET_PORT port,
+                                         const char* user, const char* password, DWORD service,
+                                         DWORD flags, std::uintptr_t context);
 // A request. `verb` defaults to "GET"; `object` is the request target, sent verbatim (a
 // fragment stays; only control bytes and spaces are percent-encoded, so the request line cannot
 // be split); empty means "/". `version` "HTTP/1.0" or "HTTP/1.1" (the default). Referrer and
 // accept types must be absent (the caller puts such lines in its header block).
-[[nodiscard]] HINTERNET HttpOpenRequestA(HINTERNET connection, const char* verb,
-                                         const char* object, const char* version,
-                                         const char* referrer, const char* const* acceptTypes,
-                                         DWORD flags, std::uintptr_t context);
+[[nodiscard]] HINTERNET HttpOpenRequestA(HINTERNET connection, const char* verb, const char* object,
+                                         const char* version, const char* referrer,
+                                         const char* const* acceptTypes, DWORD flags,
+                                         std::uintptr_t context);
 // Sends the request once and waits for the response headers. `headers` is the caller's block of
 // lines (each ended by "\r\n"; a missing last line end is supplied; `headersLength` -1: up to the
 // NUL); `body` the request body. See wininet.cpp for the exact bytes sent. A GET or HEAD answered
 // by a redirect (301, 302, 303, 307, 308 with a Location) is followed, up to 10 times, with the
 // same header block. TRUE once a final response's headers have arrived.
-BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLength,
-                      const void* body, DWORD bodyLength);
+BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLength, const void* body,
+                      DWORD bodyLength);
 // Copies up to `size` bytes of the body as they arrive, waiting only while none are ready.
 // *read 0 with TRUE: the end of the body. A broken connection or a receive time-out ends the
 // body too (FALSE, *read 0), after every byte received before it was handed out.
@@ -111,8 +110,7 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read);
 // needed with the NUL. HTTP_QUERY_STATUS_CODE and HTTP_QUERY_CONTENT_LENGTH (FALSE with
 // ERROR_HTTP_HEADER_NOT_FOUND when the response has none): the value as text, or as a DWORD
 // with HTTP_QUERY_FLAG_NUMBER. `index` must be absent.
-BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* length,
-                    DWORD* index);
+BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* length, DWORD* index);
 // Only the two time-outs above: on an internet handle, for handles made from it afterwards;
 // without a handle (nullptr), for internet handles opened afterwards in the whole process.
 BOOL InternetSetOptionA(HINTERNET internet, DWORD option, const void* value, DWORD length);

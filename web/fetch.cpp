@@ -55,8 +55,9 @@ bool Lacks(const Text& headers, const Text& key) {
 // The port for the connection. An "https://" address has UrlPort 0, the secure service's
 // default port; a port written in it is used (80, the plain default, counts as none).
 platform::INTERNET_PORT PortOf(const Text& address, bool secure) {
-  std::int32_t port = secure ? UrlPort(JoinText({kHttp, TextRight(address, TextLength(address) - 8)}))
-                             : UrlPort(address);
+  std::int32_t port = secure
+                          ? UrlPort(JoinText({kHttp, TextRight(address, TextLength(address) - 8)}))
+                          : UrlPort(address);
   if (secure && port == 80) port = 0;
   return port > 0 && port <= 0xFFFF ? static_cast<platform::INTERNET_PORT>(port) : 0;
 }
@@ -70,9 +71,9 @@ std::int32_t AnnouncedLength(platform::HINTERNET request) {
   constexpr platform::DWORD kAtMost = 128 * 1024 * 1024;
   platform::DWORD length = 0;
   platform::DWORD size = sizeof length;
-  if (!platform::HttpQueryInfoA(request,
-                                platform::HTTP_QUERY_CONTENT_LENGTH | platform::HTTP_QUERY_FLAG_NUMBER,
-                                &length, &size, nullptr) ||
+  if (!platform::HttpQueryInfoA(
+          request, platform::HTTP_QUERY_CONTENT_LENGTH | platform::HTTP_QUERY_FLAG_NUMBER, &length,
+          &size, nullptr) ||
       length <= kWorthIt) {
     return 0;
   }
@@ -123,8 +124,8 @@ void StoreCookies(const Text& headers, const Text& host) {
 }  // namespace
 
 Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, const Text& proxy,
-               Text* extraHeadersArgument, const Text& postData, std::int32_t conversionType,
-               Text* responseHeadersArgument) {
+                Text* extraHeadersArgument, const Text& postData, std::int32_t conversionType,
+                Text* responseHeadersArgument) {
   Text ownExtraHeaders, ownResponseHeaders;
   Text& extraHeaders = extraHeadersArgument ? *extraHeadersArgument : ownExtraHeaders;
   Text& responseHeaders = responseHeadersArgument ? *responseHeadersArgument : ownResponseHeaders;
@@ -159,8 +160,8 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
   }
   if (!internet) return Bytes();
   Handle connection(platform::InternetConnectA(internet.get(), host.CStr(), PortOf(address, secure),
-                                               nullptr, nullptr, platform::INTERNET_SERVICE_HTTP,
-                                               0, 0));
+                                               nullptr, nullptr, platform::INTERNET_SERVICE_HTTP, 0,
+                                               0));
   if (!connection) return Bytes();
   const platform::DWORD flags =
       platform::INTERNET_FLAG_RELOAD | (secure ? platform::INTERNET_FLAG_SECURE : 0);
@@ -177,12 +178,11 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
 
   // 9. Send; its outcome shows in what the reads deliver.
   if (method == 1 && !postData.IsEmpty()) {
-    extraHeaders = JoinText({extraHeaders, kFormTypeLine, kLengthKey,
-                             ToText(TextLength(postData)), kLineEnd});
-    (void)platform::HttpSendRequestA(request.get(), extraHeaders.CStr(),
-                                     static_cast<platform::DWORD>(TextLength(extraHeaders)),
-                                     postData.CStr(),
-                                     static_cast<platform::DWORD>(TextLength(postData)));
+    extraHeaders =
+        JoinText({extraHeaders, kFormTypeLine, kLengthKey, ToText(TextLength(postData)), kLineEnd});
+    (void)platform::HttpSendRequestA(
+        request.get(), extraHeaders.CStr(), static_cast<platform::DWORD>(TextLength(extraHeaders)),
+        postData.CStr(), static_cast<platform::DWORD>(TextLength(postData)));
   } else {
     (void)platform::HttpSendRequestA(request.get(), extraHeaders.CStr(),
                                      static_cast<platform::DWORD>(TextLength(extraHeaders)), "", 0);

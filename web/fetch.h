@@ -29,8 +29,8 @@ namespace zorvane {
 // The status code is not examined: an error page's body comes back like any other. The body is
 // read in pieces of 512 bytes, with the calling thread's window messages handled before each.
 [[nodiscard]] Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式 = std::nullopt,
-                           const Text& proxy = Text(), Text* extraHeaders = nullptr,
-                           const Text& postData = Text(), std::int32_t conversionType = 0,
-                           Text* responseHeaders = nullptr);
+                              const Text& proxy = Text(), Text* extraHeaders = nullptr,
+                              const Text& postData = Text(), std::int32_t conversionType = 0,
+                              Text* responseHeaders = nullptr);
 
 }  // namespace zorvane

@@ -60,7 +60,8 @@ struct Exchange {
   Exchange(const char* server, INTERNET_PORT port, const char* verb, const char* object,
            std::string_view headers = {}, std::string_view payload = {}, DWORD flags = 0,
            DWORD receiveTimeoutMs = 0, const char* proxy = nullptr) {
-    internet.reset(InternetOpenA(kAgent, proxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
+    internet.reset(InternetOpenA(kAgent,
+                                 proxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
                                  proxy, proxy ? "" : nullptr, 0));
     if (receiveTimeoutMs) {
       EXPECT_TRUE(InternetSetOptionA(internet.get(), INTERNET_OPTION_RECEIVE_TIMEOUT,
@@ -89,12 +90,12 @@ struct Exchange {
 
   std::string RawHeaders() {
     DWORD length = 0;
-    EXPECT_FALSE(HttpQueryInfoA(request.get(), HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &length,
-                                nullptr));
+    EXPECT_FALSE(
+        HttpQueryInfoA(request.get(), HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &length, nullptr));
     std::string buffer(length, ' ');
     DWORD size = length;
-    EXPECT_TRUE(HttpQueryInfoA(request.get(), HTTP_QUERY_RAW_HEADERS_CRLF, buffer.data(), &size,
-                               nullptr));
+    EXPECT_TRUE(
+        HttpQueryInfoA(request.get(), HTTP_QUERY_RAW_HEADERS_CRLF, buffer.data(), &size, nullptr));
     EXPECT_EQ(size + 1, length);
     buffer.resize(size);
     return buffer;
@@ -116,7 +117,9 @@ TEST(WinInetRequest, SendsExactlyTheSearchFetchBytes) {
       "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
       "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
       "application/msword, */*\r\n"
-      "Referer: http://s.taobao.com" + object + "\r\n"
+      "Referer: http://s.taobao.com" +
+      object +
+      "\r\n"
       "Accept-Language: zh-cn\r\n";
   Server().SetHandler(Answer(Response("200 OK", "X-Page: 1\r\n", "page")));
   Exchange exchange("s.taobao.com", 80, "GET", object.c_str(), headers);
@@ -124,9 +127,11 @@ TEST(WinInetRequest, SendsExactlyTheSearchFetchBytes) {
   exchange.ReadAll();
   EXPECT_EQ(exchange.body, "page");
   EXPECT_TRUE(exchange.lastRead);
-  EXPECT_EQ(Server().Raw(), "GET " + object + " HTTP/1.1\r\n"
-                            "Host: s.taobao.com\r\n"
-                            "User-Agent: " + kAgent + "\r\n" + headers + "\r\n");
+  EXPECT_EQ(Server().Raw(), "GET " + object +
+                                " HTTP/1.1\r\n"
+                                "Host: s.taobao.com\r\n"
+                                "User-Agent: " +
+                                kAgent + "\r\n" + headers + "\r\n");
   EXPECT_EQ(exchange.RawHeaders(),
             "HTTP/1.1 200 OK\r\nX-Page: 1\r\nContent-Length: 4\r\nConnection: close\r\n\r\n");
 }
@@ -141,10 +146,13 @@ TEST(WinInetRequest, SendsAPostWithItsBodyAndNoLineOfLibcurls) {
   ASSERT_TRUE(exchange.sent);
   exchange.ReadAll();
   EXPECT_EQ(exchange.body, "done");
-  EXPECT_EQ(Server().Raw(), "POST /form HTTP/1.1\r\n"
-                            "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"
-                            "User-Agent: " + std::string(kAgent) + "\r\n" + headers +
-                            "\r\na=1&b=2");
+  EXPECT_EQ(Server().Raw(),
+            "POST /form HTTP/1.1\r\n"
+            "Host: 127.0.0.1:" +
+                std::to_string(port) +
+                "\r\n"
+                "User-Agent: " +
+                std::string(kAgent) + "\r\n" + headers + "\r\na=1&b=2");
 }
 
 TEST(WinInetRequest, MendsTheCallersBlockAndTheObjectSoNothingCanBeSmuggled) {
@@ -160,8 +168,10 @@ TEST(WinInetRequest, MendsTheCallersBlockAndTheObjectSoNothingCanBeSmuggled) {
 TEST(WinInetRedirect, FollowsAGetAndKeepsOnlyTheLastResponsesHeaders) {
   Server().SetHandler([](int fd, const std::string& request) {
     if (request.starts_with("GET /old#")) {
-      SendAll(fd, Response("302 Found", "Location: http://other.test/new?x=1\r\n"
-                                        "Set-Cookie: hop=1; path=/\r\n", "moved"));
+      SendAll(fd, Response("302 Found",
+                           "Location: http://other.test/new?x=1\r\n"
+                           "Set-Cookie: hop=1; path=/\r\n",
+                           "moved"));
     } else {
       SendAll(fd, Response("200 OK", "X-Final: yes\r\n", "arrived"));
     }
@@ -177,8 +187,9 @@ TEST(WinInetRedirect, FollowsAGetAndKeepsOnlyTheLastResponsesHeaders) {
   // The caller's block goes again; the cookie set by the redirect comes along.
   EXPECT_EQ(requests[1], "GET /new?x=1 HTTP/1.1\r\nHost: other.test\r\nUser-Agent: " +
                              std::string(kAgent) + "\r\nReferer: r\r\nCookie: hop=1\r\n\r\n");
-  EXPECT_EQ(exchange.RawHeaders(), "HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 7\r\n"
-                                   "Connection: close\r\n\r\n");
+  EXPECT_EQ(exchange.RawHeaders(),
+            "HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 7\r\n"
+            "Connection: close\r\n\r\n");
 }
 
 TEST(WinInetRedirect, DoesNotFollowAPost) {
@@ -201,8 +212,8 @@ TEST(WinInetHeaders, ATooSmallBufferFailsWithTheLengthNeeded) {
   char small[2048];
   std::memset(small, ' ', sizeof small);
   DWORD length = sizeof small;
-  EXPECT_FALSE(HttpQueryInfoA(exchange.request.get(), HTTP_QUERY_RAW_HEADERS_CRLF, small, &length,
-                              nullptr));
+  EXPECT_FALSE(
+      HttpQueryInfoA(exchange.request.get(), HTTP_QUERY_RAW_HEADERS_CRLF, small, &length, nullptr));
   EXPECT_EQ(InternetGetLastError(), ERROR_INSUFFICIENT_BUFFER);
   const std::string expected =
       "HTTP/1.1 200 OK\r\n" + fill + "Content-Length: 4\r\nConnection: close\r\n\r\n";
@@ -305,8 +316,8 @@ TEST(WinInetFailure, TableOfBrokenExchanges) {
 
 TEST(WinInetSecure, AnHttpsAddressNeverGoesOutInClearText) {
   Server().SetHandler(Answer(Response("200 OK", "", "plain")));
-  Exchange exchange("127.0.0.1", static_cast<INTERNET_PORT>(Server().Port()), "GET", "/secret",
-                    "", "", INTERNET_FLAG_SECURE, 2000);
+  Exchange exchange("127.0.0.1", static_cast<INTERNET_PORT>(Server().Port()), "GET", "/secret", "",
+                    "", INTERNET_FLAG_SECURE, 2000);
   EXPECT_FALSE(exchange.sent);
   EXPECT_EQ(exchange.sendError, ERROR_INTERNET_SECURITY_ERROR);
   std::string raw = Server().Raw();
@@ -398,8 +409,8 @@ TEST(WinInetProxy, ARealProxyCarriesTheRequest) {
   ASSERT_TRUE(proxy.Ready());
   Server().SetHandler(Answer(Response("200 OK", "", "via proxy")));
   std::string spec = "http= 127.0.0.1:" + std::to_string(proxy.Port());
-  Exchange exchange("127.0.0.1", static_cast<INTERNET_PORT>(Server().Port()), "GET",
-                    "/through?x=1", "Accept: */*\r\n", "", 0, 0, spec.c_str());
+  Exchange exchange("127.0.0.1", static_cast<INTERNET_PORT>(Server().Port()), "GET", "/through?x=1",
+                    "Accept: */*\r\n", "", 0, 0, spec.c_str());
   ASSERT_TRUE(exchange.sent) << exchange.sendError;
   exchange.ReadAll();
   EXPECT_EQ(exchange.body, "via proxy");
