@@ -12,7 +12,7 @@ namespace zorvane::platform {
 using LPARAM = std::intptr_t;
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 
-// Calls `callback` once per top-level window, in stacking order from the bottom, on the calling
+// Calls `callback` once per top-level window, the top of the stack first, on the calling
 // thread, until it gives 0. Gives non-zero when every window was handed over, 0 when the
 // callback stopped it or the windows could not be listed.
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM value);
