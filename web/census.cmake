@@ -1,0 +1,1 @@
+target_sources(web PRIVATE census.cpp reminder_box.cpp)
