@@ -98,7 +98,9 @@ std::optional<Property> GetProperty(const XDisplay& display, xcb_window_t window
 
 std::vector<xcb_window_t> WindowList(const Property& property) {
   std::vector<xcb_window_t> windows(property.value.size() / sizeof(xcb_window_t));
-  std::memcpy(windows.data(), property.value.data(), windows.size() * sizeof(xcb_window_t));
+  if (!windows.empty()) {
+    std::memcpy(windows.data(), property.value.data(), windows.size() * sizeof(xcb_window_t));
+  }
   return windows;
 }
 
@@ -107,15 +109,17 @@ std::vector<xcb_window_t> WindowList(const Property& property) {
 // server keeps from the bottom up).
 std::vector<xcb_window_t> TopLevelWindows(const XDisplay& display) {
   std::vector<xcb_window_t> windows;
+  // An empty list is what a window manager leaves behind when it has gone.
   if (auto stacking = GetProperty(display, display.root, display.clientListStacking);
       stacking && stacking->type == XCB_ATOM_WINDOW && stacking->format == 32) {
     windows = WindowList(*stacking);
     std::reverse(windows.begin(), windows.end());
-    return windows;
+    if (!windows.empty()) return windows;
   }
   if (auto clients = GetProperty(display, display.root, display.clientList);
       clients && clients->type == XCB_ATOM_WINDOW && clients->format == 32) {
-    return WindowList(*clients);
+    windows = WindowList(*clients);
+    if (!windows.empty()) return windows;
   }
   xcb_connection_t* c = display.connection.get();
   const Reply<xcb_query_tree_reply_t> tree(
@@ -132,7 +136,7 @@ std::vector<xcb_window_t> TopLevelWindows(const XDisplay& display) {
 int CopyOut(std::string_view text, char* buffer, int capacity) {
   if (buffer == nullptr || capacity <= 0) return 0;
   const std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-  std::memcpy(buffer, text.data(), n);
+  if (n > 0) std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return static_cast<int>(n);
 }
