@@ -6,21 +6,26 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "tests/platform/foreign_window.h"
 
 namespace zorvane::platform {
 namespace {
+
+// Started by main before any thread; only under Xvfb.
+testing_support::ForeignWindow* foreign = nullptr;
 
 bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
@@ -139,10 +144,9 @@ TEST(User32, QueriesFromAnotherThreadSeeTheSameWindow) {
 
 TEST(User32, SeesAnotherProcessWindowWithItsProcessId) {
   if (!OnX11()) GTEST_SKIP() << "only an X display shows other processes' windows";
-  QProcess other;
-  other.start(QCoreApplication::applicationFilePath(), {"--foreign-window"});
-  ASSERT_TRUE(other.waitForReadyRead(10000));
-  const auto otherPid = static_cast<DWORD>(other.processId());
+  ASSERT_NE(foreign, nullptr);
+  const auto otherPid = static_cast<DWORD>(foreign->WaitUntilShown());
+  ASSERT_NE(otherPid, 0U);
   HWND found = 0;
   WaitFor([&] {
     for (const HWND hwnd : AllWindows()) {
@@ -156,23 +160,21 @@ TEST(User32, SeesAnotherProcessWindowWithItsProcessId) {
   DWORD pid = 0;
   EXPECT_EQ(GetWindowThreadProcessId(found, &pid), 0U);  // another process's thread
   EXPECT_EQ(Title(found), "\xC1\xED\xD2\xBB\xB8\xF6 process");  // 另一个 process
-  other.kill();
-  other.waitForFinished();
 }
 
 }  // namespace
 }  // namespace zorvane::platform
 
 int main(int argc, char** argv) {
+  using zorvane::testing_support::ForeignWindow;
   if (argc > 1 && std::strcmp(argv[1], "--foreign-window") == 0) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QString::fromUtf8("\xE5\x8F\xA6\xE4\xB8\x80\xE4\xB8\xAA process"));
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 1;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    return QApplication::exec();
+    return ForeignWindow::Main(argc, argv);
+  }
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  std::unique_ptr<ForeignWindow> other;
+  if (platform != nullptr && std::strcmp(platform, "xcb") == 0) {
+    other = std::make_unique<ForeignWindow>("\xE5\x8F\xA6\xE4\xB8\x80\xE4\xB8\xAA process");
+    zorvane::platform::foreign = other.get();
   }
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
