@@ -1,2 +1,13 @@
 zorvane_test(shell_test SOURCES shell_test.cpp LIBS app LABELS threads)
 set_tests_properties(shell_test PROPERTIES TIMEOUT 120)
+
+# The real window under Xvfb with the xcb platform; its screenshot stays in the build tree.
+add_executable(screenshot_test screenshot_test.cpp)
+target_link_libraries(screenshot_test PRIVATE app GTest::gtest GTest::gtest_main)
+target_compile_definitions(screenshot_test PRIVATE
+  ZORVANE_SCREENSHOT_PATH="${CMAKE_CURRENT_BINARY_DIR}/main_window.png")
+zorvane_warnings(screenshot_test)
+add_test(NAME screenshot_test
+         COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:screenshot_test>)
+set_tests_properties(screenshot_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb"
+                     RESOURCE_LOCK xvfb TIMEOUT 120)
