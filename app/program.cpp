@@ -75,7 +75,7 @@ int ProgramMain() {
   QApplication::setApplicationName(QStringLiteral("Zorvane"));
   QApplication::setOrganizationName(QStringLiteral("Kelvaro"));
   QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("zorvane"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.kelvaro.zorvane"));
   QDir::setCurrent(QCoreApplication::applicationDirPath());
 
   CreateWindowCensus();

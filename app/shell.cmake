@@ -10,3 +10,14 @@ qt_add_resources(app zorvane_icons PREFIX /zorvane
 qt_add_executable(zorvane main.cpp)
 target_link_libraries(zorvane PRIVATE app)
 zorvane_warnings(zorvane)
+
+# Installed the desktop way: the program, its launcher, its icons (hicolor) and its metainfo.
+include(GNUInstallDirs)
+install(TARGETS zorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES com.kelvaro.zorvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES com.kelvaro.zorvane.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 32 48)
+  install(FILES icons/zorvane-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME com.kelvaro.zorvane.png)
+endforeach()

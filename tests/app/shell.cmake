@@ -11,3 +11,16 @@ add_test(NAME screenshot_test
          COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:screenshot_test>)
 set_tests_properties(screenshot_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb"
                      RESOURCE_LOCK xvfb TIMEOUT 120)
+
+# The launcher and the metainfo, as the desktop's own validators read them, and where the
+# installation puts everything.
+add_test(NAME desktop_file_test
+         COMMAND desktop-file-validate ${PROJECT_SOURCE_DIR}/app/com.kelvaro.zorvane.desktop)
+add_test(NAME metainfo_test
+         COMMAND appstreamcli validate --no-net
+                 ${PROJECT_SOURCE_DIR}/app/com.kelvaro.zorvane.metainfo.xml)
+add_test(NAME install_layout_test
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                 -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install_root
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_install.cmake)
+set_tests_properties(desktop_file_test PROPERTIES FAIL_REGULAR_EXPRESSION "error:|warning:")
