@@ -1,0 +1,176 @@
+// 网页_访问 against a plain libcurl transfer into memory (the same library without our layer),
+// for a 1 MB and a 64 MB body served from 127.0.0.1. Each measurement runs in a child process
+// of its own, so that its peak resident memory is its own; the server is another child.
+//
+//   fetch_bench            prints one line per body: median times, their ratio and the peak
+//                          memory of both, with the targets (time within 1.3x of libcurl; peak
+//                          at most 1.5x the body plus 20 MB). "unknown": the server announces
+//                          no length, so neither side can reserve room for the body at once.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "web/fetch.h"
+
+namespace {
+
+// Serves every request on one connection at a time with `size` bytes of body.
+// Without `announce`, no Content-Length: the body ends when the connection closes.
+[[noreturn]] void Serve(int listener, std::size_t size, bool announce) {
+  std::string body(size, 'x');
+  for (std::size_t i = 0; i < size; i += 64) body[i] = '\n';
+  std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" +
+                     (announce ? "Content-Length: " + std::to_string(size) + "\r\n" : "") +
+                     "Connection: close\r\n\r\n";
+  for (;;) {
+    int fd = ::accept(listener, nullptr, nullptr);
+    if (fd < 0) continue;
+    std::string request;
+    char chunk[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      request.append(chunk, static_cast<std::size_t>(n));
+    }
+    std::string_view out[] = {head, body};
+    for (std::string_view part : out) {
+      while (!part.empty()) {
+        ssize_t n = ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+        if (n <= 0) break;
+        part.remove_prefix(static_cast<std::size_t>(n));
+      }
+    }
+    ::shutdown(fd, SHUT_WR);
+    while (::recv(fd, chunk, sizeof chunk, 0) > 0) {
+    }
+    ::close(fd);
+  }
+}
+
+struct Sink {
+  CURL* easy;
+  std::string body;
+};
+
+// Appends to a string reserved once for the announced length: the best a caller of libcurl can
+// do with this body.
+std::size_t CurlWrite(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& sink = *static_cast<Sink*>(user);
+  if (sink.body.empty()) {
+    curl_off_t length = -1;
+    curl_easy_getinfo(sink.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0) sink.body.reserve(static_cast<std::size_t>(length));
+  }
+  sink.body.append(data, size * count);
+  return size * count;
+}
+
+// One transfer; gives the body length.
+std::size_t PlainCurl(const std::string& url) {
+  CURL* easy = curl_easy_init();
+  Sink sink{easy, {}};
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, CurlWrite);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  curl_easy_perform(easy);
+  curl_easy_cleanup(easy);
+  return sink.body.size();
+}
+
+std::size_t OurFetch(const std::string& url) {
+  zorvane::Text address{std::string_view(url)};
+  return static_cast<std::size_t>(zorvane::网页_访问(address).Length());
+}
+
+struct Measurement {
+  double medianMs = 0;
+  double peakMb = 0;
+  bool complete = false;
+};
+
+// Runs `runs` transfers in a child process; the median time and the child's peak memory.
+template <typename Transfer>
+Measurement Measure(Transfer transfer, const std::string& url, std::size_t size, int runs) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    std::vector<double> times;
+    bool complete = true;
+    for (int i = 0; i < runs; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      complete = complete && transfer(url) == size;
+      times.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+    std::sort(times.begin(), times.end());
+    double result[2] = {times[times.size() / 2], complete ? 1.0 : 0.0};
+    (void)!::write(pipeFds[1], result, sizeof result);
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  double result[2] = {0, 0};
+  (void)!::read(pipeFds[0], result, sizeof result);
+  ::close(pipeFds[0]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  return {result[0], static_cast<double>(usage.ru_maxrss) / 1024.0, result[1] == 1.0};
+}
+
+}  // namespace
+
+int main() {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  std::printf("%-15s %12s %12s %7s %12s %12s %12s\n", "body (length)", "fetch ms", "libcurl ms",
+              "ratio", "fetch peak", "curl peak", "peak limit");
+  struct Row {
+    std::size_t mb;
+    bool announce;
+  };
+  for (Row row : {Row{1, true}, Row{64, true}, Row{64, false}}) {
+    const std::size_t mb = row.mb;
+    const std::size_t size = mb << 20;
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    pid_t server = ::fork();
+    if (server == 0) Serve(listener, size, row.announce);
+    ::close(listener);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/b";
+    const int runs = mb == 1 ? 31 : 5;
+    // Times over several transfers; peak memory of a process that makes a single one.
+    Measurement ours = Measure(OurFetch, url, size, runs);
+    Measurement plain = Measure(PlainCurl, url, size, runs);
+    ours.peakMb = Measure(OurFetch, url, size, 1).peakMb;
+    plain.peakMb = Measure(PlainCurl, url, size, 1).peakMb;
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    std::printf("%4zu MB%s %12.2f %12.2f %6.2fx %9.1f MB %9.1f MB %9.1f MB%s\n", mb,
+                row.announce ? "        " : " unknown", ours.medianMs, plain.medianMs,
+                ours.medianMs / plain.medianMs, ours.peakMb, plain.peakMb,
+                1.5 * static_cast<double>(mb) + 20.0,
+                ours.complete && plain.complete ? "" : "  (INCOMPLETE BODY)");
+  }
+  return 0;
+}
