@@ -1,4 +1,8 @@
 // Zorvane: collects seller ids from the marketplace's search result pages.
 #include "app/shell.h"
+#include "search/search_worker.h"
 
-int main() { return zorvane::ProgramMain(); }
+int main() {
+  zorvane::BindSearchButton(&zorvane::StartSearch);
+  return zorvane::ProgramMain();
+}

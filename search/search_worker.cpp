@@ -1,0 +1,125 @@
+#include "search/search_worker.h"
+
+#include <atomic>
+
+#include "platform/gui.h"
+#include "search/main_window_controls.h"
+#include "search/search_address.h"
+#include "text/text.h"
+#include "web/fetch.h"
+#include "web/program_state.h"
+
+namespace zorvane {
+namespace {
+
+// The marketplace's pages and the captions are code page 936 text.
+const Text kNoResultHint(
+    "\xCA\xCA\xB5\xB1\xC9\xBE\xBC\xF5\xBB\xF2\xB8\xFC\xB8\xC4\xCB\xD1\xCB\xF7\xB9\xD8\xBC\xFC\xB4"
+    "\xCA");  // 适当删减或更改搜索关键词
+const Text kNoResultMessage(
+    "\xBA\xDC\xB1\xA7\xC7\xB8\xA3\xAC\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xB7\xFB\xBA\xCF\xCC\xF5\xBC"
+    "\xFE\xB5\xC4\xB1\xA6\xB1\xB4 ");                                         // 很抱歉，没有找到符合条件的宝贝
+const Text kNoResultTitle("\xB9\xD8\xBC\xFC\xB4\xCA\xB4\xED\xCE\xF3");  // 关键词错误
+const Text kNetworkErrorMessage(
+    "\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB5\xBD\xCB\xD1\xCB\xF7\xB7\xFE\xCE\xF1\xC6\xF7\xA3\xAC\xC7"
+    "\xEB\xBC\xEC\xB2\xE9\xCD\xF8\xC2\xE7\xBA\xF3\xD6\xD8\xCA\xD4");  // 无法连接到搜索服务器，请检查网络后重试
+const Text kNetworkErrorTitle("\xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3");  // 网络错误
+const Text kTotalWord("\xB9\xB2");                                   // 共
+const Text kPageWord("\xD2\xB3");                                    // 页
+const Text kAllTogether("\xD2\xBB\xB9\xB2");                         // 一共
+const Text kNowSearching("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2");        // 当前查找
+const Text kStartCaption("\xBF\xAA\xCA\xBC");                        // 开始
+const Text kStopCaption("\xCD\xA3\xD6\xB9");                         // 停止
+const Text kMarker("J_WangWang");
+const Text kLinkClose("</a>");
+const Text kLinkOpen(">");
+
+constexpr std::int32_t kTotalWordLength = 2;  // the count begins right after "共"
+
+std::atomic<bool> searchRunning{false};
+std::atomic<std::int32_t> pagePause{kPagePauseMilliseconds};
+
+Text PageText() { return platform::ReadContent(mainWindow.编辑框2); }
+
+bool StopRequested() { return platform::ReadCaption(mainWindow.按钮2) == kStartCaption; }
+
+// Fetches the current search address into 编辑框2; gives the number of bytes that came.
+std::int32_t FetchPage() {
+  BuildSearchUrl();
+  const Bytes body = 网页_访问(searchUrl);
+  platform::WriteContent(mainWindow.编辑框2, ToText(body));
+  return BytesLength(body);
+}
+
+// The ids of one page, from its last seller to its first: the text between the ">" and the
+// "</a>" that come last before each "J_WangWang". Exactly 40 passes; a pass that finds no id
+// appends an empty item. Gives false when the stop flag was seen.
+bool CollectIds() {
+  std::int32_t marker = FindTextReverse(PageText(), kMarker);
+  for (std::int32_t pass = 1; pass <= kResultsPerPage; ++pass) {
+    if (StopRequested()) {
+      platform::SetDisabled(mainWindow.按钮1, false);
+      return false;
+    }
+    const std::int32_t close = FindTextReverse(PageText(), kLinkClose, marker);
+    const std::int32_t open = FindTextReverse(PageText(), kLinkOpen, close);
+    platform::AppendItem(mainWindow.列表框1, TextMid(PageText(), open + 1, close - open - 1));
+    marker = FindTextReverse(PageText(), kMarker, close);
+  }
+  return true;
+}
+
+void RunWorker() {
+  SearchWorker();
+  searchRunning = false;
+}
+
+}  // namespace
+
+void StartSearch() {
+  platform::WriteCaption(mainWindow.按钮2, kStopCaption);
+  bool idle = false;
+  if (!searchRunning.compare_exchange_strong(idle, true)) return;
+  if (!platform::StartThread(&RunWorker)) searchRunning = false;
+}
+
+bool IsSearchRunning() { return searchRunning; }
+
+void SetPagePauseForTesting(std::int32_t milliseconds) { pagePause = milliseconds; }
+
+void SearchWorker() {
+  encodedKeyword = EncodeKeyword(platform::ReadContent(mainWindow.编辑框1));
+  // Every search starts at its keyword's first result; an offset carried over from an earlier
+  // search would skip that many results of this one.
+  resultOffset = 0;
+
+  // First page: the no-result hint, or the page count.
+  if (FetchPage() == 0) {
+    platform::ShowMessage(kNetworkErrorMessage, 0, kNetworkErrorTitle);
+    return;
+  }
+  if (FindText(PageText(), kNoResultHint) != -1) {
+    platform::ShowMessage(kNoResultMessage, 0, kNoResultTitle);
+    return;
+  }
+  platform::SetDisabled(mainWindow.按钮1, true);
+  const std::int32_t countStart = FindText(PageText(), kTotalWord) + kTotalWordLength;
+  const std::int32_t countEnd = FindText(PageText(), kPageWord, countStart);
+  const std::int32_t pageCount =
+      ToInteger(ToNumber(TextMid(PageText(), countStart, countEnd - countStart)));
+  platform::ClearList(mainWindow.列表框1);
+  platform::WriteCaption(mainWindow.标签2, JoinText({kAllTogether, ToText(pageCount), kPageWord}));
+
+  // The page walk.
+  for (std::int32_t page = 1; page <= pageCount; ++page) {
+    platform::WriteCaption(mainWindow.标签3, JoinText({kNowSearching, ToText(page), kPageWord}));
+    FetchPage();
+    CollectIds();
+    resultOffset += kResultsPerPage;
+    platform::Delay(pagePause);
+    if (StopRequested()) break;
+  }
+  platform::SetDisabled(mainWindow.按钮1, false);
+}
+
+}  // namespace zorvane

@@ -1,0 +1,1 @@
+target_sources(search PRIVATE search_worker.cpp)
