@@ -1,16 +1,5 @@
-# Installation and the Debian package (cpack -G DEB in the build folder).
-include(GNUInstallDirs)
-install(TARGETS zorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/zorvane.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/io.github.zorvane.Zorvane.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size 16 32 48)
-  install(FILES ${PROJECT_SOURCE_DIR}/app/icons/zorvane-${size}.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-          RENAME zorvane.png)
-endforeach()
-
+# The Debian package (cpack -G DEB in the build folder), made of what the install rules of
+# app/ put in place.
 set(CPACK_PACKAGE_NAME zorvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Kelvaro")
