@@ -129,6 +129,9 @@ std::unique_ptr<QWidget> CreateMainWindow() {
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setFocusPolicy(Qt::StrongFocus);
     list->setItemDelegate(new TallerItemDelegate(list));
+    // Every item is one line of the same font: with uniform sizes an append costs the same
+    // however many ids the list holds (otherwise each one lays out the whole list again).
+    list->setUniformItemSizes(true);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &IgnoreListDoubleClick);
 
     QLabel* pageCount =

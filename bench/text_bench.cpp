@@ -42,7 +42,9 @@ void BM_WalkOnePage(benchmark::State& state) {
 BENCHMARK(BM_WalkOnePage)->Unit(benchmark::kMicrosecond);
 
 void BM_FindPageCount(benchmark::State& state) {
-  const Text page = JoinText({MakePage(), Text("\xB9\xB2" "100" "\xD2\xB3")});
+  const Text page = JoinText({MakePage(), Text("\xB9\xB2"
+                                               "100"
+                                               "\xD2\xB3")});
   for (auto _ : state) benchmark::DoNotOptimize(FindText(page, Text("\xB9\xB2")));
 }
 BENCHMARK(BM_FindPageCount)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,15 @@
+# Start-up against a minimal Qt 6 window program, and the cost of the GUI services.
+add_executable(startup_probe startup_probe.cpp)
+target_link_libraries(startup_probe PRIVATE app)
+add_executable(minimal_window minimal_window.cpp)
+target_link_libraries(minimal_window PRIVATE Qt6::Widgets)
+add_executable(startup_bench startup_bench.cpp)
+target_link_libraries(startup_bench PRIVATE benchmark::benchmark)
+target_compile_definitions(startup_bench PRIVATE ZORVANE_PROBE="$<TARGET_FILE:startup_probe>"
+                                                 ZORVANE_MINIMAL="$<TARGET_FILE:minimal_window>")
+add_dependencies(startup_bench startup_probe minimal_window)
+add_executable(gui_bench gui_bench.cpp)
+target_link_libraries(gui_bench PRIVATE platform Qt6::Widgets benchmark::benchmark)
+foreach(target startup_probe minimal_window startup_bench gui_bench)
+  zorvane_warnings(${target})
+endforeach()
