@@ -4,10 +4,12 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -72,9 +74,14 @@ QPushButton* MakeButton(QWidget* window, const char16_t* name, QRect place, cons
 }
 
 QIcon ProgramIcon() {
+  // Read as PNG with no guessing: left to guess, Qt loads every image format plugin (and
+  // their libraries) at start-up.
   QIcon icon;
   for (const int size : {16, 32, 48}) {
-    icon.addFile(QStringLiteral(":/zorvane/icons/zorvane-%1.png").arg(size), QSize(size, size));
+    QImageReader reader(QStringLiteral(":/zorvane/icons/zorvane-%1.png").arg(size), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
   }
   return icon;
 }
