@@ -295,5 +295,17 @@ TEST(ProgramRunTest, FatalErrorShowsAnErrorBoxAndExits255WithoutTheCleanUp) {
   SetWindowShownHook(nullptr);
 }
 
+TEST(ProgramRunTest, WithoutADisplayTheProgramSaysSoAndExits255) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        std::exit(ProgramMain() + 100);
+      },
+      ::testing::ExitedWithCode(255), "no display");
+}
+
 }  // namespace
 }  // namespace zorvane
