@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,7 +59,20 @@ void ReleaseProgramState() {
   }
 }
 
+constexpr int kHeapMapThreshold = 32 << 20;   // blocks this large or larger are mapped
+constexpr int kHeapTrimThreshold = 64 << 20;  // free memory kept at the top of the heap
+
+void PrepareStorageHeap() {
+  // A search allocates and frees several buffers of a page's size (hundreds of kilobytes) per
+  // page. Above its default threshold glibc maps each one afresh and unmaps it when freed, and
+  // every new page of it then faults in again: on a virtual machine that is most of the CPU
+  // time a page costs. Kept in the heap, freed buffers are simply reused.
+  mallopt(M_MMAP_THRESHOLD, kHeapMapThreshold);
+  mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+}
+
 int ProgramMain() {
+  PrepareStorageHeap();
   // Without a display the window system cannot start at all (Qt would abort), so say so.
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const bool x11 = platform == nullptr || *platform == 0 || std::string_view(platform) == "xcb";

@@ -8,6 +8,9 @@ namespace zorvane {
 // search thread still running at the close, ends the process from inside instead.
 int ProgramMain();
 
+// Tunes the process heap for the page-sized buffers of a search. ProgramMain calls it first.
+void PrepareStorageHeap();
+
 // Called by ProgramMain before the main window is made; does nothing.
 int StartupHook();
 

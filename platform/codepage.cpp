@@ -90,6 +90,20 @@ void SubstituteFromUnicode(const void* context, UConverterFromUnicodeArgs* args,
   }
 }
 
+// Decodes `bytes` with `converter`, appending to `units`; false when ICU fails.
+bool DecodeWithIcu(UConverter* converter, std::string_view bytes, std::u16string& units) {
+  // Every byte gives at most one unit, except a four-byte UTF-8 sequence that gives two.
+  const std::size_t start = units.size();
+  units.resize(start + bytes.size() + 1);
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t written = ucnv_toUChars(converter, units.data() + start,
+                                        static_cast<int32_t>(bytes.size() + 1), bytes.data(),
+                                        static_cast<int32_t>(bytes.size()), &status);
+  if (U_FAILURE(status)) return false;
+  units.resize(start + static_cast<std::size_t>(written));
+  return true;
+}
+
 std::optional<std::u16string> Decode(UINT codePage, std::string_view bytes) {
   UConverter* converter = ConverterFor(codePage);
   if (converter == nullptr || bytes.size() > INT32_MAX / 2) return std::nullopt;
@@ -99,14 +113,30 @@ std::optional<std::u16string> Decode(UINT codePage, std::string_view bytes) {
   ucnv_setToUCallBack(converter, SubstituteToUnicode,
                       codePage == CP_UTF8 ? &kReplacement : &kDefault, nullptr, nullptr,
                       &status);
-  // Every byte gives at most one unit, except a four-byte UTF-8 sequence that gives two.
-  std::u16string units(bytes.size() + 1, u'\0');
-  status = U_ZERO_ERROR;
-  const int32_t written =
-      ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()), bytes.data(),
-                    static_cast<int32_t>(bytes.size()), &status);
-  if (U_FAILURE(status)) return std::nullopt;
-  units.resize(static_cast<std::size_t>(written));
+  std::u16string units;
+  if (codePage != CP_GBK && codePage != CP_ACP) {
+    if (!DecodeWithIcu(converter, bytes, units)) return std::nullopt;
+    return units;
+  }
+  // In code page 936 a byte below 0x80 is ASCII wherever a character begins; it may also be the
+  // second byte of a character whose first byte is 0x81 to 0xFE. So the text splits, at every ASCII byte that begins a character, into runs of ASCII, copied as
+  // they are, and stretches of other characters, which ICU decodes exactly as it would within
+  // the whole text. A page of markup is mostly ASCII, and this is several times faster there.
+  units.reserve(bytes.size());
+  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t j = i;
+    while (j < bytes.size() && byteAt(j) < 0x80) ++j;
+    for (; i < j; ++i) units.push_back(static_cast<char16_t>(byteAt(i)));
+    if (j == bytes.size()) break;
+    std::size_t k = j;
+    while (k < bytes.size() && byteAt(k) >= 0x80) {
+      k += byteAt(k) >= 0x81 && byteAt(k) <= 0xFE ? 2 : 1;
+    }
+    k = std::min(k, bytes.size());
+    if (!DecodeWithIcu(converter, bytes.substr(j, k - j), units)) return std::nullopt;
+    i = k;
+  }
   return units;
 }
 

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <atomic>
@@ -344,6 +345,8 @@ void ClearList(Control listBox) {
   OnGuiVoid([list] { list->clear(); });
 }
 
+constexpr int kListRepaintMs = 25;
+
 std::int32_t AppendItem(Control listBox, const Text& text, std::int32_t value) {
   auto* list = qobject_cast<QListWidget*>(WidgetOf(listBox));
   if (list == nullptr) return -1;
@@ -352,7 +355,15 @@ std::int32_t AppendItem(Control listBox, const Text& text, std::int32_t value) {
         auto* item = new QListWidgetItem(ToQString(text));  // the list takes it
         item->setData(Qt::UserRole, value);
         list->addItem(item);
-        return static_cast<std::int32_t>(list->row(item));
+        // A search appends its items one hand-over at a time, and repainting the list after
+        // each costs far more than the append: paint at most once per kListRepaintMs while
+        // items stream in.
+        if (list->updatesEnabled()) {
+          list->setUpdatesEnabled(false);
+          QTimer::singleShot(kListRepaintMs, list, [list] { list->setUpdatesEnabled(true); });
+        }
+        // The list is unsorted, so the new item is the last one (row() would search the list).
+        return static_cast<std::int32_t>(list->count() - 1);
       },
       std::int32_t{-1});
 }
