@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <new>
 
+#include "app/list_copy.h"
 #include "app/shell.h"
 #include "platform/gui.h"
 #include "search/main_window_controls.h"
@@ -140,6 +141,7 @@ std::unique_ptr<QWidget> CreateMainWindow() {
     // however many ids the list holds (otherwise each one lays out the whole list again).
     list->setUniformItemSizes(true);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &IgnoreListDoubleClick);
+    AddCopyCommands(list);
 
     QLabel* pageCount =
         MakeLabel(window.get(), u"标签2", {216, 216, 80, 16}, Qt::AlignHCenter, kPageCount);

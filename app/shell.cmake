@@ -1,5 +1,5 @@
 # The application shell: library `app` (start-up, main window, handlers) and the executable.
-add_library(app STATIC program.cpp main_window.cpp)
+add_library(app STATIC program.cpp main_window.cpp list_copy.cpp)
 target_include_directories(app PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(app PUBLIC search web platform text Qt6::Widgets)
 zorvane_warnings(app)

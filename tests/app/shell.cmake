@@ -24,3 +24,6 @@ add_test(NAME install_layout_test
                  -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install_root
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/check_install.cmake)
 set_tests_properties(desktop_file_test PROPERTIES FAIL_REGULAR_EXPRESSION "error:|warning:")
+
+find_package(Qt6 REQUIRED COMPONENTS Test)
+zorvane_test(list_copy_test SOURCES list_copy_test.cpp LIBS app Qt6::Test)
