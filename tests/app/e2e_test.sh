@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The real program as a user runs it, under the X server that xvfb-run gives: the marketplace
+# simulator on a free port, a keyword typed into 编辑框1 and 按钮1 clicked with xdotool, the
+# requests checked in the simulator's log and a screenshot kept; then a second search closed
+# from its window's close box, after which the program must exit with 0 within a second.
+#
+# usage: e2e_test.sh ZORVANE MARKETPLACE SEND_CLOSE ARTIFACT_FOLDER
+set -euo pipefail
+app=$1 simulator=$2 send_close=$3 artifacts=$4
+work=$(mktemp -d)
+mkdir -p "$artifacts"
+pids=()
+cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+wait_for() {  # tenths of a second, command...
+  local tries=$1; shift
+  for ((i = 0; i < tries; i++)); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+gets() { grep -c '"method":"GET"' "$work/log" 2>/dev/null || true; }
+at_least_gets() { (( $(gets) >= $1 )); }
+
+"$simulator" --port 0 --log "$work/log" >"$work/simulator.out" &
+pids+=($!)
+wait_for 50 grep -q listening "$work/simulator.out" || fail "the simulator did not start"
+port=$(sed -n 's/^listening on 127.0.0.1://p' "$work/simulator.out")
+
+ZORVANE_CONNECT_TO="s.taobao.com:80:127.0.0.1:$port" QT_QPA_PLATFORM=xcb "$app" &
+app_pid=$!
+pids+=("$app_pid")
+find_window() { window=$(xdotool search --onlyvisible --name '^Zorvane' 2>/dev/null | head -1) && [[ -n $window ]]; }
+wait_for 100 find_window || fail "the main window did not appear"
+[[ $(xdotool getwindowname "$window") == "Zorvane 免费版- byKelvaro工作室" ]] || fail "caption"
+
+search() {  # keyword: typed into 编辑框1 (296,16 128x24), then 按钮1 (256,56 80x32) clicked
+  xdotool mousemove --window "$window" 360 28 click 1
+  xdotool key --window "$window" ctrl+a BackSpace
+  xdotool type --window "$window" --delay 20 "$1"
+  xdotool mousemove --window "$window" 296 72 click 1
+}
+
+# A whole search of 3 pages: the first page, then pages at 0, 40 and 80.
+search 'dress~3/25'
+wait_for 150 at_least_gets 4 || fail "the search asked for $(gets) pages, not 4"
+sleep 1.5  # the pause after the last page
+import -window root "$artifacts/e2e_after_search.png"
+echo "screenshot: $artifacts/e2e_after_search.png"
+offsets=$(grep -o '"target":"[^"]*' "$work/log" | sed 's/.*&s=\([0-9]*\)#J_FilterTabBar$/\1/' | paste -sd, -)
+[[ $offsets == 0,0,40,80 ]] || fail "offsets $offsets"
+grep -q '"target":"/search?q=%64%72%65%73%73%7E%33%2F%32%35&commend=all' "$work/log" \
+  || fail "the keyword did not reach the marketplace as typed"
+grep -q '\["Host","s.taobao.com"\]' "$work/log" || fail "Host line"
+
+# Closing the window in the middle of a long search ends the program at once, with 0.
+search 'long~50'
+wait_for 100 at_least_gets 6 || fail "the second search did not start"
+"$send_close" "$window"
+for ((i = 0; i < 10; i++)); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "still running a second after its window was closed"
+status=0
+wait "$app_pid" || status=$?
+((status == 0)) || fail "exit code $status after the window was closed"
+echo "ok"
