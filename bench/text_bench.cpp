@@ -54,7 +54,7 @@ void BM_JoinBodyFrom512BytePieces(benchmark::State& state) {
   const auto pieces = state.range(0) / 512;
   for (auto _ : state) {
     Bytes body;
-    for (std::int64_t i = 0; i < pieces; ++i) body = JoinBytes({body, piece});
+    for (std::int64_t i = 0; i < pieces; ++i) body = JoinBytes({std::move(body), piece});
     benchmark::DoNotOptimize(body);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));

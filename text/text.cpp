@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -106,8 +107,24 @@ Text TextBuilder::Finish() {
 // A block of bytes that values share. `filled` only ever grows: a join claims the bytes after
 // it for itself, so no byte a value can see is written twice.
 struct Bytes::Block {
-  explicit Block(std::size_t n) : data(AllocateChars(n)), capacity(n) {}
-  std::shared_ptr<char[]> data;
+  explicit Block(std::size_t n) : data(static_cast<char*>(std::malloc(n ? n : 1))), capacity(n) {
+    if (data == nullptr) OutOfStorage(n);
+  }
+  ~Block() { std::free(data); }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+
+  // Grows the storage to `n` bytes; only while no value but the caller's refers to the block.
+  // realloc moves a large block by remapping its pages, so a body grown piece by piece is never
+  // held twice in memory.
+  void Grow(std::size_t n) {
+    char* grown = static_cast<char*>(std::realloc(data, n));
+    if (grown == nullptr) OutOfStorage(n);
+    data = grown;
+    capacity = n;
+  }
+
+  char* data;
   std::size_t capacity;
   std::atomic<std::size_t> filled{0};
 };
@@ -127,12 +144,12 @@ std::shared_ptr<Bytes::Block> AllocateBlock(std::size_t n) {
 Bytes::Bytes(std::string_view bytes) {
   if (bytes.empty()) return;
   block_ = AllocateBlock(bytes.size());
-  std::memcpy(block_->data.get(), bytes.data(), bytes.size());
+  std::memcpy(block_->data, bytes.data(), bytes.size());
   block_->filled = bytes.size();
   length_ = CheckedLength(bytes.size());
 }
 
-const char* Bytes::Data() const noexcept { return length_ ? block_->data.get() : nullptr; }
+const char* Bytes::Data() const noexcept { return length_ ? block_->data : nullptr; }
 
 std::uint8_t Bytes::At(std::int32_t index) const {
   if (index < 1 || index > length_) {
@@ -145,11 +162,11 @@ std::uint8_t Bytes::At(std::int32_t index) const {
 BytesBuffer::BytesBuffer(std::int32_t n) {
   if (n <= 0) return;
   block_ = AllocateBlock(static_cast<std::size_t>(n));
-  std::memset(block_->data.get(), 0, static_cast<std::size_t>(n));
+  std::memset(block_->data, 0, static_cast<std::size_t>(n));
   size_ = n;
 }
 
-char* BytesBuffer::Data() noexcept { return block_ ? block_->data.get() : nullptr; }
+char* BytesBuffer::Data() noexcept { return block_ ? block_->data : nullptr; }
 
 Bytes BytesBuffer::Take(std::int32_t n) {
   n = std::min(n, size_);
@@ -565,12 +582,18 @@ Bytes JoinBytes(std::initializer_list<Bytes> parts) {
   const Bytes& first = *parts.begin();
   const std::size_t firstLength = first.View().size();
 
+  // A block that only the first part refers to (the caller handed its value over with
+  // std::move) may grow where it lies.
+  if (firstLength && total > first.block_->capacity && first.block_.use_count() == 1 &&
+      first.block_->filled == firstLength) {
+    first.block_->Grow(std::max(total, first.block_->capacity * 2));
+  }
   // Append in place when the first part ends where its block's filled bytes end and the
   // block has room: claiming the bytes after it keeps every other value's bytes as they were.
   if (firstLength && total <= first.block_->capacity) {
     std::size_t expected = firstLength;
     if (first.block_->filled.compare_exchange_strong(expected, total)) {
-      char* at = first.block_->data.get() + firstLength;
+      char* at = first.block_->data + firstLength;
       for (auto part = parts.begin() + 1; part != parts.end(); ++part) {
         std::memcpy(at, part->View().data(), part->View().size());
         at += part->View().size();
@@ -584,7 +607,7 @@ Bytes JoinBytes(std::initializer_list<Bytes> parts) {
   const std::size_t capacity = firstLength && parts.size() > 1 ? std::max(total, firstLength * 2)
                                                                : total;
   auto block = AllocateBlock(capacity);
-  char* at = block->data.get();
+  char* at = block->data;
   for (const Bytes& part : parts) {
     if (part.View().empty()) continue;
     std::memcpy(at, part.View().data(), part.View().size());

@@ -200,7 +200,7 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
     (void)platform::InternetReadFile(request.get(), piece.Data(), kReadPiece, &read);
     if (read == 0) break;
     Bytes bytes = piece.Take(static_cast<std::int32_t>(read));
-    body = body.IsEmpty() ? bytes : JoinBytes({body, bytes});
+    body = body.IsEmpty() ? bytes : JoinBytes({std::move(body), bytes});
   }
   // A body far shorter than announced does not keep the whole reserved block alive.
   if (body.Length() < reserve / 2) body = JoinBytes({Bytes(), body});

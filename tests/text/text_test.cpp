@@ -260,6 +260,21 @@ TEST(BytesValues, JoinsNeverChangeAnotherValue) {
   EXPECT_EQ(body.View(), expected);
 }
 
+TEST(BytesValues, AHandedOverValueGrowsWhereItLiesAndSparesItsCopies) {
+  Bytes body;
+  Bytes snapshot;
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string piece(512, static_cast<char>('A' + i % 26));
+    body = JoinBytes({std::move(body), Bytes(piece)});
+    expected += piece;
+    if (i == 100) snapshot = body;  // from now on the block is shared again
+    if (i == 150) snapshot = Bytes();
+  }
+  EXPECT_EQ(body.View(), expected);
+  EXPECT_EQ(body.Length(), 300 * 512);
+}
+
 TEST(BytesValues, ConcurrentJoinsOntoOneValueStayApart) {
   const Bytes base = JoinBytes({Bytes("base"), Bytes("-")});  // leaves room in its block
   std::vector<Bytes> results(8);
