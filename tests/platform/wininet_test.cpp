@@ -408,9 +408,9 @@ TEST(WinInetProxy, ARealProxyCarriesTheRequest) {
   zorvane::testing::TinyProxy proxy;
   ASSERT_TRUE(proxy.Ready());
   Server().SetHandler(Answer(Response("200 OK", "", "via proxy")));
-  std::string spec = "http= 127.0.0.1:" + std::to_string(proxy.Port());
+  std::string proxySetting = "http= 127.0.0.1:" + std::to_string(proxy.Port());
   Exchange exchange("127.0.0.1", static_cast<INTERNET_PORT>(Server().Port()), "GET", "/through?x=1",
-                    "Accept: */*\r\n", "", 0, 0, spec.c_str());
+                    "Accept: */*\r\n", "", 0, 0, proxySetting.c_str());
   ASSERT_TRUE(exchange.sent) << exchange.sendError;
   exchange.ReadAll();
   EXPECT_EQ(exchange.body, "via proxy");
