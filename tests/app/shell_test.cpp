@@ -6,7 +6,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -30,6 +28,7 @@
 #include "search/main_window_controls.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"
+#include "tests/support/fake_opener.h"
 
 namespace zorvane {
 namespace {
@@ -167,26 +166,9 @@ TEST_F(MainWindowTest, SearchButtonRunsOnlyTheBoundRoutine) {
 }
 
 TEST_F(MainWindowTest, DownloadButtonOpensTheMakersPage) {
-  QTemporaryDir bin;
-  ASSERT_TRUE(bin.isValid());
-  const QString record = bin.filePath("opened");
-  QFile script(bin.filePath("xdg-open"));
-  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write(("#!/bin/sh\nprintf '%s' \"$1\" > '" + record + ".tmp' && mv '" + record +
-                ".tmp' '" + record + "'\n")
-                   .toUtf8());
-  script.close();
-  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (bin.path().toStdString() + ":" + oldPath).c_str(), 1);
+  testing_support::FakeOpener opener;
   Find<QPushButton>("按钮3")->click();
-  for (int i = 0; i < 2000 && !QFile::exists(record); ++i) {  // bounded: fails, never hangs
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  setenv("PATH", oldPath.c_str(), 1);
-  QFile opened(record);
-  ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-  EXPECT_EQ(opened.readAll().toStdString(), "http://www.kelvaro.com/");
+  EXPECT_EQ(opener.WaitForOpened(), "http://www.kelvaro.com/");
 }
 
 TEST_F(MainWindowTest, ListDoubleClickChangesNothing) {

@@ -7,14 +7,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -28,6 +26,7 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "tests/support/fake_opener.h"
 
 namespace zorvane::platform {
 namespace {
@@ -422,29 +421,9 @@ TEST_F(GuiTest, ProcessEventsOnTheGuiThreadHandlesWhatWaits) {
 }
 
 TEST_F(GuiTest, OpenInBrowserAsksTheDesktopsOpener) {
-  // A fake xdg-open first on PATH records the address it was asked to open.
-  QTemporaryDir bin;
-  ASSERT_TRUE(bin.isValid());
-  const QString record = bin.filePath("opened");
-  QFile script(bin.filePath("xdg-open"));
-  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write(("#!/bin/sh\nprintf '%s' \"$1\" > '" + record + ".tmp' && mv '" + record +
-                ".tmp' '" + record + "'\n")
-                   .toUtf8());
-  script.close();
-  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (bin.path().toStdString() + ":" + oldPath).c_str(), 1);
-
+  testing_support::FakeOpener opener;
   RunOnWorker([] { OpenInBrowser(Text("http://www.kelvaro.com/")); });
-  // xdg-open runs detached; wait for its record (bounded, so that a fault fails, not hangs).
-  for (int i = 0; i < 2000 && !QFile::exists(record); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  setenv("PATH", oldPath.c_str(), 1);
-  QFile opened(record);
-  ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-  EXPECT_EQ(opened.readAll().toStdString(), "http://www.kelvaro.com/");
+  EXPECT_EQ(opener.WaitForOpened(), "http://www.kelvaro.com/");
 }
 
 // Shutdown is for good, so it runs in a process of its own: 0 when every waiter was freed.
