@@ -1,5 +1,7 @@
 #include "text/text.h"
 
+#include <string.h>  // memrchr
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -254,14 +256,20 @@ std::int32_t SearchStretch(std::string_view text, std::string_view sought, std::
     }
     return -1;
   }
-  std::size_t p = stretch.size() - sought.size();
-  while (true) {
-    p = stretch.rfind(sought, p);
-    if (p == std::string_view::npos || p < from) return -1;
-    if (starts.AtBackward(p)) return static_cast<std::int32_t>(p + 1);
-    if (p == from) return -1;
-    --p;
+  // Backwards: memrchr finds each candidate's first byte (string_view::rfind compares at every
+  // offset and is many times slower).
+  std::size_t limit = stretch.size() - sought.size() + 1;  // candidates lie in [from, limit)
+  while (limit > from) {
+    const auto* at = static_cast<const char*>(
+        memrchr(stretch.data() + from, sought.front(), limit - from));
+    if (at == nullptr) return -1;
+    const auto p = static_cast<std::size_t>(at - stretch.data());
+    if (std::memcmp(at, sought.data(), sought.size()) == 0 && starts.AtBackward(p)) {
+      return static_cast<std::int32_t>(p + 1);
+    }
+    limit = p;
   }
+  return -1;
 }
 
 }  // namespace
