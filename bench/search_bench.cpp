@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr int kSettleMilliseconds = 500;
+
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -70,22 +72,26 @@ int main(int argc, char** argv) {
   window->findChild<QLineEdit*>(QString::fromUtf8("编辑框1"))->setText(QString::fromUtf8(argv[2]));
 
   auto* search = window->findChild<QPushButton*>(QString::fromUtf8("按钮1"));
-  const double cpuStart = CpuSeconds();
-  const auto wallStart = std::chrono::steady_clock::now();
-  // The search's last step enables 按钮1 again: the figures are taken right then, on the GUI
-  // thread, so that no polling of ours adds to them.
-  double wall = 0, cpu = 0;
+  // The search begins once the window has been shown and painted: start-up has a benchmark of
+  // its own. Its last step enables 按钮1 again, and the figures are taken right then, on the
+  // GUI thread, so that no polling of ours adds to them.
+  double cpuStart = 0, wall = 0, cpu = 0;
+  std::chrono::steady_clock::time_point wallStart;
   SearchEnd end([&] {
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     cpu = CpuSeconds() - cpuStart;
   });
   search->installEventFilter(&end);
-  search->click();
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [] {
     if (!zorvane::IsSearchRunning()) QApplication::quit();
   });
-  poll.start(200);
+  QTimer::singleShot(kSettleMilliseconds, [&] {
+    cpuStart = CpuSeconds();
+    wallStart = std::chrono::steady_clock::now();
+    search->click();
+    poll.start(kSettleMilliseconds);
+  });
   QApplication::exec();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
