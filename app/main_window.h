@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "search/main_window_controls.h"
 #include "text/text.h"
 
 namespace zorvane {
@@ -12,8 +13,6 @@ namespace zorvane {
 inline const Text kWindowCaption(
     "Zorvane \xC3\xE2\xB7\xD1\xB0\xE6- byKelvaro\xB9\xA4\xD7\xF7\xCA\xD2");  // Zorvane 免费版-
                                                                              // byKelvaro工作室
-inline const Text kStopCaption("\xCD\xA3\xD6\xB9");                          // 停止
-inline const Text kStartCaption("\xBF\xAA\xCA\xBC");                         // 开始
 inline const Text kDownloadPage("http://www.kelvaro.com/");
 
 // The window's outer size, frame and title bar included, and the client area left inside it.

@@ -18,4 +18,8 @@ struct MainWindowControls {
 
 inline MainWindowControls mainWindow;
 
+// 按钮2's two captions: "开始" tells a running search to stop; "停止" lets it go on.
+inline const Text kStartCaption("\xBF\xAA\xCA\xBC");  // 开始
+inline const Text kStopCaption("\xCD\xA3\xD6\xB9");   // 停止
+
 }  // namespace zorvane

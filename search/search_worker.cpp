@@ -18,7 +18,7 @@ const Text kNoResultHint(
     "\xCA");  // 适当删减或更改搜索关键词
 const Text kNoResultMessage(
     "\xBA\xDC\xB1\xA7\xC7\xB8\xA3\xAC\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xB7\xFB\xBA\xCF\xCC\xF5\xBC"
-    "\xFE\xB5\xC4\xB1\xA6\xB1\xB4 ");                                         // 很抱歉，没有找到符合条件的宝贝
+    "\xFE\xB5\xC4\xB1\xA6\xB1\xB4 ");  // 很抱歉，没有找到符合条件的宝贝 (ending in a space)
 const Text kNoResultTitle("\xB9\xD8\xBC\xFC\xB4\xCA\xB4\xED\xCE\xF3");  // 关键词错误
 const Text kNetworkErrorMessage(
     "\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB5\xBD\xCB\xD1\xCB\xF7\xB7\xFE\xCE\xF1\xC6\xF7\xA3\xAC\xC7"
@@ -28,8 +28,6 @@ const Text kTotalWord("\xB9\xB2");                                   // 共
 const Text kPageWord("\xD2\xB3");                                    // 页
 const Text kAllTogether("\xD2\xBB\xB9\xB2");                         // 一共
 const Text kNowSearching("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2");        // 当前查找
-const Text kStartCaption("\xBF\xAA\xCA\xBC");                        // 开始
-const Text kStopCaption("\xCD\xA3\xD6\xB9");                         // 停止
 const Text kMarker("J_WangWang");
 const Text kLinkClose("</a>");
 const Text kLinkOpen(">");
