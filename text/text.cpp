@@ -234,7 +234,8 @@ std::string LowerAscii(std::string_view s) {
   return lower;
 }
 
-// Searches text[from, to) for `sought`, a match lying wholly inside; gives a 0-based offset.
+// Searches text[from, to) for `sought`, a match lying wholly inside; gives the match's 1-based
+// position in the whole text, or -1.
 std::int32_t SearchStretch(std::string_view text, std::string_view sought, std::size_t from,
                            std::size_t to, bool ignoreCase, bool last) {
   if (to <= from) return -1;
