@@ -57,9 +57,10 @@ grep -q '\["Host","s.taobao.com"\]' "$work/log" || fail "Host line"
 # Closing the window in the middle of a long search ends the program at once, with 0.
 search 'long~50'
 wait_for 100 at_least_gets 6 || fail "the second search did not start"
-# Under Xvfb without a window manager a WM_DELETE_WINDOW sent just as a search starts is at
-# times not acted on (the window stays shown and keeps taking clicks; a second one closes it),
-# so the request is repeated, at most three times, and the exit must follow the one that works.
+# Under Xvfb without a window manager a WM_DELETE_WINDOW sent soon after an xdotool click on the
+# window is often not acted on, search or no search (the window stays shown and keeps taking
+# clicks; a second request closes it), so the request is repeated, at most three times, and the
+# exit must follow the one that works.
 closed=
 for attempt in 1 2 3; do
   "$send_close" "$window"
