@@ -1,1 +1,0 @@
-zorvane_fuzz(fuzz_charset charset_fuzz.cpp web)

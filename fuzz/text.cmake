@@ -1,1 +1,0 @@
-zorvane_fuzz(fuzz_text text_fuzz.cpp text)

@@ -1,1 +1,0 @@
-target_sources(search PRIVATE search_address.cpp)

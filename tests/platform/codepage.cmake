@@ -1,1 +1,0 @@
-zorvane_test(codepage_test SOURCES codepage_test.cpp LIBS platform LABELS platform)

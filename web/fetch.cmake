@@ -1,1 +1,0 @@
-target_sources(web PRIVATE fetch.cpp)

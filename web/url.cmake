@@ -1,1 +1,0 @@
-target_sources(web PRIVATE url_parts.cpp)
