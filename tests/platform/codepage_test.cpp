@@ -213,7 +213,22 @@ TEST(LCMapStringA, MapsTraditionalCharactersOneForOne) {
   } cases[] = {
       {"中華 -> 中华", "\xD6\xD0\xC8\x41", "\xD6\xD0\xBB\xAA"},
       {"繁體 -> 繁体", "\xB7\xB1\xF3\x77", "\xB7\xB1\xCC\xE5"},
+      {"發 -> 发", "\xB0\x6C", "\xB7\xA2"},
+      {"臺 -> 台", "\xC5\x5F", "\xCC\xA8"},
+      {"東 -> 东, a second byte of '|'", "\x96\x7C", "\xB6\xAB"},
+      {"錦 -> 锦, a second byte of '\\'", "\xE5\x5C", "\xBD\xF5"},
+      {"薴 -> 苎: 苧, Unihan's form, maps on to 苎", "\xCB\x66", "\xDC\xD1"},
       {"already simplified", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},
+      // Unihan lists each of these as its own simplified form too.
+      {"著名 stays", "\xD6\xF8\xC3\xFB", "\xD6\xF8\xC3\xFB"},
+      {"覆盖 stays", "\xB8\xB2\xB8\xC7", "\xB8\xB2\xB8\xC7"},
+      {"乾 stays", "\xC7\xAC", "\xC7\xAC"},
+      {"復 stays, though outside GB2312", "\x8F\xCD", "\x8F\xCD"},
+      {"裡 stays, though outside GB2312", "\xD1\x65", "\xD1\x65"},
+      // Hanzi of GB2312 that Unihan pairs with another form only.
+      {"後 stays", "\xE1\xE1", "\xE1\xE1"},
+      {"於 stays", "\xEC\xB6", "\xEC\xB6"},
+      {"麴 stays", "\xF4\xF0", "\xF4\xF0"},
       {"ASCII around", "a\xC8\x41z", "a\xBB\xAAz"},
       {"a lone lead byte and a bad trail stay", "\xC8\x0A\xFF\x80", "\xC8\x0A\xFF\x80"},
   };
@@ -227,8 +242,9 @@ TEST(LCMapStringA, MapsTraditionalCharactersOneForOne) {
   EXPECT_EQ(LCMapStringA(LOCALE_ZH_CN, 0, "a", 1, small, 2), 0);
 }
 
-// Over every two-byte character of 936: the length never changes, and every character that is
-// mapped turns into a different Chinese character that 936 also holds.
+// Over every two-byte character of 936: the length never changes, every character that is
+// mapped turns into a different Chinese character that 936 also holds, and that character is
+// mapped no further.
 TEST(LCMapStringA, KeepsLengthAndMapsToChineseCharacters) {
   int mapped = 0;
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
@@ -245,9 +261,25 @@ TEST(LCMapStringA, KeepsLengthAndMapsToChineseCharacters) {
       ASSERT_EQ(to.size(), 1U);
       EXPECT_TRUE(to[0] >= 0x3400 && to[0] <= 0x9FFF) << std::hex << lead << trail;
       EXPECT_NE(from, to);
+      EXPECT_EQ(Simplify(out), out) << std::hex << lead << trail;
     }
   }
   std::printf("the simplified mapping changes %d characters of code page 936\n", mapped);
+}
+
+// GB2312, the simplified standard, holds its 6,763 hanzi in rows 16 to 87 (lead bytes B0 to
+// F7, trail bytes A1 to FE; the last five places of row 55 are empty), at the same bytes in 936.
+// All of them are simplified text already, in one text as well as one by one.
+TEST(LCMapStringA, LeavesEveryHanziOfGb2312AsItIs) {
+  std::string all;
+  for (int lead = 0xB0; lead <= 0xF7; ++lead) {
+    for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+      const std::string hanzi{char(lead), char(trail)};
+      EXPECT_EQ(Simplify(hanzi), hanzi) << std::hex << lead << trail;
+      all += hanzi;
+    }
+  }
+  EXPECT_EQ(Simplify(all), all);
 }
 
 }  // namespace

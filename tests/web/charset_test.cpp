@@ -37,10 +37,12 @@ TEST(Charset, ConvertsTheKnownTexts) {
       // goes on after it, where a zero byte would have cut it.
       {"Big5 character missing from 936", Big5ToGbk, "\xA4\xA4\xA1\x45\xB5\xD8",
        "\xD6\xD0?\xC8\x41"},
-      {"Big5 missing character, then simplified", Big5ToSimplifiedGbk,
-       "\xA4\xA4\xA1\x45\xB5\xD8", "\xD6\xD0?\xBB\xAA"},
+      {"Big5 missing character, then simplified", Big5ToSimplifiedGbk, "\xA4\xA4\xA1\x45\xB5\xD8",
+       "\xD6\xD0?\xBB\xAA"},
       {"Big5 lead byte at the end", Big5ToGbk, "ab\xA4", "ab?"},
       {"simplified text stays", ToSimplifiedChinese, "\xD6\xD0\xCE\xC4 ok", "\xD6\xD0\xCE\xC4 ok"},
+      {"著名 and 覆盖 are simplified text too", ToSimplifiedChinese,
+       "\xD6\xF8\xC3\xFB\xB8\xB2\xB8\xC7", "\xD6\xF8\xC3\xFB\xB8\xB2\xB8\xC7"},
       {"traditional text changes", ToSimplifiedChinese, "\xB7\xB1\xF3\x77", "\xB7\xB1\xCC\xE5"},
       {"empty text", ToSimplifiedChinese, "", ""},
   };
@@ -176,19 +178,6 @@ TEST(Charset, Utf8ToAnsiAgreesWithIconv) {
     }
   }
   std::printf("Utf8ToAnsi: %d best-fit characters\n", bestFit);
-}
-
-// Every two-byte character of 936 in one text: the simplified form has the same length.
-TEST(Charset, ToSimplifiedChineseKeepsTheLength) {
-  std::string all;
-  for (int lead = 0x81; lead <= 0xFE; ++lead) {
-    for (int trail = 0x40; trail <= 0xFE; ++trail) {
-      if (trail != 0x7F) all += {char(lead), char(trail)};
-    }
-  }
-  const Text simplified = ToSimplifiedChinese(Text(all));
-  EXPECT_EQ(TextLength(simplified), static_cast<std::int32_t>(all.size()));
-  EXPECT_NE(simplified.View(), all);
 }
 
 }  // namespace
