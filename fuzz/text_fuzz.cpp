@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,9 +149,10 @@ double RefNumber(const std::string& s, bool& checkable) {
     if (j > first) number += exponent;
   }
   const double value = std::strtod(number.c_str(), nullptr);
-  // Where a double runs out (overflow, underflow, denormals) the two may round differently.
-  checkable = std::isfinite(value) && (value == 0 || std::fabs(value) >= DBL_MIN) &&
-              number.size() < 300;
+  // A number too small or too large for a double is 0 or infinite, however long it is written.
+  // Denormals, and long numbers in between, are left out: there the two may round differently.
+  checkable =
+      value == 0 || std::isinf(value) || (std::fabs(value) >= DBL_MIN && number.size() < 300);
   return value;
 }
 
@@ -175,7 +177,13 @@ std::vector<std::string> RefLines(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  const std::int32_t start = static_cast<std::int8_t>(data[0]);
+  // The first byte is the start: 0x7F leaves it out (searches only), 0x7E and 0x80 stand for
+  // the highest and the lowest integer, any other byte is its own value from -127 to 125.
+  const std::int32_t start = data[0] == 0x80   ? INT32_MIN
+                             : data[0] == 0x7E ? INT32_MAX
+                                               : static_cast<std::int8_t>(data[0]);
+  const std::optional<std::int32_t> searchStart =
+      data[0] == 0x7F ? std::nullopt : std::optional<std::int32_t>(start);
   const std::int32_t count = static_cast<std::int8_t>(data[1]);
   const bool flag = data[2] & 1;
   std::string input(reinterpret_cast<const char*>(data + 3), size - 3);
@@ -191,12 +199,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Searches.
   const std::int32_t length = static_cast<std::int32_t>(s.size());
-  const std::size_t from = start <= 1 ? 0 : static_cast<std::size_t>(start - 1);
-  Check(FindText(text, k, start, flag) ==
-        (start > length ? -1 : WalkFind(s, sought, from, s.size(), false, flag)));
-  const std::size_t to = start <= 1 ? 0 : std::min<std::size_t>(start - 1, s.size());
-  Check(FindTextReverse(text, k, start, flag) == WalkFind(s, sought, 0, to, true, flag));
-  Check(FindTextReverse(text, k, kNoStart, flag) == WalkFind(s, sought, 0, s.size(), true, flag));
+  if (searchStart) {
+    const std::size_t from = start <= 1 ? 0 : static_cast<std::size_t>(start) - 1;
+    Check(FindText(text, k, searchStart, flag) ==
+          (start > length ? -1 : WalkFind(s, sought, from, s.size(), false, flag)));
+    const std::size_t to = start <= 1 ? 0 : std::min<std::size_t>(start - 1, s.size());
+    Check(FindTextReverse(text, k, searchStart, flag) == WalkFind(s, sought, 0, to, true, flag));
+  } else {
+    Check(FindText(text, k, searchStart, flag) == WalkFind(s, sought, 0, s.size(), false, flag));
+    Check(FindTextReverse(text, k, searchStart, flag) ==
+          WalkFind(s, sought, 0, s.size(), true, flag));
+  }
 
   // Cuts.
   same(TextLeft(text, count), count <= 0 ? "" : s.substr(0, static_cast<std::size_t>(count)));

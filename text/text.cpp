@@ -275,21 +275,24 @@ std::int32_t SearchStretch(std::string_view text, std::string_view sought, std::
 
 }  // namespace
 
-std::int32_t FindText(const Text& text, const Text& sought, std::int32_t start, bool ignoreCase) {
+std::int32_t FindText(const Text& text, const Text& sought, std::optional<std::int32_t> start,
+                      bool ignoreCase) {
   const std::string_view s = text.View();
-  const std::int64_t length = static_cast<std::int64_t>(s.size());
-  if (start != kNoStart && start > length) return -1;
-  const std::size_t from = start == kNoStart || start <= 1 ? 0 : static_cast<std::size_t>(start - 1);
+  std::size_t from = 0;
+  if (start && *start > 1) {
+    if (static_cast<std::size_t>(*start) > s.size()) return -1;
+    from = static_cast<std::size_t>(*start) - 1;
+  }
   return SearchStretch(s, sought.View(), from, s.size(), ignoreCase, false);
 }
 
-std::int32_t FindTextReverse(const Text& text, const Text& sought, std::int32_t start,
-                             bool ignoreCase) {
+std::int32_t FindTextReverse(const Text& text, const Text& sought,
+                             std::optional<std::int32_t> start, bool ignoreCase) {
   const std::string_view s = text.View();
   std::size_t to = s.size();
-  if (start != kNoStart) {
-    if (start <= 1) return -1;
-    to = std::min<std::size_t>(static_cast<std::size_t>(start) - 1, s.size());
+  if (start) {
+    if (*start <= 1) return -1;
+    to = std::min<std::size_t>(static_cast<std::size_t>(*start) - 1, s.size());
   }
   return SearchStretch(s, sought.View(), 0, to, ignoreCase, true);
 }
@@ -484,6 +487,32 @@ char NarrowChar(unsigned char lead, unsigned char trail) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The power of ten of the first significant digit of a number in the form ToNumber builds
+// (digits with at most one point, then "e", a sign and digits), for a number that is not zero:
+// 1 for "12.5", -3 for "0.001", 400 for "1e400". A number that a double cannot hold lies
+// beyond 300 powers of ten on one side, so the sign tells an underflow from an overflow.
+std::int64_t DecimalExponent(std::string_view number) {
+  const std::size_t e = number.find('e');
+  const std::string_view digits = number.substr(0, e);
+  const std::size_t point = std::min(digits.find('.'), digits.size());
+  const std::size_t first = digits.find_first_of("123456789");
+  if (first == std::string_view::npos) return 0;
+  std::int64_t exponent = first < point ? static_cast<std::int64_t>(point - first) - 1
+                                        : -static_cast<std::int64_t>(first - point);
+  if (e != std::string_view::npos) {
+    std::size_t i = e + 1;
+    const bool negative = i < number.size() && number[i] == '-';
+    if (i < number.size() && (number[i] == '-' || number[i] == '+')) ++i;
+    // Capped far beyond any double, where neither side can wrap round.
+    std::int64_t written = 0;
+    for (; i < number.size(); ++i) {
+      written = std::min<std::int64_t>(written * 10 + (number[i] - '0'), std::int64_t{1} << 40);
+    }
+    exponent += negative ? -written : written;
+  }
+  return exponent;
+}
+
 }  // namespace
 
 double ToNumber(const Text& text) {
@@ -536,8 +565,7 @@ double ToNumber(const Text& text) {
   (void)end;
   if (error == std::errc::result_out_of_range) {
     // Too large for a double is infinite, too small is zero, as strtod has it.
-    const std::size_t e = number.find('e');
-    value = e != std::string::npos && number[e + 1] == '-' ? 0.0 : HUGE_VAL;
+    value = DecimalExponent(number) < 0 ? 0.0 : HUGE_VAL;
   }
   return negative ? -value : value;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace zorvane {
@@ -117,20 +118,22 @@ class BytesBuffer {
 };
 
 // --- Searching -----------------------------------------------------------------------------
-// A left-out start is kNoStart.
-inline constexpr std::int32_t kNoStart = INT32_MIN;
+// The start of a search is optional: std::nullopt leaves it out. Every integer is a start, so a
+// computed start, whatever its value, never means "left out".
 
-// Position of the first occurrence of `sought` at or after `start`, or -1. A start of 1 or
-// less searches the whole text, a start beyond the length finds nothing. The empty sought text
-// gives 1 when the searched stretch holds a byte, else -1.
+// Position of the first occurrence of `sought` at or after `start`, or -1. A left-out start,
+// or a start of 1 or less, searches the whole text; a start beyond the length finds nothing.
+// The empty sought text gives 1 when the searched stretch holds a byte, else -1.
 //   FindText("共12页", "页") == 5;  FindText("ab", "b", 3) == -1
 [[nodiscard]] std::int32_t FindText(const Text& text, const Text& sought,
-                                    std::int32_t start = kNoStart, bool ignoreCase = false);
+                                    std::optional<std::int32_t> start = std::nullopt,
+                                    bool ignoreCase = false);
 // Position of the last occurrence that lies wholly before `start`, or -1. A left-out start
 // searches the whole text; a start of 1 or less finds nothing.
 //   FindTextReverse("a>b>c", ">", 5) == 4;  FindTextReverse("a>b>c", ">", 4) == 2
+//   FindTextReverse("a>b>c", ">") == 4;     FindTextReverse("a>b>c", ">", INT32_MIN) == -1
 [[nodiscard]] std::int32_t FindTextReverse(const Text& text, const Text& sought,
-                                           std::int32_t start = kNoStart,
+                                           std::optional<std::int32_t> start = std::nullopt,
                                            bool ignoreCase = false);
 
 // --- Cutting and joining -------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,14 +21,14 @@ const std::string kPage = "\xD2\xB3";
 struct FindCase {
   const char* label;
   std::string text, sought;
-  std::int32_t start;
+  std::optional<std::int32_t> start;
   bool ignoreCase;
   std::int32_t expected;
 };
 
 TEST(FindText, FollowsStartAndCharacterRules) {
   const FindCase cases[] = {
-      {"found without a start", kPageCount, kPage, kNoStart, false, 5},
+      {"found without a start", kPageCount, kPage, std::nullopt, false, 5},
       {"start inside the stretch", kPageCount, kPage, 3, false, 5},
       {"start 0 searches all", kPageCount, kPage, 0, false, 5},
       {"negative start searches all", kPageCount, kPage, -7, false, 5},
@@ -35,18 +36,22 @@ TEST(FindText, FollowsStartAndCharacterRules) {
       {"start past the end", kPageCount, kPage, 7, false, -1},
       {"start just past the end", "ab", "b", 3, false, -1},
       {"empty sought gives 1, not the start", "ab", "", 2, false, 1},
-      {"empty sought in empty text", "", "", kNoStart, false, -1},
-      {"case differs", "x-y", "X-Y", kNoStart, false, -1},
-      {"case ignored", "x-y", "X-Y", kNoStart, true, 1},
-      {"never matches a second byte", "\x95\x5C\x5C", "\x5C", kNoStart, false, 3},
-      {"second-byte candidate then a real one", "\x95|a|", "|", kNoStart, false, 4},
+      {"empty sought in empty text", "", "", std::nullopt, false, -1},
+      {"case differs", "x-y", "X-Y", std::nullopt, false, -1},
+      {"case ignored", "x-y", "X-Y", std::nullopt, true, 1},
+      {"never matches a second byte", "\x95\x5C\x5C", "\x5C", std::nullopt, false, 3},
+      {"second-byte candidate then a real one", "\x95|a|", "|", std::nullopt, false, 4},
       {"long run of lead bytes, odd offset", std::string(1000, '\xB0') + "\xB1", "\xB0\xB1",
-       kNoStart, false, -1},
+       std::nullopt, false, -1},
       {"long run of lead bytes, even offset", std::string(1000, '\xB0') + "\xB1\xB1", "\xB1\xB1",
-       kNoStart, false, 1001},
+       std::nullopt, false, 1001},
       {"match at start position", "a>b>c", ">", 3, false, 4},
-      {"sought longer than text", "ab", "abc", kNoStart, false, -1},
-      {"trailing lead byte alone", "ab\xB0", "\xB0", kNoStart, false, 3},
+      {"sought longer than text", "ab", "abc", std::nullopt, false, -1},
+      {"trailing lead byte alone", "ab\xB0", "\xB0", std::nullopt, false, 3},
+      {"the lowest start is a start below 1", kPageCount, kPage, INT32_MIN, false, 5},
+      {"a start computed from 2^31 is INT32_MIN", kPageCount, kPage, ToInteger(2147483648.0), false,
+       5},
+      {"the highest start lies past the end", kPageCount, kPage, INT32_MAX, false, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FindText(T(c.text), T(c.sought), c.start, c.ignoreCase), c.expected) << c.label;
@@ -58,7 +63,7 @@ TEST(FindTextReverse, FindsLastOccurrenceEndingBeforeStart) {
   page.replace(9, 10, "J_WangWang");   // at 10
   page.replace(49, 10, "J_WangWang");  // at 50, ends at byte 59
   const FindCase cases[] = {
-      {"no start", page, "J_WangWang", kNoStart, false, 50},
+      {"no start", page, "J_WangWang", std::nullopt, false, 50},
       {"start after the whole match", page, "J_WangWang", 60, false, 50},
       {"match would end on the start", page, "J_WangWang", 59, false, 10},
       {"start at first match", page, "J_WangWang", 10, false, -1},
@@ -68,12 +73,17 @@ TEST(FindTextReverse, FindsLastOccurrenceEndingBeforeStart) {
       {"a>b>c start 4", "a>b>c", ">", 4, false, 2},
       {"a>b>c start 5", "a>b>c", ">", 5, false, 4},
       {"start beyond length + 1", "a>b>c", ">", 99, false, 4},
-      {"second byte skipped backwards", "|\x95|", "|", kNoStart, false, 1},
-      {"lead run parity backwards", std::string(999, '\xB0') + "\xB1\xB1", "\xB1\xB1", kNoStart,
+      {"second byte skipped backwards", "|\x95|", "|", std::nullopt, false, 1},
+      {"lead run parity backwards", std::string(999, '\xB0') + "\xB1\xB1", "\xB1\xB1", std::nullopt,
        false, -1},
-      {"ignore case", "aXbxc", "x", kNoStart, true, 4},
+      {"ignore case", "aXbxc", "x", std::nullopt, true, 4},
       {"empty sought", "ab", "", 2, false, 1},
       {"empty sought, nothing searched", "ab", "", 1, false, -1},
+      {"the lowest start is a start below 1, not a left-out one", page, "J_WangWang", INT32_MIN,
+       false, -1},
+      {"a start computed from 2^31 finds nothing", page, "J_WangWang", ToInteger(2147483648.0),
+       false, -1},
+      {"the highest start searches the whole text", page, "J_WangWang", INT32_MAX, false, 50},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FindTextReverse(T(c.text), T(c.sought), c.start, c.ignoreCase), c.expected)
@@ -81,11 +91,16 @@ TEST(FindTextReverse, FindsLastOccurrenceEndingBeforeStart) {
   }
 }
 
-// A walk by characters, written the plain way, against which the fast search is checked.
-std::int32_t WalkFind(const std::string& s, const std::string& k, bool last) {
+// A walk by characters, written the plain way, against which the fast search is checked: over
+// the stretch from byte `from` up to byte `to` (0-based, `to` exclusive), stepping by characters
+// from the stretch's first byte.
+std::int32_t WalkFind(const std::string& s, const std::string& k, std::size_t from, std::size_t to,
+                      bool last) {
+  if (to <= from) return -1;
+  if (k.empty()) return 1;
   std::int32_t found = -1;
-  for (std::size_t c = 0; c < s.size();) {
-    if (s.size() - c >= k.size() && s.compare(c, k.size(), k) == 0) {
+  for (std::size_t c = from; c < to;) {
+    if (to - c >= k.size() && s.compare(c, k.size(), k) == 0) {
       found = static_cast<std::int32_t>(c + 1);
       if (!last) return found;
     }
@@ -94,15 +109,26 @@ std::int32_t WalkFind(const std::string& s, const std::string& k, bool last) {
   return found;
 }
 
+// Random texts, sought texts and starts, the start also left out or at either end of the
+// integers.
 TEST(FindText, AgreesWithAPlainWalkOnMixedText) {
   std::uint32_t seed = 12345;
+  const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
   const char alphabet[] = {'a', '\\', '|', '\xB0', '\x5C', '\xD2', '\xB3', '>'};
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     std::string s, k;
-    for (int i = 0; i < 40; ++i) s += alphabet[(seed = seed * 1103515245 + 12345) >> 16 & 7];
-    for (int i = 0; i < 2; ++i) k += alphabet[(seed = seed * 1103515245 + 12345) >> 16 & 7];
-    ASSERT_EQ(FindText(T(s), T(k)), WalkFind(s, k, false)) << s << " / " << k;
-    ASSERT_EQ(FindTextReverse(T(s), T(k)), WalkFind(s, k, true)) << s << " / " << k;
+    for (int i = 0; i < 40; ++i) s += alphabet[next() & 7];
+    for (int i = 0; i < 2; ++i) k += alphabet[next() & 7];
+    const std::uint32_t pick = next() % 4;
+    std::optional<std::int32_t> start;  // left out when pick is 0
+    if (pick == 1) start = next() % 2 ? INT32_MIN : INT32_MAX;
+    if (pick >= 2) start = static_cast<std::int32_t>(next() % 46) - 3;  // -3 to 42
+    const std::int64_t at = start.value_or(1);
+    const std::size_t from = at <= 1 ? 0 : static_cast<std::size_t>(at - 1);
+    const std::size_t to = !start ? s.size() : at <= 1 ? 0 : std::min<std::size_t>(at - 1, 40);
+    const std::string label = s + " / " + k + " from " + (start ? std::to_string(*start) : "-");
+    ASSERT_EQ(FindText(T(s), T(k), start), WalkFind(s, k, from, s.size(), false)) << label;
+    ASSERT_EQ(FindTextReverse(T(s), T(k), start), WalkFind(s, k, 0, to, true)) << label;
   }
 }
 
@@ -175,6 +201,8 @@ TEST(Building, JoinBlankAndCodes) {
   EXPECT_EQ(Text(std::string_view("ab\0c", 4)), "ab") << "a text ends at its first zero byte";
 }
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 TEST(Numbers, ToNumberReadsTheLeadingNumber) {
   const struct {
     const char* label;
@@ -184,8 +212,15 @@ TEST(Numbers, ToNumberReadsTheLeadingNumber) {
       {"plain", "12", 12},
       {"spaces and a page sign", "  12\xD2\xB3", 12},
       {"full-width digits", "\xA3\xB1\xA3\xB2", 12},
-      {"full-width minus and point", "\xA3\xAD" "3\xA3\xAE" "5", -3.5},
-      {"ideographic space", "\xA1\xA1" "7", 7},
+      {"full-width minus and point",
+       "\xA3\xAD"
+       "3\xA3\xAE"
+       "5",
+       -3.5},
+      {"ideographic space",
+       "\xA1\xA1"
+       "7",
+       7},
       {"fraction", "3.7", 3.7},
       {"leading point", ".5", 0.5},
       {"trailing point", "5.", 5},
@@ -200,10 +235,21 @@ TEST(Numbers, ToNumberReadsTheLeadingNumber) {
       {"negative exponent", "25E-1", 2.5},
       {"second point stops", "1.2.3", 1.2},
       {"tab and newline skipped", "\t\n9", 9},
+      {"too small: a long run of zeros after the point", "0." + std::string(400, '0') + "1", 0},
+      {"too small: a negative exponent", "1e-400", 0},
+      {"too small and negative", "-0." + std::string(400, '0') + "1", 0},
+      {"the nearest subnormal", "5e-324", 4.9406564584124654e-324},
+      {"zeros after the point, lifted by the exponent", "0." + std::string(400, '0') + "1e+500",
+       1e99},
+      {"too large: a positive exponent", "1e999", kInfinity},
+      {"too large: digits whose exponent is negative", "1" + std::string(400, '0') + "e-10",
+       kInfinity},
+      {"too large and negative", "-1e999", -kInfinity},
+      {"an exponent beyond every integer", "1e99999999999999999999999", kInfinity},
+      {"a negative exponent beyond every integer", "1e-99999999999999999999999", 0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(ToNumber(T(c.text)), c.expected) << c.label;
   EXPECT_EQ(ToNumber(Text()), 0);
-  EXPECT_TRUE(std::isinf(ToNumber("1e999")));
 }
 
 TEST(Numbers, IntegerRuleTruncatesAndKeepsLow32Bits) {
