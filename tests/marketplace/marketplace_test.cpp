@@ -1,5 +1,6 @@
-// The marketplace simulator over real sockets: its pages read the way the search worker reads
-// them, its HTTP handling, the request log, the fault modes and the command.
+// The marketplace simulator over real sockets: what its pages hold, its barriers, its HTTP
+// handling, the request log, the fault modes, the test seams and the command. How the search
+// worker reads the pages is tested through the worker itself (search_worker_test).
 #include "tools/marketplace/marketplace.h"
 
 #include <arpa/inet.h>
@@ -13,11 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text/text.h"
@@ -152,35 +156,27 @@ std::string SearchTarget(std::string_view keyword, int offset) {
   return target + "#J_FilterTabBar";
 }
 
-// --- The page read the way the search worker reads it -----------------------------------------
+// --- What a page holds -----------------------------------------------------------------------
 
-struct WorkerReading {
-  bool noResult = false;
-  int pages = 0;
-  std::vector<std::string> items;  // the 40 items of one page walk, last seller first
-};
-
-WorkerReading ReadAsWorker(const std::string& body) {
-  const Text page(body);
-  WorkerReading reading;
-  reading.noResult = FindText(page, Text(kHint)) != -1;
-  const std::int32_t s = FindText(page, Text(kGong)) + 2;
-  const std::int32_t e = FindText(page, Text(kYe), s);
-  reading.pages = ToInteger(ToNumber(TextMid(page, s, e - s)));
-  std::int32_t m = FindTextReverse(page, "J_WangWang");
-  for (int j = 0; j < 40; ++j) {
-    const std::int32_t c = FindTextReverse(page, "</a>", m);
-    const std::int32_t g = FindTextReverse(page, ">", c);
-    reading.items.emplace_back(TextMid(page, g + 1, c - g - 1).View());
-    m = FindTextReverse(page, "J_WangWang", c);
-  }
-  return reading;
+// The number written between the page's first "共" and the "页" right after its digits, or -1.
+int CountAfterFirstGong(const std::string& body) {
+  const std::size_t gong = body.find(kGong);
+  if (gong == std::string::npos) return -1;
+  std::size_t end = gong + kGong.size();
+  while (end < body.size() && std::isdigit(static_cast<unsigned char>(body[end]))) ++end;
+  if (end == gong + kGong.size() || body.compare(end, kYe.size(), kYe) != 0) return -1;
+  return std::stoi(body.substr(gong + kGong.size(), end - gong - kGong.size()));
 }
 
-std::vector<std::string> ExpectedItems(std::vector<std::string> ids) {
-  std::reverse(ids.begin(), ids.end());
-  ids.resize(40);
-  return ids;
+// True when each id is the text of a link (">" id "</a>"), in this order through the page.
+bool HoldsIdLinksInOrder(const std::string& body, const std::vector<std::string>& ids) {
+  std::size_t at = 0;
+  for (const std::string& id : ids) {
+    at = body.find(">" + id + "</a>", at);
+    if (at == std::string::npos) return false;
+    ++at;
+  }
+  return true;
 }
 
 std::size_t CountOf(std::string_view text, std::string_view sought) {
@@ -253,8 +249,7 @@ TEST_F(Marketplace, PagesHoldTheFivePointsTheWorkerReads) {
     EXPECT_EQ(response->Header("Content-Type"), "text/html; charset=gbk");
     EXPECT_EQ(response->body, RenderPage(c.keyword, c.offset, Rules()));
 
-    const WorkerReading reading = ReadAsWorker(response->body);
-    EXPECT_EQ(reading.noResult, c.noResult);
+    EXPECT_EQ(response->body.find(kHint) != std::string::npos, c.noResult);
     EXPECT_EQ(IsNoResult(c.keyword, Rules()), c.noResult);
     const std::vector<std::string> ids = SellerIds(c.keyword, c.offset, Rules());
     EXPECT_EQ(ids.size(), c.results);
@@ -264,13 +259,13 @@ TEST_F(Marketplace, PagesHoldTheFivePointsTheWorkerReads) {
     }
     const int pages = c.pages >= 0 ? c.pages : PageCount(c.keyword, Rules());
     EXPECT_EQ(PageCount(c.keyword, Rules()), pages);
-    EXPECT_EQ(reading.pages, pages);
+    EXPECT_EQ(CountAfterFirstGong(response->body), pages);
     // Nothing before the count, not even as bytes that straddle two characters.
     EXPECT_EQ(response->body.find(kGong),
               static_cast<std::size_t>(FindText(Text(response->body), Text(kGong)) - 1));
     EXPECT_EQ(response->body.find(kYe),
               static_cast<std::size_t>(FindText(Text(response->body), Text(kYe)) - 1));
-    EXPECT_EQ(reading.items, ExpectedItems(ids));
+    EXPECT_TRUE(HoldsIdLinksInOrder(response->body, ids));
     EXPECT_EQ(CountOf(response->body, "J_WangWang"), c.results);
   }
 }
@@ -282,11 +277,10 @@ TEST_F(Marketplace, EveryPageOfAKeywordRepeatsItsCountAndSellersRecur) {
   for (int offset = 0; offset < 5 * 40; offset += 40) {
     const std::optional<Response> response = client.Get(SearchTarget(keyword, offset));
     ASSERT_TRUE(response);
-    const WorkerReading reading = ReadAsWorker(response->body);
-    EXPECT_EQ(reading.pages, 5) << offset;
-    for (const std::string& id : reading.items) {
-      if (!id.empty()) seen.insert(id);
-    }
+    EXPECT_EQ(CountAfterFirstGong(response->body), 5) << offset;
+    const std::vector<std::string> ids = SellerIds(keyword, offset);
+    EXPECT_TRUE(HoldsIdLinksInOrder(response->body, ids)) << offset;
+    seen.insert(ids.begin(), ids.end());
   }
   EXPECT_EQ(seen.size(), 4U * 40 + 12);
   EXPECT_LT(std::set<std::string>(seen.begin(), seen.end()).size(), seen.size())
@@ -403,6 +397,66 @@ TEST(MarketplaceTargets, TheRequestTargetIsReadLikeTheMarketplaceReadsIt) {
     EXPECT_EQ(query.isSearch, c.isSearch);
     EXPECT_EQ(query.keyword, c.keyword);
     EXPECT_EQ(query.offset, c.offset);
+  }
+}
+
+// --- Barriers -------------------------------------------------------------------------------
+
+TEST(MarketplaceRules, BarriersFollowTheKeywordsLastRule) {
+  const struct {
+    const char* label;
+    std::string keyword;
+    Barrier barrier;
+  } cases[] = {
+      {"~login", "dress~login", Barrier::kLoginWall},
+      {"~slider", kBaobei + "~slider", Barrier::kSliderCheck},
+      {"~busy", "~busy", Barrier::kBusy},
+      {"no rule", "dress", Barrier::kNone},
+      {"a page rule", "dress~3", Barrier::kNone},
+      {"letter case counts", "dress~Login", Barrier::kNone},
+      {"the rule must end the keyword", "dress~login~2", Barrier::kNone},
+      {"a ~ that is a second byte is no rule", "a" + kYeLeaf + "login", Barrier::kNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BarrierFor(c.keyword), c.barrier) << c.label;
+}
+
+// A barrier answers every page of its keyword, and no page it gives reads as a result page:
+// no "共", no no-result hint, no marker.
+TEST_F(Marketplace, BarriersStandInFrontOfEveryPageOfTheirKeyword) {
+  const struct {
+    const char* label;
+    std::string keyword;
+    int status;
+    std::string says;  // GBK text the page shows
+  } cases[] = {
+      {"login wall", "dress~login", 302, "\xB5\xC7\xC2\xBC"},           // 登录
+      {"slider check", "dress~slider", 200, "\xBB\xAC\xBF\xE9"},        // 滑块
+      {"busy", "dress~busy", 503, "\xCF\xB5\xCD\xB3\xB7\xB1\xC3\xA6"},  // 系统繁忙
+  };
+  for (const auto& c : cases) {
+    for (int offset : {0, 40}) {
+      SCOPED_TRACE(std::string(c.label) + " at " + std::to_string(offset));
+      Client client(server_->Port());
+      std::optional<Response> response = client.Get(SearchTarget(c.keyword, offset));
+      ASSERT_TRUE(response);
+      EXPECT_EQ(response->status, c.status);
+      if (c.status == 302) {
+        // To the login page, with the way back to the search.
+        const std::string location = response->Header("Location");
+        const std::string prefix = "/member/login.jhtml?redirectURL=";
+        ASSERT_TRUE(location.starts_with(prefix)) << location;
+        const std::string target = SearchTarget(c.keyword, offset);
+        EXPECT_EQ(PercentDecode(location.substr(prefix.size()), false),
+                  target.substr(0, target.find('#')));
+        response = client.Get(location);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 200) << "the login page";
+      }
+      EXPECT_THAT(response->body, HasSubstr(c.says));
+      EXPECT_THAT(response->body, Not(HasSubstr(kGong)));
+      EXPECT_THAT(response->body, Not(HasSubstr(kHint)));
+      EXPECT_THAT(response->body, Not(HasSubstr("J_WangWang")));
+    }
   }
 }
 
@@ -652,6 +706,66 @@ TEST(MarketplaceFaults, StopEndsAPendingDelayAndIdleConnections) {
   EXPECT_TRUE(idle.SeesEnd());
 }
 
+// --- Test seams -----------------------------------------------------------------------------
+
+TEST(MarketplaceSeams, AServedPageAnswersItsKeywordAtEveryOffset) {
+  std::unique_ptr<Server> server = Server::Start({});
+  ASSERT_TRUE(server);
+  server->ServePage("mine", "first");
+  server->ServePage("mine", "<p>mine</p>");
+  Client client(server->Port());
+  for (int offset : {0, 40}) {
+    const std::optional<Response> response = client.Get(SearchTarget("mine", offset));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, "<p>mine</p>") << "the later page replaces the earlier";
+  }
+  const std::optional<Response> other = client.Get(SearchTarget("mine~2", 0));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->body, RenderPage("mine~2", 0));
+}
+
+// Waits, for at most 20 s, until `done` holds.
+bool Eventually(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(MarketplaceSeams, AHeldAnswerWaitsUntilItIsReleased) {
+  std::unique_ptr<Server> server = Server::Start({});
+  ASSERT_TRUE(server);
+  server->HoldAnswers(40);
+  Client other(server->Port());
+  const std::optional<Response> notHeld = other.Get(SearchTarget("h~3", 0));
+  ASSERT_TRUE(notHeld) << "another offset is answered";
+  Client held(server->Port());
+  ASSERT_TRUE(held.Send("GET " + SearchTarget("h~3", 40) + " HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(Eventually([&] { return server->HeldAnswers() == 1; }));
+  EXPECT_EQ(server->Requests().size(), 2U) << "a held request is logged";
+  server->ReleaseHeldAnswers();
+  const std::optional<Response> response = held.Read();
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->body, RenderPage("h~3", 40));
+  EXPECT_EQ(server->HeldAnswers(), 0);
+  ASSERT_TRUE(held.Send("GET " + SearchTarget("h~3", 40) + " HTTP/1.1\r\n\r\n"));
+  EXPECT_TRUE(held.Read()) << "a release holds no more";
+}
+
+TEST(MarketplaceSeams, StopLetsAHeldAnswerGo) {
+  std::unique_ptr<Server> server = Server::Start({});
+  ASSERT_TRUE(server);
+  server->HoldAnswers(0);
+  Client held(server->Port());
+  ASSERT_TRUE(held.Send("GET " + SearchTarget("s", 0) + " HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(Eventually([&] { return server->HeldAnswers() == 1; }));
+  server->Stop();  // returns: a hang here fails the test by its time-out
+  EXPECT_TRUE(held.SeesEnd());
+}
+
 // --- The command line and the command ------------------------------------------------------
 
 TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
@@ -702,9 +816,9 @@ TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
     EXPECT_NE(ParseCommandLine(bad).error, "") << bad[0];
   }
   const std::string help = HelpText();
-  for (const char* option :
-       {"--port", "--page-kb", "--pages", "--no-result", "--log", "--delay-ms", "--cut-after",
-        "--status", "--huge-headers", "--close-without-answer", "--fail-offset", "--help"}) {
+  for (const char* option : {"--port", "--page-kb", "--pages", "--no-result", "--log", "--delay-ms",
+                             "--cut-after", "--status", "--huge-headers", "--close-without-answer",
+                             "--fail-offset", "--help", "~login", "~slider", "~busy"}) {
     EXPECT_THAT(help, HasSubstr(option));
   }
 }

@@ -145,6 +145,19 @@ bool IsNoResult(std::string_view keyword, const PageRules& rules) {
                      [&](const std::string& k) { return k == keyword; });
 }
 
+Barrier BarrierFor(std::string_view keyword) {
+  std::size_t tilde = std::string_view::npos;
+  for (std::size_t i = 0; i < keyword.size(); i += CharWidth(keyword, i)) {
+    if (keyword[i] == '~') tilde = i;
+  }
+  if (tilde == std::string_view::npos) return Barrier::kNone;
+  const std::string_view rule = keyword.substr(tilde + 1);
+  if (rule == "login") return Barrier::kLoginWall;
+  if (rule == "slider") return Barrier::kSliderCheck;
+  if (rule == "busy") return Barrier::kBusy;
+  return Barrier::kNone;
+}
+
 int PageCount(std::string_view keyword, const PageRules& rules) {
   return Facts(keyword, rules).pages;
 }

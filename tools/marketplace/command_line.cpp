@@ -23,6 +23,10 @@ Pages:
                           e.g. --no-result %B1%A6%B1%B4 for the GBK keyword 宝贝)
   Keyword rules: a keyword holding "无结果" finds nothing; a keyword ending in "~N" has N
   pages, "~N/L" N pages with L results on the last.
+  Barriers, in place of every page of a keyword that ends in:
+    ~login                a login wall: 302 to /member/login.jhtml, a login page (200)
+    ~slider               a slider check page (200)
+    ~busy                 status 503 and a short error page
 Log:
   --log FILE              one JSON line per request: method, target, version, headers in order,
                           body length and body

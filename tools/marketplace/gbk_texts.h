@@ -304,4 +304,29 @@ inline constexpr std::string_view kAsciiTrail[] = {
     "\xE6R",  // 鍾
 };
 
+// The login page that a login wall sends the browser to, and the slider check page.
+inline constexpr std::string_view kLoginTitle =
+    "\xCC\xD4\xB1\xA6\xCD\xF8 - \xCC\xD4\xA3\xA1\xCE\xD2\xCF\xB2\xBB\xB6";  // 淘宝网 - 淘！我喜欢
+inline constexpr std::string_view kPasswordLogin = "\xC3\xDC\xC2\xEB\xB5\xC7\xC2\xBC";  // 密码登录
+inline constexpr std::string_view kSmsLogin = "\xB6\xCC\xD0\xC5\xB5\xC7\xC2\xBC";  // 短信登录
+inline constexpr std::string_view kAccountHint =
+    "\xBB\xE1\xD4\xB1\xC3\xFB/\xD3\xCA\xCF\xE4/\xCA\xD6\xBB\xFA\xBA\xC5";  // 会员名/邮箱/手机号
+inline constexpr std::string_view kPasswordHint =
+    "\xC7\xEB\xCA\xE4\xC8\xEB\xB5\xC7\xC2\xBC\xC3\xDC\xC2\xEB";  // 请输入登录密码
+inline constexpr std::string_view kLogin = "\xB5\xC7\xC2\xBC";   // 登录
+inline constexpr std::string_view kForgotPassword = "\xCD\xFC\xBC\xC7\xC3\xDC\xC2\xEB";  // 忘记密码
+inline constexpr std::string_view kRegister = "\xC3\xE2\xB7\xD1\xD7\xA2\xB2\xE1";  // 免费注册
+inline constexpr std::string_view kHomePage =
+    "\xCC\xD4\xB1\xA6\xCD\xF8\xCA\xD7\xD2\xB3";  // 淘宝网首页
+inline constexpr std::string_view kSliderTitle = "\xB0\xB2\xC8\xAB\xD1\xE9\xD6\xA4";  // 安全验证
+inline constexpr std::string_view kSliderPrompt =
+    "\xC7\xD7\xA3\xAC\xC7\xEB\xCD\xCF\xB6\xAF\xCF\xC2\xB7\xBD\xBB\xAC\xBF\xE9\xCD\xEA\xB3"
+    "\xC9\xD1\xE9\xD6\xA4";  // 亲，请拖动下方滑块完成验证
+inline constexpr std::string_view kSliderHandle =
+    "\xC7\xEB\xB0\xB4\xD7\xA1\xBB\xAC\xBF\xE9\xA3\xAC\xCD\xCF\xB6\xAF\xB5\xBD\xD7\xEE\xD3"
+    "\xD2\xB1\xDF";  // 请按住滑块，拖动到最右边
+inline constexpr std::string_view kSliderWhy =
+    "\xCD\xA8\xB9\xFD\xD1\xE9\xD6\xA4\xD2\xD4\xC8\xB7\xB1\xA3\xD5\xFD\xB3\xA3\xB7\xC3\xCE"
+    "\xCA";  // 通过验证以确保正常访问
+
 }  // namespace zorvane::marketplace::gbk

@@ -24,6 +24,11 @@
 //     1..40) or else 1 + Draw(2) % 40; otherwise `forcedPages` when it is 0 or more; otherwise
 //     1 + Draw(1) % 100 pages with 1 + Draw(2) % 40 results on the last. ResultCount is
 //     40 * (pages - 1) + last, or 0 for 0 pages.
+//   - Barriers, which stand in front of every page of the keyword: a keyword that ends in
+//     "~login" (the "~" on a character boundary) meets a login wall: the search address answers
+//     302 to kLoginPath, which answers 200 with a login page; "~slider" gets a slider check page
+//     with status 200; "~busy" gets status 503 and the short error page. None of these pages
+//     holds "共", the no-result hint or the marker.
 //   - Seller at rank r: the seller number is (Draw(0x100000000 + r) % P + Draw(3)) % 10000 with
 //     P = ResultCount / 3 + 7, so sellers repeat within a keyword and across keywords; the id of
 //     seller number n is SellerId(n): Chinese (often traditional characters whose second byte
@@ -49,7 +54,12 @@ struct PageRules {
   int pageKb = kDefaultPageKb;                // markup is padded up to about this size
 };
 
+inline constexpr std::string_view kLoginPath = "/member/login.jhtml";
+
 [[nodiscard]] bool IsNoResult(std::string_view keyword, const PageRules& rules = {});
+// What stands between a search and its pages, by the keyword's "~login", "~slider" or "~busy".
+enum class Barrier { kNone, kLoginWall, kSliderCheck, kBusy };
+[[nodiscard]] Barrier BarrierFor(std::string_view keyword);
 // 0 for a no-result keyword.
 [[nodiscard]] int PageCount(std::string_view keyword, const PageRules& rules = {});
 [[nodiscard]] int ResultCount(std::string_view keyword, const PageRules& rules = {});
@@ -109,8 +119,20 @@ class Server {
   // Every request received so far, in the order of arrival.
   [[nodiscard]] std::vector<LoggedRequest> Requests() const;
   // Closes the listening socket and every connection and waits for the server's threads.
-  // Safe to call more than once.
+  // Safe to call more than once. Answers that are held are let go first.
   void Stop();
+
+  // --- Test seams: for tests that need a page of their own or a client held at one moment.
+  // Answers every search for `keyword` (exact bytes) with `page`, status 200, whatever the
+  // offset; a later call for the same keyword replaces the page.
+  void ServePage(std::string keyword, std::string page);
+  // From now on the answer to every search request at `offset` waits, its request already
+  // logged, until ReleaseHeldAnswers() or Stop().
+  void HoldAnswers(int offset);
+  // Lets every held answer go and holds no more.
+  void ReleaseHeldAnswers();
+  // How many answers wait now.
+  [[nodiscard]] int HeldAnswers() const;
 
   struct State;
 

@@ -471,4 +471,53 @@ std::string RenderErrorPage(int status) {
   return page;
 }
 
+std::string RenderLoginPage() {
+  std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n<title>";
+  page += kLoginTitle;
+  page +=
+      "</title>\n</head>\n<body class=\"login-page\">\n<div id=\"J_LoginBox\" "
+      "class=\"login-box\"><div class=\"login-tabs\"><span class=\"active\">";
+  page += kPasswordLogin;
+  page += "</span><span>";
+  page += kSmsLogin;
+  page += "</span></div>\n<form id=\"J_Form\" action=\"";
+  page += kLoginPath;
+  page +=
+      "\" method=\"post\"><input id=\"TPL_username_1\" name=\"TPL_username\" "
+      "type=\"text\" placeholder=\"";
+  page += kAccountHint;
+  page +=
+      "\" /><input id=\"TPL_password_1\" name=\"TPL_password\" type=\"password\" "
+      "placeholder=\"";
+  page += kPasswordHint;
+  page += "\" /><button id=\"J_SubmitStatic\" type=\"submit\">";
+  page += kLogin;
+  page += "</button></form>\n<div class=\"login-links\"><a href=\"//passport.taobao.com/\">";
+  page += kForgotPassword;
+  page += "</a><a href=\"//reg.taobao.com/\">";
+  page += kRegister;
+  page += "</a><a href=\"//www.taobao.com/\">";
+  page += kHomePage;
+  page += "</a></div></div>\n</body>\n</html>\n";
+  return page;
+}
+
+std::string RenderSliderCheckPage() {
+  std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n<title>";
+  page += kSliderTitle;
+  page +=
+      "</title>\n</head>\n<body>\n<div id=\"nocaptcha\" class=\"nc-container\"><p "
+      "class=\"nc-prompt\">";
+  page += kSliderPrompt;
+  page += "</p><div class=\"nc_scale\"><span class=\"nc_iconfont btn_slide\">&gt;&gt;</span>";
+  page += "<div class=\"scale_text\">";
+  page += kSliderHandle;
+  page += "</div></div><p class=\"nc-why\">";
+  page += kSliderWhy;
+  page +=
+      "</p></div>\n<script src=\"//g.alicdn.com/sd/nch5/index.js?t=2014\"></script>\n"
+      "</body>\n</html>\n";
+  return page;
+}
+
 }  // namespace zorvane::marketplace

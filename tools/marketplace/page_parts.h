@@ -37,6 +37,7 @@ struct ResultPage {
 // fragment allowed), the percent-decoded keyword `q` ('+' is a space) and the offset `s`
 // (missing, negative or unreadable: 0; at most 2000000000).
 struct SearchQuery {
+  std::string path;  // without query and fragment
   bool isSearch = false;
   std::string keyword;
   int offset = 0;
@@ -47,5 +48,8 @@ struct SearchQuery {
 
 // Short pages for answers other than a search.
 [[nodiscard]] std::string RenderErrorPage(int status);
+// The barriers' pages: the login page at kLoginPath and the slider check page.
+[[nodiscard]] std::string RenderLoginPage();
+[[nodiscard]] std::string RenderSliderCheckPage();
 
 }  // namespace zorvane::marketplace

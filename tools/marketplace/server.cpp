@@ -10,13 +10,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <list>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -100,6 +104,7 @@ SearchQuery ReadSearchTarget(std::string_view target) {
   }
   std::size_t question = target.find('?');
   std::string_view path = target.substr(0, question);
+  query.path = path;
   query.isSearch = path == "/search";
   if (question == std::string_view::npos) return query;
   std::string_view rest = target.substr(question + 1);
@@ -197,6 +202,11 @@ struct Server::State {
 
   mutable std::mutex mutex;  // guards everything below
   Faults faults;
+  std::map<std::string, std::string, std::less<>> servedPages;
+  int holdOffset = -1;         // answers to searches at this offset wait; -1: none
+  std::uint64_t releases = 0;  // how often held answers were let go
+  int heldAnswers = 0;
+  std::condition_variable heldChanged;  // on a release and on Stop()
   std::vector<LoggedRequest> requests;
   std::FILE* log = nullptr;
   std::uint64_t answers = 0;
@@ -251,6 +261,8 @@ struct Server::State {
     requests.push_back(std::move(request));
   }
 
+  // Waits while the answer to `query` is held; false when the server stops meanwhile.
+  bool WaitWhileHeld(const SearchQuery& query);
   void Serve(int fd);
   void ServeRequests(int fd);
   void Answer(int fd, const LoggedRequest& request, bool keepAlive, bool& closeNow);
@@ -307,8 +319,25 @@ std::string HttpDate() {
   return buffer;
 }
 
+// Every byte but the unreserved ones of RFC 3986 as %XX.
+std::string PercentEncode(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", byte);
+      out += escape;
+    }
+  }
+  return out;
+}
+
 std::string ResponseHead(int status, std::size_t contentLength, bool keepAlive,
-                         std::uint64_t answerNumber, bool cookies, bool hugeHeaders) {
+                         std::uint64_t answerNumber, bool cookies, bool hugeHeaders,
+                         std::string_view location = {}) {
   std::string head = "HTTP/1.1 ";
   head += std::to_string(status);
   head += ' ';
@@ -319,6 +348,11 @@ std::string ResponseHead(int status, std::size_t contentLength, bool keepAlive,
   head += std::to_string(contentLength);
   head += keepAlive ? "\r\nConnection: keep-alive" : "\r\nConnection: close";
   head += "\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n";
+  if (!location.empty()) {
+    head += "Location: ";
+    head += location;
+    head += "\r\n";
+  }
   if (cookies) {
     char session[40];
     std::snprintf(session, sizeof session, "%016llx%016llx",
@@ -343,15 +377,34 @@ std::string ResponseHead(int status, std::size_t contentLength, bool keepAlive,
 
 }  // namespace
 
+bool Server::State::WaitWhileHeld(const SearchQuery& query) {
+  std::unique_lock lock(mutex);
+  if (!query.isSearch || query.offset != holdOffset) return true;
+  ++heldAnswers;
+  const std::uint64_t release = releases;
+  heldChanged.wait(lock, [&] { return releases != release || stopped; });
+  --heldAnswers;
+  return !stopped;
+}
+
 void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive, bool& closeNow) {
   const SearchQuery query = ReadSearchTarget(request.target);
+  if (!WaitWhileHeld(query)) {
+    closeNow = true;
+    return;
+  }
   Faults fault;
   std::uint64_t number = 0;
+  std::optional<std::string> servedPage;
   {
     std::lock_guard lock(mutex);
     number = ++answers;
     if (faults.onlyOffset < 0 || (query.isSearch && query.offset == faults.onlyOffset)) {
       fault = faults;
+    }
+    if (const auto page = servedPages.find(query.keyword);
+        query.isSearch && page != servedPages.end()) {
+      servedPage = page->second;
     }
   }
   if (fault.closeWithoutAnswer) {
@@ -367,6 +420,7 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
   }
   int status = 200;
   std::string body;
+  std::string location;
   const bool head = request.method == "HEAD";
   if (request.method != "GET" && request.method != "POST" && !head) {
     status = 405;
@@ -374,14 +428,36 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
   } else if (fault.status > 0) {
     status = fault.status;
     body = RenderErrorPage(status);
+  } else if (query.path == kLoginPath) {
+    body = RenderLoginPage();
   } else if (!query.isSearch) {
     status = 404;
     body = RenderErrorPage(status);
+  } else if (servedPage) {
+    body = std::move(*servedPage);
   } else {
-    body = RenderPage(query.keyword, query.offset, options.pages);
+    switch (BarrierFor(query.keyword)) {
+      case Barrier::kLoginWall:
+        // To the login page, which would bring the browser back here once logged in.
+        status = 302;
+        location = std::string(kLoginPath) + "?redirectURL=" +
+                   PercentEncode(request.target.substr(0, request.target.find('#')));
+        body = "<html><body><a href=\"" + location + "\">login</a></body></html>\n";
+        break;
+      case Barrier::kSliderCheck:
+        body = RenderSliderCheckPage();
+        break;
+      case Barrier::kBusy:
+        status = 503;
+        body = RenderErrorPage(status);
+        break;
+      case Barrier::kNone:
+        body = RenderPage(query.keyword, query.offset, options.pages);
+        break;
+    }
   }
-  std::string out =
-      ResponseHead(status, body.size(), keepAlive, number, query.isSearch, fault.hugeHeaders);
+  std::string out = ResponseHead(status, body.size(), keepAlive, number, query.isSearch,
+                                 fault.hugeHeaders, location);
   if (!head) {
     if (fault.cutAfter >= 0 && static_cast<std::size_t>(fault.cutAfter) < body.size()) {
       body.resize(static_cast<std::size_t>(fault.cutAfter));
@@ -579,6 +655,11 @@ std::vector<LoggedRequest> Server::Requests() const {
 void Server::Stop() {
   std::call_once(state_->stopOnce, [this] {
     state_->stopped = true;
+    {
+      // Taken so that no held answer can miss the news between its test and its wait.
+      std::lock_guard lock(state_->mutex);
+    }
+    state_->heldChanged.notify_all();
     const char byte = 1;
     while (::write(state_->stopWrite, &byte, 1) < 0 && errno == EINTR) {
     }
@@ -587,6 +668,30 @@ void Server::Stop() {
     for (auto& connection : state_->connections) connection.thread.join();
     state_->connections.clear();
   });
+}
+
+void Server::ServePage(std::string keyword, std::string page) {
+  std::lock_guard lock(state_->mutex);
+  state_->servedPages.insert_or_assign(std::move(keyword), std::move(page));
+}
+
+void Server::HoldAnswers(int offset) {
+  std::lock_guard lock(state_->mutex);
+  state_->holdOffset = offset;
+}
+
+void Server::ReleaseHeldAnswers() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->holdOffset = -1;
+    ++state_->releases;
+  }
+  state_->heldChanged.notify_all();
+}
+
+int Server::HeldAnswers() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->heldAnswers;
 }
 
 }  // namespace zorvane::marketplace
