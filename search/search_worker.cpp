@@ -24,6 +24,11 @@ const Text kNetworkErrorMessage(
     "\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB5\xBD\xCB\xD1\xCB\xF7\xB7\xFE\xCE\xF1\xC6\xF7\xA3\xAC\xC7"
     "\xEB\xBC\xEC\xB2\xE9\xCD\xF8\xC2\xE7\xBA\xF3\xD6\xD8\xCA\xD4");  // 无法连接到搜索服务器，请检查网络后重试
 const Text kNetworkErrorTitle("\xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3");  // 网络错误
+const Text kUnrecognisedMessage(
+    "\xCE\xB4\xC4\xDC\xCA\xB6\xB1\xF0\xCB\xD1\xCB\xF7\xBD\xE1\xB9\xFB\xD2\xB3\xC3\xE6\xA3"
+    "\xAC\xBF\xC9\xC4\xDC\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC\xBB\xF2\xD1\xE9\xD6\xA4\xA3\xAC"
+    "\xC7\xEB\xC9\xD4\xBA\xF3\xD6\xD8\xCA\xD4");  // 未能识别搜索结果页面，可能需要登录或验证，请稍后重试
+const Text kUnrecognisedTitle("\xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
 const Text kTotalWord("\xB9\xB2");                                   // 共
 const Text kPageWord("\xD2\xB3");                                    // 页
 const Text kAllTogether("\xD2\xBB\xB9\xB2");                         // 一共
@@ -100,9 +105,17 @@ void SearchWorker() {
     platform::ShowMessage(kNoResultMessage, 0, kNoResultTitle);
     return;
   }
+  // A first page with no "共", or no "页" after it, is no result page: a login wall, a check,
+  // an error page or a layout this reading does not know. The box says so, and the search ends
+  // as the no-result path ends, leaving the window as it was.
+  const std::int32_t totalAt = FindText(PageText(), kTotalWord);
+  const std::int32_t countStart = totalAt + kTotalWordLength;
+  const std::int32_t countEnd = totalAt == -1 ? -1 : FindText(PageText(), kPageWord, countStart);
+  if (countEnd == -1) {
+    platform::ShowMessage(kUnrecognisedMessage, 0, kUnrecognisedTitle);
+    return;
+  }
   platform::SetDisabled(mainWindow.按钮1, true);
-  const std::int32_t countStart = FindText(PageText(), kTotalWord) + kTotalWordLength;
-  const std::int32_t countEnd = FindText(PageText(), kPageWord, countStart);
   const std::int32_t pageCount =
       ToInteger(ToNumber(TextMid(PageText(), countStart, countEnd - countStart)));
   platform::ClearList(mainWindow.列表框1);

@@ -42,6 +42,7 @@ QString FromGbk(std::string_view bytes) {
 
 struct Box {
   QString title, text;
+  bool searchEnabled = false;  // 按钮1 while the box was open
 };
 
 class SearchWorkerTest : public testing::Test {
@@ -79,7 +80,7 @@ class SearchWorkerTest : public testing::Test {
       for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(window);
         if (box == nullptr || !box->isVisible()) continue;
-        boxes_.push_back({box->windowTitle(), box->text()});
+        boxes_.push_back({box->windowTitle(), box->text(), SearchButton()->isEnabled()});
         box->button(QMessageBox::Ok)->click();
       }
       if (done()) return true;
@@ -122,6 +123,16 @@ class SearchWorkerTest : public testing::Test {
     std::vector<QString> items;
     for (auto id = ids.rbegin(); id != ids.rend(); ++id) items.push_back(FromGbk(*id));
     items.resize(40);
+    return items;
+  }
+
+  // What pages 1 to `pages` of a keyword add to 列表框1.
+  static std::vector<QString> ExpectedWalk(const std::string& keyword, int pages) {
+    std::vector<QString> items;
+    for (int page = 0; page < pages; ++page) {
+      const auto ids = ExpectedItems(keyword, page * 40);
+      items.insert(items.end(), ids.begin(), ids.end());
+    }
     return items;
   }
 
@@ -192,39 +203,56 @@ TEST_F(SearchWorkerTest, EndsAtOnceWhenThePageCountIsZero) {
   EXPECT_EQ(resultOffset, 0);
 }
 
+// Each first page that is no result page gives a box and leaves the window as an earlier
+// search left it; 按钮1 stays enabled throughout, the box's time included.
 TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
+  const Box noResult{QString::fromUtf8("关键词错误"),
+                     QString::fromUtf8("很抱歉，没有找到符合条件的宝贝 "), true};
+  const Box unreachable{QString::fromUtf8("网络错误"),
+                        QString::fromUtf8("无法连接到搜索服务器，请检查网络后重试"), true};
+  const Box unrecognised{QString::fromUtf8("无法识别页面"),
+                         QString::fromUtf8("未能识别搜索结果页面，可能需要登录或验证，请稍后重试"),
+                         true};
   const struct {
     const char* label;
     std::string keyword;
     mp::Faults faults;
+    std::string servedPage;  // the answer to every search for the keyword, when not empty
     Box box;
+    std::vector<int> offsets;  // of the requests; -1 for one that is no search
   } cases[] = {
-      {"no result", "nothing", {}, {QString::fromUtf8("关键词错误"),
-                                   QString::fromUtf8("很抱歉，没有找到符合条件的宝贝 ")}},
-      {"marketplace unreachable", "dress~3", {.closeWithoutAnswer = true},
-       {QString::fromUtf8("网络错误"), QString::fromUtf8("无法连接到搜索服务器，请检查网络后重试")}},
+      {"no result", "nothing", {}, {}, noResult, {0}},
+      {"marketplace unreachable", "dress~3", {.closeWithoutAnswer = true}, {}, unreachable, {0}},
+      {"a login wall: a redirect to a login page", "dress~login", {}, {}, unrecognised, {0, -1}},
+      {"a slider check page", "dress~slider", {}, {}, unrecognised, {0}},
+      {"an error page with status 503", "dress~busy", {}, {}, unrecognised, {0}},
+      {"no 页 after the 共", "no-page-word", {}, "<p>\xB9\xB2\xCF\xED 12</p>", unrecognised, {0}},
+      {"neither 共 nor 页", "neither", {}, "<html><body>hello</body></html>", unrecognised, {0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
+    SearchToTheEnd("earlier~1/3");
+    const std::vector<QString> earlier = Items();
+    ASSERT_EQ(earlier, ExpectedWalk("earlier~1/3", 1));
+    if (!c.servedPage.empty()) server->ServePage(c.keyword, c.servedPage);
     server->SetFaults(c.faults);
     firstRequest_ = server->Requests().size();
     boxes_.clear();
-    List()->clear();
-    List()->addItem("kept");
-    bool everDisabled = false;
     Search(c.keyword);
-    ASSERT_TRUE(WaitUntil([&] {
-      everDisabled |= !SearchButton()->isEnabled();
-      return !IsSearchRunning();
-    }));
+    ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
+    server->SetFaults({});
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].title, c.box.title);
     EXPECT_EQ(boxes_[0].text, c.box.text);
-    EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0}));
-    EXPECT_EQ(Items(), (std::vector<QString>{"kept"}));
-    EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共0页"));
-    EXPECT_EQ(CurrentPageLabel(), QString::fromUtf8("当前查找0页"));
-    EXPECT_FALSE(everDisabled);
+    EXPECT_TRUE(boxes_[0].searchEnabled) << "按钮1 is never disabled on this path";
+    EXPECT_EQ(RequestedOffsets(), c.offsets);
+    if (c.offsets.size() == 2) {  // the login wall sent the worker on to its login page
+      EXPECT_TRUE(server->Requests()[firstRequest_ + 1].target.starts_with("/member/login.jhtml?"));
+    }
+    EXPECT_EQ(Items(), earlier);
+    EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共1页"));
+    EXPECT_EQ(CurrentPageLabel(), QString::fromUtf8("当前查找1页"));
+    EXPECT_TRUE(SearchButton()->isEnabled());
     EXPECT_EQ(StopButton()->text(), QString::fromUtf8("停止"));
     EXPECT_EQ(resultOffset, 0);
   }
