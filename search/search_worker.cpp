@@ -1,10 +1,13 @@
 #include "search/search_worker.h"
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 #include "platform/gui.h"
 #include "search/main_window_controls.h"
 #include "search/search_address.h"
+#include "search/search_worker_testing.h"
 #include "text/text.h"
 #include "web/fetch.h"
 #include "web/program_state.h"
@@ -40,7 +43,10 @@ const Text kLinkOpen(">");
 constexpr std::int32_t kTotalWordLength = 2;  // the count begins right after "共"
 
 std::atomic<bool> searchRunning{false};
-std::atomic<std::int32_t> pagePause{kPagePauseMilliseconds};
+
+// Set by SetPagePauseForTesting; empty in the program.
+std::mutex pauseForTestingMutex;
+std::function<void(std::int32_t)> pauseForTesting;
 
 Text PageText() { return platform::ReadContent(mainWindow.编辑框2); }
 
@@ -56,20 +62,34 @@ std::int32_t FetchPage() {
 
 // The ids of one page, from its last seller to its first: the text between the ">" and the
 // "</a>" that come last before each "J_WangWang". Exactly 40 passes; a pass that finds no id
-// appends an empty item. Gives false when the stop flag was seen.
-bool CollectIds() {
+// appends an empty item. A stop seen before a pass enables 按钮1 and leaves the passes; the
+// page step still ends as every page step does.
+void CollectIds() {
   std::int32_t marker = FindTextReverse(PageText(), kMarker);
   for (std::int32_t pass = 1; pass <= kResultsPerPage; ++pass) {
     if (StopRequested()) {
       platform::SetDisabled(mainWindow.按钮1, false);
-      return false;
+      return;
     }
     const std::int32_t close = FindTextReverse(PageText(), kLinkClose, marker);
     const std::int32_t open = FindTextReverse(PageText(), kLinkOpen, close);
     platform::AppendItem(mainWindow.列表框1, TextMid(PageText(), open + 1, close - open - 1));
     marker = FindTextReverse(PageText(), kMarker, close);
   }
-  return true;
+}
+
+// The pause after page `page`.
+void PauseAfterPage(std::int32_t page) {
+  std::function<void(std::int32_t)> pause;
+  {
+    std::lock_guard lock(pauseForTestingMutex);
+    pause = pauseForTesting;
+  }
+  if (pause) {
+    pause(page);
+  } else {
+    platform::Delay(kPagePauseMilliseconds);
+  }
 }
 
 void RunWorker() {
@@ -87,8 +107,6 @@ void StartSearch() {
 }
 
 bool IsSearchRunning() { return searchRunning; }
-
-void SetPagePauseForTesting(std::int32_t milliseconds) { pagePause = milliseconds; }
 
 void SearchWorker() {
   encodedKeyword = EncodeKeyword(platform::ReadContent(mainWindow.编辑框1));
@@ -127,10 +145,17 @@ void SearchWorker() {
     FetchPage();
     CollectIds();
     resultOffset += kResultsPerPage;
-    platform::Delay(pagePause);
+    PauseAfterPage(page);
     if (StopRequested()) break;
   }
   platform::SetDisabled(mainWindow.按钮1, false);
+}
+
+// --- Test seams (search_worker_testing.h) ------------------------------------------------------
+
+void SetPagePauseForTesting(std::function<void(std::int32_t page)> pause) {
+  std::lock_guard lock(pauseForTestingMutex);
+  pauseForTesting = std::move(pause);
 }
 
 }  // namespace zorvane

@@ -21,7 +21,4 @@ void SearchWorker();
 // True from the moment StartSearch starts a worker until that worker has returned.
 [[nodiscard]] bool IsSearchRunning();
 
-// The pause after each page. Tests shorten it; the program keeps kPagePauseMilliseconds.
-void SetPagePauseForTesting(std::int32_t milliseconds);
-
 }  // namespace zorvane

@@ -1,7 +1,11 @@
 // Whole searches through the real main window, offscreen, against the marketplace simulator
 // on a free loopback port: the keyword typed into 编辑框1, 按钮1 clicked, and the window, the
-// program state and the simulator's request log read when the worker has ended.
+// program state and the simulator's request log read when the worker has ended, or at the
+// worker's own moments: while it waits for a page that the simulator holds, in its pause after
+// a page (which the test takes over), and while its message box is open.
 #include "search/search_worker.h"
+
+#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,12 +14,12 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +27,9 @@
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "platform/codepage.h"
+#include "platform/gui.h"
 #include "search/main_window_controls.h"
+#include "search/search_worker_testing.h"
 #include "tools/marketplace/marketplace.h"
 #include "web/program_state.h"
 
@@ -45,18 +51,73 @@ struct Box {
   bool searchEnabled = false;  // 按钮1 while the box was open
 };
 
+// The worker's pause after each page, taken over: each pause notes whether 按钮1 is disabled at
+// that moment, and the pause after the page the test holds waits until the test lets it go.
+class Pauses {
+ public:
+  struct Seen {
+    std::int32_t page;
+    bool searchDisabled;
+    bool operator==(const Seen&) const = default;
+  };
+
+  // On the worker's thread, in place of the pause.
+  void Pause(std::int32_t page) {
+    const bool disabled = platform::IsDisabled(mainWindow.按钮1);
+    std::unique_lock lock(mutex_);
+    seen_.push_back({page, disabled});
+    if (page != holdAfter_) return;
+    waiting_ = true;
+    released_.wait(lock, [&] { return holdAfter_ != page; });
+    waiting_ = false;
+  }
+
+  void HoldAfter(std::int32_t page) {
+    std::lock_guard lock(mutex_);
+    holdAfter_ = page;
+  }
+  // True while the worker waits in the held pause.
+  bool Waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      holdAfter_ = -1;
+    }
+    released_.notify_all();
+  }
+  std::vector<Seen> SeenSoFar() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::int32_t holdAfter_ = -1;
+  bool waiting_ = false;
+  std::vector<Seen> seen_;
+};
+
 class SearchWorkerTest : public testing::Test {
  protected:
   void SetUp() override {
     server->SetFaults({});
+    server->ReleaseHeldAnswers();
     firstRequest_ = server->Requests().size();
     window_ = CreateMainWindow();
     ASSERT_TRUE(window_);
-    SetPagePauseForTesting(30);
+    SetPagePauseForTesting([pauses = pauses_](std::int32_t page) { pauses->Pause(page); });
   }
 
   void TearDown() override {
+    // A test that failed half-way may have left the worker held.
+    pauses_->Release();
+    server->ReleaseHeldAnswers();
     WaitUntil([] { return !IsSearchRunning(); }, 30s);
+    SetPagePauseForTesting({});
     window_.reset();
   }
 
@@ -137,9 +198,12 @@ class SearchWorkerTest : public testing::Test {
   }
 
   std::unique_ptr<QWidget> window_;
+  std::shared_ptr<Pauses> pauses_ = std::make_shared<Pauses>();
   std::vector<Box> boxes_;
   std::size_t firstRequest_ = 0;
 };
+
+using Seen = Pauses::Seen;
 
 TEST_F(SearchWorkerTest, WalksEveryPageAndCollectsTheIdsInReversePageOrder) {
   const std::string keyword = "dress~3/25";  // 3 pages, 25 results on the last
@@ -155,7 +219,9 @@ TEST_F(SearchWorkerTest, WalksEveryPageAndCollectsTheIdsInReversePageOrder) {
   EXPECT_EQ(std::count(expected.begin(), expected.end(), QString()), 15) << "a short last page";
   EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共3页"));
   EXPECT_EQ(CurrentPageLabel(), QString::fromUtf8("当前查找3页"));
-  EXPECT_TRUE(SearchButton()->isEnabled());
+  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{1, true}, {2, true}, {3, true}}))
+      << "按钮1 is disabled while the walk runs";
+  EXPECT_TRUE(SearchButton()->isEnabled()) << "and enabled once it has ended";
   EXPECT_EQ(StopButton()->text(), QString::fromUtf8("停止")) << "the worker never writes it";
   EXPECT_EQ(resultOffset, 120);
   EXPECT_TRUE(boxes_.empty());
@@ -181,6 +247,65 @@ TEST_F(SearchWorkerTest, WalksEveryPageAndCollectsTheIdsInReversePageOrder) {
   EXPECT_EQ(header("Referer"), std::string(searchUrl.View()));
   EXPECT_EQ(header("Accept-Language"), "zh-cn");
   EXPECT_NE(header("Cookie").find("thw=cn"), std::string::npos) << "cookies set by answers";
+}
+
+// The ids of the simulator's pages as the worker reads them, for keywords that the pages echo.
+TEST_F(SearchWorkerTest, ReadsTheIdsOfEveryKindOfPage) {
+  const std::string baobei = "\xB1\xA6\xB1\xB4";               // 宝贝
+  const std::string gongXiangYe = "\xB9\xB2\xCF\xED\xD2\xB3";  // 共享页
+  const struct {
+    const char* label;
+    std::string keyword;
+    int pages;
+  } cases[] = {
+      {"a GBK keyword, a short last page", baobei + "~2/7", 2},
+      {"a keyword holding 共 and 页 is shown after the count", gongXiangYe + "~2", 2},
+      {"a keyword holding the marker and a link's end adds no id", "J_WangWang</a>~1/3", 1},
+      {"one full page", "one~1/40", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SearchToTheEnd(c.keyword);
+    EXPECT_EQ(Items(), ExpectedWalk(c.keyword, c.pages));
+    EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共%1页").arg(c.pages));
+  }
+}
+
+// Pages of the test's own, each answering every offset: "共1页", then the links and markers.
+// The worker reads the ids from the last marker backwards, 40 passes a page.
+TEST_F(SearchWorkerTest, IdWalkEdges) {
+  const std::string count = "<p>\xB9\xB2\x31\xD2\xB3</p>\n";  // 共1页
+  const struct {
+    const char* label;
+    std::string links;
+    std::vector<QString> ids;  // then empty items up to 40
+  } cases[] = {
+      {"an empty link in mid-page gives an empty item, and the walk goes on",
+       "<a>A</a>J_WangWang <a></a>J_WangWang <a>C</a>J_WangWang",
+       {"C", "", "A"}},
+      {"a marker with no </a> before it ends the walk",
+       "J_WangWang <a>A</a>J_WangWang <a>B</a>J_WangWang",
+       {"B", "A"}},
+      // The next marker is sought from the </a>, so the marker right before a later marker
+      // is passed over and its link not read twice.
+      {"two markers with no </a> between them",
+       "<a>A</a>J_WangWang J_WangWang <a>B</a>J_WangWang",
+       {"B", "A"}},
+      {"the id is what follows the last > before the </a>",
+       "<a href=\"x\"><span class=\"nick\"></span>Nick</a> J_WangWang",
+       {"Nick"}},
+      {"no marker at all", "<a>A</a> <a>B</a>", {}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string keyword = "crafted-" + std::to_string(++n);
+    server->ServePage(keyword, count + c.links);
+    SearchToTheEnd(keyword);
+    std::vector<QString> expected = c.ids;
+    expected.resize(40);
+    EXPECT_EQ(Items(), expected);
+  }
 }
 
 TEST_F(SearchWorkerTest, ASecondSearchStartsAtItsFirstResult) {
@@ -271,59 +396,88 @@ TEST_F(SearchWorkerTest, ALaterPageThatFailsGivesEmptyItemsAndTheWalkGoesOn) {
 }
 
 TEST_F(SearchWorkerTest, StopDuringAPauseEndsAfterIt) {
-  SetPagePauseForTesting(400);
+  pauses_->HoldAfter(2);
   Search("dress~5");
-  ASSERT_TRUE(WaitUntil([&] { return List()->count() == 80; }));  // page 2 done, pausing
+  ASSERT_TRUE(WaitUntil([&] { return pauses_->Waiting(); }));  // page 2 done, pausing
   StopButton()->click();
   EXPECT_EQ(StopButton()->text(), QString::fromUtf8("开始"));
+  EXPECT_FALSE(SearchButton()->isEnabled()) << "the stop is seen after the pause";
+  pauses_->Release();
   ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
   EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40}));
-  EXPECT_EQ(List()->count(), 80);
+  EXPECT_EQ(Items(), ExpectedWalk("dress~5", 2));
   EXPECT_EQ(CurrentPageLabel(), QString::fromUtf8("当前查找2页"));
   EXPECT_TRUE(SearchButton()->isEnabled());
   EXPECT_EQ(resultOffset, 80);
 }
 
 TEST_F(SearchWorkerTest, StopDuringAFetchIsSeenAtTheFirstPassAndEnablesSearchAtOnce) {
-  SetPagePauseForTesting(600);
-  server->SetFaults({.delayMs = 400, .onlyOffset = 40});
+  server->HoldAnswers(40);
+  pauses_->HoldAfter(2);
   Search("dress~5");
-  ASSERT_TRUE(WaitUntil([&] { return RequestedOffsets().size() == 3; }));  // page 2 asked for
+  ASSERT_TRUE(WaitUntil([&] { return server->HeldAnswers() == 1; }));  // page 2 asked for
   StopButton()->click();
-  // The passes are left at once: 按钮1 comes back before the page's pause is over.
-  ASSERT_TRUE(WaitUntil([&] { return SearchButton()->isEnabled(); }));
+  server->ReleaseHeldAnswers();
+  // The passes are left at once: 按钮1 is enabled before the page's pause.
+  ASSERT_TRUE(WaitUntil([&] { return pauses_->Waiting(); }));
+  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{1, true}, {2, false}}));
   EXPECT_TRUE(IsSearchRunning()) << "the page step still ends with its pause";
-  ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
   EXPECT_EQ(List()->count(), 40) << "no id of the stopped page";
+  pauses_->Release();
+  ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
+  EXPECT_EQ(List()->count(), 40);
   EXPECT_EQ(CurrentPageLabel(), QString::fromUtf8("当前查找2页"));
+  EXPECT_TRUE(SearchButton()->isEnabled());
   EXPECT_EQ(resultOffset, 80) << "raised for the page begun";
   EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40}));
 }
 
-TEST_F(SearchWorkerTest, StopPressedTwiceWithinOnePauseChangesNothing) {
-  SetPagePauseForTesting(400);
+TEST_F(SearchWorkerTest, AStopTakenBackWithinThePauseLetsTheWalkGoOnWithSearchEnabled) {
+  server->HoldAnswers(40);
+  pauses_->HoldAfter(2);
   Search("dress~3");
-  ASSERT_TRUE(WaitUntil([&] { return List()->count() == 40; }));
+  ASSERT_TRUE(WaitUntil([&] { return server->HeldAnswers() == 1; }));
   StopButton()->click();
-  StopButton()->click();
+  server->ReleaseHeldAnswers();
+  ASSERT_TRUE(WaitUntil([&] { return pauses_->Waiting(); }));
+  StopButton()->click();  // "停止" again
+  pauses_->Release();
   ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
-  EXPECT_EQ(List()->count(), 120);
+  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{1, true}, {2, false}, {3, false}}));
+  const auto items = Items();
+  ASSERT_EQ(items.size(), 80u);
+  EXPECT_EQ(std::vector<QString>(items.begin() + 40, items.end()), ExpectedItems("dress~3", 80));
   EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40, 80}));
+  EXPECT_TRUE(SearchButton()->isEnabled());
+}
+
+TEST_F(SearchWorkerTest, StopPressedTwiceWithinOnePauseChangesNothing) {
+  pauses_->HoldAfter(1);
+  Search("dress~3");
+  ASSERT_TRUE(WaitUntil([&] { return pauses_->Waiting(); }));
+  StopButton()->click();
+  StopButton()->click();
+  pauses_->Release();
+  ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
+  EXPECT_EQ(Items(), ExpectedWalk("dress~3", 3));
+  EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40, 80}));
+  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{1, true}, {2, true}, {3, true}}));
 }
 
 TEST_F(SearchWorkerTest, AClickWhileASearchRunsStartsNoSecondWorker) {
-  // The first page is slow, so 按钮1 is still enabled while the worker waits for it.
-  server->SetFaults({.delayMs = 300, .onlyOffset = 0});
+  // The first page is held, so 按钮1 is still enabled while the worker waits for it.
+  server->HoldAnswers(0);
   Search("dress~2");
-  ASSERT_TRUE(WaitUntil([&] { return RequestedOffsets().size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return server->HeldAnswers() == 1; }));
   StopButton()->click();
   ASSERT_EQ(StopButton()->text(), QString::fromUtf8("开始"));
   ASSERT_TRUE(SearchButton()->isEnabled());
   Search("other~4");
   EXPECT_EQ(StopButton()->text(), QString::fromUtf8("停止")) << "the click still sets it";
+  server->ReleaseHeldAnswers();
   ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
   EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40}));
-  EXPECT_EQ(List()->count(), 80);
+  EXPECT_EQ(Items(), ExpectedWalk("dress~2", 2));
   EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共2页"));
 }
 
