@@ -141,7 +141,7 @@ std::unique_ptr<QWidget> CreateMainWindow() {
     // however many ids the list holds (otherwise each one lays out the whole list again).
     list->setUniformItemSizes(true);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &IgnoreListDoubleClick);
-    AddCopyCommands(list);
+    AddListCommands(list, keyword);
 
     QLabel* pageCount =
         MakeLabel(window.get(), u"标签2", {216, 216, 80, 16}, Qt::AlignHCenter, kPageCount);
