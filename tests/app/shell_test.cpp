@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,9 +27,9 @@
 #include "app/main_window.h"
 #include "platform/gui.h"
 #include "search/main_window_controls.h"
+#include "tests/support/fake_opener.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"
-#include "tests/support/fake_opener.h"
 
 namespace zorvane {
 namespace {
@@ -177,6 +178,31 @@ TEST_F(MainWindowTest, ListDoubleClickChangesNothing) {
   emit list->itemDoubleClicked(list->item(0));
   ASSERT_EQ(list->count(), 1);
   EXPECT_EQ(list->item(0)->text().toStdString(), "a");
+}
+
+TEST_F(MainWindowTest, EveryListRowIsOnePixelTallerThanTheFontsItemHeightWhateverComesFirst) {
+  // Latin and Chinese ids may be drawn from different fonts with different line heights; the
+  // rows must not take their height from whichever id happens to be appended first.
+  auto* list = Find<QListWidget>("列表框1");
+  const Text latin("tb123");
+  const Text chinese("\xB6\xAB\xB7\xBD\xCD\xFA\xCD\xFA");  // 东方旺旺
+  QListWidget plain;  // the style's own item heights, no delegate, no uniform sizes
+  plain.setFont(list->font());
+  plain.addItem(QStringLiteral("tb123"));
+  plain.addItem(QString::fromUtf8("东方旺旺"));
+  plain.doItemsLayout();
+  const int tallest = std::max(plain.visualItemRect(plain.item(0)).height(),
+                               plain.visualItemRect(plain.item(1)).height());
+  for (const bool latinFirst : {true, false}) {
+    SCOPED_TRACE(latinFirst ? "Latin id first" : "Chinese id first");
+    platform::ClearList(mainWindow.列表框1);
+    platform::AppendItem(mainWindow.列表框1, latinFirst ? latin : chinese);
+    platform::AppendItem(mainWindow.列表框1, latinFirst ? chinese : latin);
+    platform::AppendItem(mainWindow.列表框1, Text());
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(list->visualItemRect(list->item(row)).height(), tallest + 1) << "row " << row;
+    }
+  }
 }
 
 TEST(ProgramStateTest, CensusIsMadeEmptyAndEverythingIsReleasedOnce) {
