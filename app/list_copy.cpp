@@ -134,8 +134,10 @@ void AddListCommands(QListWidget* list, const QLineEdit* keyword) {
   QObject::connect(exportAll, &QAction::triggered, list,
                    [list, keywordBox] { ExportToFile(list, keywordBox.data()); });
   list->addAction(exportAll);
-  const auto enableExport = [list, exportAll] { exportAll->setEnabled(list->count() > 0); };
+  // Asks the model, not the list: the model also signals its reset while the list is being
+  // destroyed, when the list is no QListWidget any more.
   QAbstractItemModel* model = list->model();
+  const auto enableExport = [model, exportAll] { exportAll->setEnabled(model->rowCount() > 0); };
   QObject::connect(model, &QAbstractItemModel::rowsInserted, exportAll, enableExport);
   QObject::connect(model, &QAbstractItemModel::rowsRemoved, exportAll, enableExport);
   QObject::connect(model, &QAbstractItemModel::modelReset, exportAll, enableExport);

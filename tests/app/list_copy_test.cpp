@@ -320,7 +320,9 @@ TEST_F(ListCopyTest, ExportIntoAFolderWithoutWritePermissionShowsWhyAndKeepsTheE
   const QString target = QDir(locked).filePath(QString::fromUtf8("旺旺.txt"));
   WriteFile(target, "earlier\n");
   // The earlier file is the user's own, in a folder the user may not write.
-  if (::geteuid() == 0) ASSERT_EQ(::chown(target.toUtf8(), 65534, 65534), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(target.toUtf8(), 65534, 65534), 0);
+  }
   ASSERT_EQ(::chmod(folder_.toUtf8(), 0755), 0);
   ASSERT_EQ(::chmod(locked.toUtf8(), 0555), 0);
   const auto dropRights = [] {
