@@ -269,7 +269,6 @@ TEST_F(ListCopyTest, ExportWritesEveryIdOnceAsUtf8LinesAndReplacesAnEarlierFileW
   ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(home + "/Documents")));
   const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
   setenv("HOME", home.constData(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").constData(), 1);
   keyword_->setText(QStringLiteral("a/b"));
   const ::mode_t oldMask = ::umask(022);
 
@@ -302,7 +301,6 @@ TEST_F(ListCopyTest, ExportWritesEveryIdOnceAsUtf8LinesAndReplacesAnEarlierFileW
 
   ::umask(oldMask);
   setenv("HOME", oldHome.c_str(), 1);
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -373,6 +371,21 @@ TEST_F(ListCopyTest, ExportThatFailsWhileWritingShowsWhyAndKeepsTheEarlierFile) 
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  QApplication application(argc, argv);
-  return RUN_ALL_TESTS();
+  // The save dialog keeps its state in the user's configuration (QtProject.conf), written when
+  // the application ends: into a folder of this program's own, which a death test's child
+  // inherits, rather than the user's.
+  constexpr const char* kConfigPrefix = "/tmp/zorvane-list-test-config.";
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const bool inherited =
+      config != nullptr && std::strncmp(config, kConfigPrefix, std::strlen(kConfigPrefix)) == 0;
+  std::string folder = inherited ? config : std::string(kConfigPrefix) + "XXXXXX";
+  if (!inherited && mkdtemp(folder.data()) == nullptr) return 2;
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  int result = 0;
+  {
+    QApplication application(argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  if (!inherited) QDir(QString::fromStdString(folder)).removeRecursively();
+  return result;
 }
