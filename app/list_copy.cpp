@@ -2,13 +2,74 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSaveFile>
 #include <QSet>
 #include <QShortcut>
+#include <QStandardPaths>
 
 namespace zorvane {
+namespace {
+
+// The longest file name, in bytes, that Linux file systems (and NTFS, in UTF-16 units) take.
+constexpr qsizetype kMaxFileNameBytes = 255;
+
+bool CannotStandInFileName(QChar c) {
+  return c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"/\\:*?\"<>|").contains(c);
+}
+
+// `keyword` cut to at most `maxBytes` bytes of UTF-8, never inside a character.
+QString CutToUtf8Bytes(const QString& keyword, qsizetype maxBytes) {
+  qsizetype bytes = 0;
+  qsizetype end = 0;
+  while (end < keyword.size()) {
+    const char16_t unit = keyword.at(end).unicode();
+    const bool pair = QChar::isHighSurrogate(unit) && end + 1 < keyword.size() &&
+                      keyword.at(end + 1).isLowSurrogate();
+    const qsizetype size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    if (bytes + size > maxBytes) break;
+    bytes += size;
+    end += pair ? 2 : 1;
+  }
+  return keyword.left(end);
+}
+
+QString ProposedPath(const QString& keyword) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  return QDir(folder).filePath(ExportFileName(keyword, QDate::currentDate()));
+}
+
+void ExportToFile(QListWidget* list, const QLineEdit* keyword) {
+  const QString title = QString::fromUtf8("导出到文件");
+  QFileDialog dialog(list->window(), title);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(QString::fromUtf8("文本文件 (*.txt)"));
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  const QString proposed = ProposedPath(keyword != nullptr ? keyword->text() : QString());
+  dialog.setDirectory(QFileInfo(proposed).absolutePath());
+  dialog.selectFile(QFileInfo(proposed).fileName());
+  const QPointer<QListWidget> alive(list);
+  if (dialog.exec() != QDialog::Accepted || alive.isNull()) return;
+  const QString path = dialog.selectedFiles().value(0);
+  if (path.isEmpty()) return;
+  const QString reason = SaveIds(*list, path);
+  if (reason.isEmpty()) return;
+  QMessageBox::warning(
+      list->window(), title,
+      QString::fromUtf8("无法写入文件“%1”：\n%2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+}  // namespace
 
 QString AllIdsForCopy(const QListWidget& list) {
   QString ids;
@@ -23,13 +84,64 @@ QString AllIdsForCopy(const QListWidget& list) {
   return ids;
 }
 
-void AddCopyCommands(QListWidget* list) {
+QString ExportFileName(const QString& keyword, QDate day) {
+  const QString prefix = QString::fromUtf8("旺旺-");
+  const QString suffix = QStringLiteral("%1.txt").arg(day.toString(Qt::ISODate));
+  QString cleaned = keyword;
+  for (QChar& c : cleaned) {
+    if (CannotStandInFileName(c)) c = u'_';
+  }
+  if (cleaned.isEmpty()) return prefix + suffix;
+  const qsizetype room = kMaxFileNameBytes - prefix.toUtf8().size() - suffix.toUtf8().size() - 1;
+  return prefix + CutToUtf8Bytes(cleaned, room) + u'-' + suffix;
+}
+
+QString SaveIds(const QListWidget& list, const QString& path) {
+  // QSaveFile writes a new file beside the target and renames it over the target in commit();
+  // any failure on the way removes the new file and leaves the target as it was. It never falls
+  // back to writing the target in place (setDirectWriteFallback is off).
+  QSaveFile file(path);
+  // Unbuffered, so that every write reaches the file here, where its failure is seen: Qt 6.4's
+  // commit() does not look at a failure of the last buffered write and would put the short file
+  // in place. A short write sets no error either, so the rest is written again until all of it
+  // is in or a write fails and says why (a file size limit first cuts a write short, then fails
+  // the next).
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+  const QByteArray bytes = AllIdsForCopy(list).toUtf8();
+  for (qsizetype done = 0; done < bytes.size();) {
+    const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+    if (written <= 0) {
+      const QString reason = file.errorString();
+      file.cancelWriting();
+      return reason;
+    }
+    done += written;
+  }
+  if (!file.commit()) return file.errorString();
+  return {};
+}
+
+void AddListCommands(QListWidget* list, const QLineEdit* keyword) {
   auto* copyAll = new QAction(QString::fromUtf8("复制全部旺旺"), list);
   copyAll->setObjectName(QStringLiteral("copyAllIds"));
-  QObject::connect(copyAll, &QAction::triggered, list, [list] {
-    QGuiApplication::clipboard()->setText(AllIdsForCopy(*list));
-  });
+  QObject::connect(copyAll, &QAction::triggered, list,
+                   [list] { QGuiApplication::clipboard()->setText(AllIdsForCopy(*list)); });
   list->addAction(copyAll);
+
+  auto* exportAll = new QAction(QString::fromUtf8("导出到文件…"), list);
+  exportAll->setObjectName(QStringLiteral("exportIds"));
+  const QPointer<const QLineEdit> keywordBox(keyword);
+  QObject::connect(exportAll, &QAction::triggered, list,
+                   [list, keywordBox] { ExportToFile(list, keywordBox.data()); });
+  list->addAction(exportAll);
+  // Asks the model, not the list: the model also signals its reset while the list is being
+  // destroyed, when the list is no QListWidget any more.
+  QAbstractItemModel* model = list->model();
+  const auto enableExport = [model, exportAll] { exportAll->setEnabled(model->rowCount() > 0); };
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, exportAll, enableExport);
+  QObject::connect(model, &QAbstractItemModel::rowsRemoved, exportAll, enableExport);
+  QObject::connect(model, &QAbstractItemModel::modelReset, exportAll, enableExport);
+  enableExport();
   list->setContextMenuPolicy(Qt::ActionsContextMenu);
 
   auto* copyOne = new QShortcut(QKeySequence::Copy, list);

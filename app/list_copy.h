@@ -1,18 +1,36 @@
-// Taking the ids out of 列表框1: its context menu copies every id, Ctrl+C the selected one.
+// Taking the ids out of 列表框1: its context menu copies every id to the clipboard or saves them
+// to a file, Ctrl+C copies the selected one.
 #pragma once
 
+#include <QDate>
 #include <QString>
 
+class QLineEdit;
 class QListWidget;
 
 namespace zorvane {
 
-// What "复制全部旺旺" copies: every non-empty item, one per line in list order, each id once
-// (the first time it appears), with a line feed after each.
+// What "复制全部旺旺" copies and "导出到文件…" saves: every non-empty item, one per line in list
+// order, each id once (the first time it appears), with a line feed after each.
 [[nodiscard]] QString AllIdsForCopy(const QListWidget& list);
 
-// Gives `list` its context menu with "复制全部旺旺" and Ctrl+C for the selected item. Both copy
-// to the clipboard; nothing is written to disk.
-void AddCopyCommands(QListWidget* list);
+// The file name that "导出到文件…" proposes: 旺旺-<keyword>-<yyyy-mm-dd>.txt, for example
+// 旺旺-连衣裙-2026-12-12.txt. Characters that cannot stand in a file name here or on a Windows
+// share (control characters and / \ : * ? " < > |) become "_", and the keyword is shortened so
+// that the name fits in 255 bytes of UTF-8; an empty keyword leaves its part out
+// (旺旺-2026-12-12.txt).
+[[nodiscard]] QString ExportFileName(const QString& keyword, QDate day);
+
+// Writes AllIdsForCopy(list) to `path` as UTF-8: into a new temporary file in the same folder,
+// which replaces `path` only once it is complete, so a failure leaves neither a partial file nor
+// a changed earlier one. Gives the empty string when the file is written, otherwise the reason
+// the system gave (for example "Permission denied").
+[[nodiscard]] QString SaveIds(const QListWidget& list, const QString& path);
+
+// Gives `list` its context menu, "复制全部旺旺" (to the clipboard) and below it "导出到文件…"
+// (a save dialog in the documents folder proposing ExportFileName of what `keyword` holds and
+// today's date; a failure is shown in a box that names the file and the reason). The second is
+// disabled while the list is empty. Ctrl+C copies the selected item.
+void AddListCommands(QListWidget* list, const QLineEdit* keyword);
 
 }  // namespace zorvane

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <new>
 
@@ -35,13 +37,24 @@ inline const Text kMoreSoftware(
 
 platform::Control AsControl(QWidget* widget) { return reinterpret_cast<platform::Control>(widget); }
 
-// List items one pixel taller than the font's default item height.
+// Every row of 列表框1 one pixel taller than the font's default item height: the height the
+// style gives a one-line item of the list's font holding Latin letters and a Chinese character
+// (whose glyph may come from a fallback font with taller lines), whatever the item's own text.
+// With uniform item sizes the list asks its first item only, so a height taken from the item
+// would let the first id appended set every row.
 class TallerItemDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QSize size = QStyledItemDelegate::sizeHint(option, index);
-    return {size.width(), size.height() + 1};
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    const int width = style->sizeFromContents(QStyle::CT_ItemViewItem, &item, {}, widget).width();
+    item.text = QString::fromUtf8("Ag旺");
+    item.features |= QStyleOptionViewItem::HasDisplay;
+    const int height = style->sizeFromContents(QStyle::CT_ItemViewItem, &item, {}, widget).height();
+    return {width, height + 1};
   }
 };
 
@@ -141,7 +154,7 @@ std::unique_ptr<QWidget> CreateMainWindow() {
     // however many ids the list holds (otherwise each one lays out the whole list again).
     list->setUniformItemSizes(true);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &IgnoreListDoubleClick);
-    AddCopyCommands(list);
+    AddListCommands(list, keyword);
 
     QLabel* pageCount =
         MakeLabel(window.get(), u"标签2", {216, 216, 80, 16}, Qt::AlignHCenter, kPageCount);

@@ -1,9 +1,14 @@
+#include <malloc.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +17,7 @@
 #include "app/shell.h"
 #include "platform/gui.h"
 #include "platform/message_box.h"
+#include "platform/terminal_text.h"
 #include "search/main_window_controls.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"
@@ -23,15 +29,60 @@ inline const Text kLoadFailed(
     "\xD4\xD8\xC8\xEB\xD6\xF7\xB4\xB0\xBF\xDA\xCA\xA7\xB0\xDC");  // 载入主窗口失败
 inline const Text kErrorTitle("\xB4\xED\xCE\xF3");                // 错误
 
+// Storage kept back from start-up, given back when a fatal error is reported, so that the
+// error box has some to be made with even when the failure is that storage ran out.
+constexpr std::size_t kStorageReserve = 4 << 20;
+std::atomic<void*> storageReserve{nullptr};
+
+// The failure being reported, for the terminate handler below.
+std::atomic<const char*> failureText{nullptr};
+std::atomic<std::size_t> failureSize{0};
+
+void WriteFailure(std::string_view description) {
+  static constexpr std::string_view kPrefix = "zorvane: ";
+  platform::WriteTerminalText(STDERR_FILENO, kPrefix);
+  platform::WriteTerminalText(STDERR_FILENO, description);
+  platform::WriteTerminalText(STDERR_FILENO, "\n");
+}
+
+// Making the box can fail in ways that end in std::terminate (an exception thrown through a
+// noexcept function of Qt's); the failure then still reaches standard error, and the process
+// still ends as FatalError ends it.
+[[noreturn]] void WriteFailureAndExit() {
+  WriteFailure(std::string_view(failureText.load(), failureSize.load()));
+  std::_Exit(-1);
+}
+
 // FatalError's box: an error icon, one OK button, owned by no window. Where no box can be shown
-// (no GUI, or the program is shutting down) the failure goes to standard error instead.
+// (no GUI, or the program is shutting down), or making it fails for want of storage, the
+// failure goes to standard error instead, in the terminal's encoding, by a writer that needs no
+// storage.
 void ShowFatalError(std::string_view description) {
-  const std::string text(description);
-  if (platform::MessageBoxA(0, text.c_str(), kErrorTitle.CStr(),
-                            platform::MB_OK | platform::MB_ICONERROR | platform::MB_TASKMODAL) ==
-      0) {
-    std::fprintf(stderr, "zorvane: %s\n", text.c_str());
-    std::fflush(stderr);
+  std::free(storageReserve.exchange(nullptr));
+  failureSize.store(description.size());
+  failureText.store(description.data());
+  std::set_terminate(&WriteFailureAndExit);
+  bool shown = false;
+  try {
+    const std::string text(description);  // MessageBoxA takes zero-terminated text
+    shown = platform::MessageBoxA(
+                0, text.c_str(), kErrorTitle.CStr(),
+                platform::MB_OK | platform::MB_ICONERROR | platform::MB_TASKMODAL) != 0;
+  } catch (...) {
+    // Storage ran out while the box was being made: standard error says it instead.
+  }
+  if (!shown) WriteFailure(description);
+}
+
+// Qt's own texts, such as the buttons of message boxes and dialogs, in the language of the
+// desktop ("确定" on a zh_CN desktop). Without a translation for it they stay in English.
+void LoadQtTranslations(QCoreApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  } else {
+    delete translator;
   }
 }
 
@@ -69,10 +120,14 @@ void PrepareStorageHeap() {
   // time a page costs. Kept in the heap, freed buffers are simply reused.
   mallopt(M_MMAP_THRESHOLD, kHeapMapThreshold);
   mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+  // Below the map threshold, so that when it is freed it stays in the heap for the error box.
+  if (storageReserve.load() == nullptr) storageReserve.store(std::malloc(kStorageReserve));
 }
 
 int ProgramMain() {
   PrepareStorageHeap();
+  platform::PrepareTerminalText();
+  SetFatalErrorReporter(&ShowFatalError);
   // Without a display the window system cannot start at all (Qt would abort), so say so.
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const bool x11 = platform == nullptr || *platform == 0 || std::string_view(platform) == "xcb";
@@ -91,9 +146,9 @@ int ProgramMain() {
   QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
   QGuiApplication::setDesktopFileName(QStringLiteral("com.kelvaro.zorvane"));
   QDir::setCurrent(QCoreApplication::applicationDirPath());
+  LoadQtTranslations(app);
 
   CreateWindowCensus();
-  SetFatalErrorReporter(&ShowFatalError);
   StartupHook();
   std::unique_ptr<QWidget> window = CreateMainWindow();
   if (!window) FatalError(kLoadFailed.View());

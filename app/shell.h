@@ -8,7 +8,8 @@ namespace zorvane {
 // search thread still running at the close, ends the process from inside instead.
 int ProgramMain();
 
-// Tunes the process heap for the page-sized buffers of a search. ProgramMain calls it first.
+// Tunes the process heap for the page-sized buffers of a search, and keeps storage back for the
+// fatal error box to be made with once storage has run out. ProgramMain calls it first.
 void PrepareStorageHeap();
 
 // Called by ProgramMain before the main window is made; does nothing.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The real program as a user runs it, under the X server that xvfb-run gives: the marketplace
-# simulator on a free port, a keyword typed into 编辑框1 and 按钮1 clicked with xdotool, the
-# requests checked in the simulator's log and a screenshot kept; then a second search closed
-# from its window's close box, after which the program must exit with 0 within a second.
+# The real program as a user runs it, on a desktop with a window manager (run it under
+# scripts/desktop-session): the marketplace simulator on a free port, a keyword typed into
+# 编辑框1 and 按钮1 clicked with xdotool, the requests checked in the simulator's log and a
+# screenshot kept; then a second search closed by the window manager, as its close box does,
+# after which the program must exit with 0 within a second.
 #
-# usage: e2e_test.sh ZORVANE MARKETPLACE SEND_CLOSE ARTIFACT_FOLDER
+# usage: desktop-session e2e_test.sh ZORVANE MARKETPLACE ARTIFACT_FOLDER
 set -euo pipefail
-app=$1 simulator=$2 send_close=$3 artifacts=$4
+app=$1 simulator=$2 artifacts=$3
 work=$(mktemp -d)
 mkdir -p "$artifacts"
 pids=()
@@ -57,20 +58,14 @@ grep -q '\["Host","s.taobao.com"\]' "$work/log" || fail "Host line"
 # Closing the window in the middle of a long search ends the program at once, with 0.
 search 'long~50'
 wait_for 100 at_least_gets 6 || fail "the second search did not start"
-# Under Xvfb without a window manager a WM_DELETE_WINDOW sent soon after an xdotool click on the
-# window is often not acted on, search or no search (the window stays shown and keeps taking
-# clicks; a second request closes it), so the request is repeated, at most three times, and the
-# exit must follow the one that works.
-closed=
-for attempt in 1 2 3; do
-  "$send_close" "$window"
-  for ((i = 0; i < 10; i++)); do
-    kill -0 "$app_pid" 2>/dev/null || { closed=$attempt; break 2; }
-    sleep 0.1
-  done
-  echo "close request $attempt not acted on within a second" >&2
+# wmctrl asks the window manager, which sends the window what its close box sends
+# (WM_DELETE_WINDOW). One request, acted on at once.
+wmctrl -i -c "$window"
+for ((i = 0; i < 10; i++)); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
 done
-[[ -n $closed ]] || fail "still running after three close requests"
+kill -0 "$app_pid" 2>/dev/null && fail "still running a second after the window manager closed its window"
 status=0
 wait "$app_pid" || status=$?
 ((status == 0)) || fail "exit code $status after the window was closed"

@@ -3,6 +3,8 @@
 #include "app/shell.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,9 +29,9 @@
 #include "app/main_window.h"
 #include "platform/gui.h"
 #include "search/main_window_controls.h"
+#include "tests/support/fake_opener.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"
-#include "tests/support/fake_opener.h"
 
 namespace zorvane {
 namespace {
@@ -179,6 +182,31 @@ TEST_F(MainWindowTest, ListDoubleClickChangesNothing) {
   EXPECT_EQ(list->item(0)->text().toStdString(), "a");
 }
 
+TEST_F(MainWindowTest, EveryListRowIsOnePixelTallerThanTheFontsItemHeightWhateverComesFirst) {
+  // Latin and Chinese ids may be drawn from different fonts with different line heights; the
+  // rows must not take their height from whichever id happens to be appended first.
+  auto* list = Find<QListWidget>("列表框1");
+  const Text latin("tb123");
+  const Text chinese("\xB6\xAB\xB7\xBD\xCD\xFA\xCD\xFA");  // 东方旺旺
+  QListWidget plain;  // the style's own item heights, no delegate, no uniform sizes
+  plain.setFont(list->font());
+  plain.addItem(QStringLiteral("tb123"));
+  plain.addItem(QString::fromUtf8("东方旺旺"));
+  plain.doItemsLayout();
+  const int tallest = std::max(plain.visualItemRect(plain.item(0)).height(),
+                               plain.visualItemRect(plain.item(1)).height());
+  for (const bool latinFirst : {true, false}) {
+    SCOPED_TRACE(latinFirst ? "Latin id first" : "Chinese id first");
+    platform::ClearList(mainWindow.列表框1);
+    platform::AppendItem(mainWindow.列表框1, latinFirst ? latin : chinese);
+    platform::AppendItem(mainWindow.列表框1, latinFirst ? chinese : latin);
+    platform::AppendItem(mainWindow.列表框1, Text());
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(list->visualItemRect(list->item(row)).height(), tallest + 1) << "row " << row;
+    }
+  }
+}
+
 TEST(ProgramStateTest, CensusIsMadeEmptyAndEverythingIsReleasedOnce) {
   windowCensus.reset();
   CreateWindowCensus();
@@ -287,6 +315,163 @@ TEST(ProgramRunTest, WithoutADisplayTheProgramSaysSoAndExits255) {
         std::exit(ProgramMain() + 100);
       },
       ::testing::ExitedWithCode(255), "no display");
+}
+
+// --- Fatal errors where storage has run out, or no box can be shown
+// -------------------------------
+
+// Storage exhaustion is made real with an address space limit, which AddressSanitizer's and
+// ThreadSanitizer's shadow memory cannot live under.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// 载入主窗口失败, in code page 936.
+constexpr const char* kLoadFailedGbk = "\xD4\xD8\xC8\xEB\xD6\xF7\xB4\xB0\xBF\xDA\xCA\xA7\xB0\xDC";
+
+[[gnu::noinline]] void GrowStack() {
+  volatile char stack[512 << 10];
+  for (std::size_t i = 0; i < sizeof stack; i += 4096) stack[i] = 1;
+}
+
+// Takes every byte of storage the process can still get, for good: the address space is capped
+// a little above what the process maps now and blocks of every size down to 16 bytes are taken
+// until none is left. The stack is grown first, as growing it under the cap would fault.
+void ExhaustStorage() {
+  GrowStack();
+  long pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  rlimit limit{};
+  ::getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (16 << 20);
+  ::setrlimit(RLIMIT_AS, &limit);
+  void* taken = nullptr;  // a chain through the blocks themselves, as nothing else may be had
+  for (std::size_t size = 1 << 20; size >= 16; size /= 2) {
+    while (void* block = std::malloc(size)) {
+      *static_cast<void**>(block) = taken;
+      taken = block;
+    }
+  }
+  std::fprintf(stderr, "storage exhausted: %s\n", std::malloc(16) == nullptr ? "yes" : "no");
+}
+
+void ShowNoBoxExhaustThenFail() {
+  platform::BeginShutdown();  // from here no box can be shown
+  ExhaustStorage();
+  FatalError(kLoadFailedGbk);
+}
+
+void AnswerErrorBoxExhaustThenFail() {
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    std::fprintf(stderr, "box %s\n", box->text().toUtf8().constData());
+    box->button(QMessageBox::Ok)->click();
+  });
+  ExhaustStorage();
+  FatalError(kLoadFailedGbk);
+}
+
+void ShowNoBoxThenFail() {
+  platform::BeginShutdown();
+  FatalError(kLoadFailedGbk);
+}
+
+TEST(FatalErrorTest, WithoutABoxTheFailureIsWrittenInTheTerminalsEncoding) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* label;
+    const char* locale;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a UTF-8 terminal", "zh_CN.UTF-8", "zorvane: 载入主窗口失败\n"},
+      {"a GB18030 terminal", "zh_CN.GB18030", "zorvane: \xD4\xD8\xC8\xEB\xD6\xF7\xB4\xB0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetWindowShownHook(&ShowNoBoxThenFail);
+    EXPECT_EXIT(
+        {
+          setenv("LC_ALL", c.locale, 1);
+          std::exit(ProgramMain() + 100);
+        },
+        ::testing::ExitedWithCode(255), c.expected);
+    SetWindowShownHook(nullptr);
+  }
+}
+
+TEST(FatalErrorTest, OutOfStorageTheErrorBoxIsStillShownAndTheProcessExits255) {
+  if (kSanitized) GTEST_SKIP() << "storage cannot be exhausted under the sanitizers";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SetWindowShownHook(&AnswerErrorBoxExhaustThenFail);
+  EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(255),
+              "storage exhausted: yes.*box 载入主窗口失败");
+  SetWindowShownHook(nullptr);
+}
+
+TEST(FatalErrorTest, OutOfStorageWithoutABoxTheFailureReachesStandardErrorAndTheProcessExits255) {
+  if (kSanitized) GTEST_SKIP() << "storage cannot be exhausted under the sanitizers";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SetWindowShownHook(&ShowNoBoxExhaustThenFail);
+  EXPECT_EXIT(
+      {
+        setenv("LC_ALL", "C.UTF-8", 1);
+        std::exit(ProgramMain() + 100);
+      },
+      ::testing::ExitedWithCode(255), "storage exhausted: yes\nzorvane: 载入主窗口失败\n");
+  SetWindowShownHook(nullptr);
+}
+
+// --- Qt's own texts in the desktop's language
+// ------------------------------------------------------
+
+void ShowABoxThenClose() {
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    std::fprintf(stderr, "button %s\n", box->button(QMessageBox::Ok)->text().toUtf8().constData());
+    box->button(QMessageBox::Ok)->click();
+  });
+  platform::ShowMessage(Text("\xC4\xE3\xBA\xC3"), 0, Text());  // 你好
+  CloseMainWindow();
+}
+
+TEST(ProgramRunTest, MessageBoxButtonsSpeakTheDesktopsLanguage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* label;
+    const char* locale;
+    const char* button;
+  };
+  // zh_CN.UTF-8 need not be installed: Qt reads the language from the variable's name.
+  const Case cases[] = {
+      {"a zh_CN desktop", "zh_CN.UTF-8", "button 确定\n"},
+      {"an English desktop", "C.UTF-8", "button OK\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetWindowShownHook(&ShowABoxThenClose);
+    EXPECT_EXIT(
+        {
+          setenv("LC_ALL", c.locale, 1);
+          unsetenv("LANGUAGE");
+          std::exit(ProgramMain());
+        },
+        ::testing::ExitedWithCode(0), c.button);
+    SetWindowShownHook(nullptr);
+  }
 }
 
 }  // namespace
