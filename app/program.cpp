@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "platform/gui.h"
+#include "platform/gui_handover.h"
 #include "platform/message_box.h"
 #include "search/main_window_controls.h"
 #include "text/fatal_error.h"

@@ -2,15 +2,16 @@
 // shows in this header, so the search and web code can call it without including Qt.
 //
 // On the GUI thread every operation runs directly. On any other thread it is carried to the
-// GUI thread through RunOnGuiThread and the caller waits until it is done, so a read gives the
-// control's state at that moment and a write is complete when the call returns.
+// GUI thread (gui_handover.h) and the caller waits until it is done, so a read gives the
+// control's state at that moment and a write is complete when the call returns. Once the
+// program is shutting down a hand-over is refused: a write then does nothing and a read gives
+// what is kept beside the control, else the empty value.
 //
 // Texts cross this boundary in code page 936; the widgets hold Unicode, and the conversion
 // happens here, at the edge.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "text/text.h"
 
@@ -19,19 +20,6 @@ namespace zorvane::platform {
 // A control of the main window. Really a QWidget*, owned by its window.
 struct ControlTag;
 using Control = ControlTag*;
-
-// --- Hand-over to the GUI thread ------------------------------------------------------------
-// True on the thread that owns the windows (the one that created the QApplication).
-[[nodiscard]] bool IsGuiThread();
-// Runs `work` on the GUI thread and waits until it has run. Refuses to run on the GUI thread
-// itself (returns false without running it, as waiting there would deadlock). Returns false at
-// once, without running `work`, once the program is shutting down, also when the caller was
-// already waiting; true when `work` ran.
-bool RunOnGuiThread(const std::function<void()>& work);
-// From now on every hand-over returns at once without running. Called by the shell when the
-// message loop has ended.
-void BeginShutdown();
-[[nodiscard]] bool IsShuttingDown();
 
 // --- Control properties ---------------------------------------------------------------------
 [[nodiscard]] bool IsDisabled(Control control);

@@ -25,6 +25,7 @@
 
 #include "app/main_window.h"
 #include "platform/gui.h"
+#include "platform/gui_handover.h"
 #include "search/main_window_controls.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gui_handover.h"
 #include "platform/message_box.h"
 #include "tests/support/fake_opener.h"
 
@@ -221,7 +222,6 @@ TEST_F(GuiTest, EveryServiceWorksFromAWorkerThreadWhileTheGuiLoopRuns) {
   WriteCaption(button, kStop);
   controls.line->setText(QStringLiteral("KQ"));
   bool ranOnGui = false;
-  std::int32_t handedOverFromGui = -1;
 
   Text captionSeen, lineSeen, pageSeen;
   bool disabledSeen = false;
@@ -244,10 +244,8 @@ TEST_F(GuiTest, EveryServiceWorksFromAWorkerThreadWhileTheGuiLoopRuns) {
     Delay(-5);
     Delay(1);
   });
-  handedOverFromGui = RunOnGuiThread([] {}) ? 1 : 0;
 
   EXPECT_TRUE(ranOnGui);
-  EXPECT_EQ(handedOverFromGui, 0) << "a hand-over on the GUI thread itself must be refused";
   EXPECT_EQ(captionSeen, kStop);
   EXPECT_EQ(controls.button->text().toStdString(), "开始");
   EXPECT_EQ(controls.label->text().toStdString(), "当前查找1页");
@@ -400,6 +398,18 @@ TEST_F(GuiTest, MessageBoxIsModalOverItsOwner) {
   EXPECT_EQ(MessageBoxA(owner, nullptr, nullptr, MB_OK), IDOK);
   EXPECT_EQ(parent, &controls.window);
   EXPECT_EQ(modality, Qt::WindowModal);
+}
+
+TEST_F(GuiTest, OnTheGuiThreadWorkRunsDirectlyAndABlockingHandOverIsRefused) {
+  bool ran = false;
+  EXPECT_TRUE(RunOnGuiThread([&] { ran = IsGuiThread(); }));
+  EXPECT_TRUE(ran);
+  bool started = false;
+  EXPECT_FALSE(HandOverToGuiThread([&](const std::function<void()>& finish) {
+    started = true;
+    finish();
+  })) << "waiting on the GUI thread for the GUI thread would never end";
+  EXPECT_FALSE(started);
 }
 
 TEST_F(GuiTest, StartThreadRunsTheRoutineDetached) {
