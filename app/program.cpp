@@ -105,9 +105,11 @@ int ProgramMain() {
 
   // From here no hand-over runs: a search thread waiting for the GUI thread is sent back, and
   // one that is still running ends with the process right here, before anything it might
-  // touch (the program state, the window) is released.
+  // touch (the program state, the window) is released. Threads that are done are joined
+  // first: Qt tears down its data for a thread as the thread ends, which must not meet the
+  // window and the application going.
   platform::BeginShutdown();
-  if (platform::RunningThreadCount() > 0) std::_Exit(0);
+  if (!platform::JoinAllThreads()) std::_Exit(0);
   window.reset();
   mainWindow = MainWindowControls{};
   ReleaseProgramState();

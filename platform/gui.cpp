@@ -18,6 +18,8 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -137,7 +139,48 @@ void Adopt(QWidget* widget) {
   }
 }
 
-std::atomic<std::int32_t> runningThreads{0};
+// --- Threads ------------------------------------------------------------------------------------
+
+// A thread that StartThread made, joinable until JoinAllThreads or the next StartThread joins it.
+struct StartedThread {
+  std::thread thread;
+  std::atomic<bool> returned{false};  // its routine has returned: the thread is ending
+};
+
+std::mutex threadsMutex;  // guards the list of threads
+void LetThreadsGoAtExit();
+
+// A list, so that an entry stays where it is while its thread runs and writes `returned`. Never
+// destroyed: a thread may still be running when the process exits.
+std::list<StartedThread>& Threads() {
+  static auto* const threads = [] {
+    std::atexit(&LetThreadsGoAtExit);
+    return new std::list<StartedThread>();
+  }();
+  return *threads;
+}
+
+// Joins the threads whose routine has returned; call with threadsMutex held.
+void JoinReturnedThreads() {
+  std::list<StartedThread>& threads = Threads();
+  for (auto started = threads.begin(); started != threads.end();) {
+    if (!started->returned.load()) {
+      ++started;
+      continue;
+    }
+    started->thread.join();
+    started = threads.erase(started);
+  }
+}
+
+// For a process that exits without JoinAllThreads (a test program; the shell itself joins or
+// ends with _Exit): the threads that are done are joined and the others let go, as a joinable
+// std::thread must not be left behind.
+void LetThreadsGoAtExit() {
+  const std::lock_guard lock(threadsMutex);
+  JoinReturnedThreads();
+  for (StartedThread& started : Threads()) started.thread.detach();
+}
 
 constexpr int kListRepaintMs = 25;
 
@@ -249,20 +292,29 @@ std::int32_t ShowMessage(const Text& text, std::int32_t code, const Text& title)
 
 bool StartThread(void (*routine)()) {
   if (routine == nullptr) return false;
-  runningThreads.fetch_add(1);
+  const std::lock_guard lock(threadsMutex);
+  JoinReturnedThreads();  // earlier searches' threads, which have ended or are just ending
+  StartedThread& started = Threads().emplace_back();
   try {
-    std::thread([routine] {
+    started.thread = std::thread([routine, &started] {
       routine();
-      runningThreads.fetch_sub(1);
-    }).detach();
-    return true;
+      started.returned.store(true);
+    });
   } catch (const std::system_error&) {
-    runningThreads.fetch_sub(1);
+    Threads().pop_back();
     return false;
   }
+  return true;
 }
 
-std::int32_t RunningThreadCount() { return runningThreads.load(); }
+bool JoinAllThreads() {
+  const std::lock_guard lock(threadsMutex);
+  for (const StartedThread& started : Threads()) {
+    if (!started.returned.load()) return false;
+  }
+  JoinReturnedThreads();
+  return true;
+}
 
 void ProcessEvents() {
   // Only a thread with an event dispatcher of its own has a queue; a worker has none, so on a

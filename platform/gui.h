@@ -42,11 +42,16 @@ std::int32_t AppendItem(Control listBox, const Text& text, std::int32_t value = 
 // A message box with no owner window; blocks the caller until it is closed. Gives the button
 // pressed: OK 0, Cancel 1, Abort 2, Retry 3, Ignore 4, Yes 5, No 6 (-1 when none could be shown).
 std::int32_t ShowMessage(const Text& text, std::int32_t code, const Text& title);
-// Starts `routine` on a new detached thread. False when no thread could be made.
+// Starts `routine` on a new thread. False when no thread could be made. The thread is kept
+// joinable: the next StartThread joins the threads whose routine has returned, and the shell
+// joins the rest at shutdown through JoinAllThreads. A process that exits without that joins
+// the threads that are done as it exits and lets the others go.
 bool StartThread(void (*routine)());
-// How many threads started by StartThread have not yet returned from their routine. The shell
-// reads it at shutdown: with none left it may release the program state safely.
-[[nodiscard]] std::int32_t RunningThreadCount();
+// At shutdown, on the GUI thread: when every routine started by StartThread has returned, waits
+// until each of their threads has ended (Qt's data for the thread torn down with it) and gives
+// true, so that the window and the application may go. While any routine still runs, joins
+// none and gives false at once.
+[[nodiscard]] bool JoinAllThreads();
 // Handles the window messages waiting in the calling thread's own queue; never waits.
 void ProcessEvents();
 // Suspends the calling thread; a negative number counts as 0. Handles no messages meanwhile.

@@ -21,8 +21,11 @@ struct HandOverState {
   Stage stage = Stage::kPending;
 };
 
-std::mutex handOverMutex;  // guards shuttingDown's changes and every HandOverState
-std::condition_variable handOverChanged;
+// Never destroyed: a thread may still wait in a hand-over when the process exits, and
+// destroying a condition variable that a thread waits on would hold up the exit for good.
+// The mutex guards shuttingDown's changes and every HandOverState.
+std::mutex& handOverMutex = *new std::mutex;
+std::condition_variable& handOverChanged = *new std::condition_variable;
 std::atomic<bool> shuttingDown{false};
 
 }  // namespace

@@ -245,6 +245,44 @@ void BusyWorker() {
 
 void StartBusyWorker() { platform::StartThread(&BusyWorker); }
 
+// A search thread whose routine has returned but whose ending (what the C++ runtime and Qt tear
+// down for a thread) is slow; the window is closed once the routine has returned.
+std::atomic<bool> routineReturned{false};
+std::atomic<bool> threadEnded{false};
+bool threadEndedBeforeTheWindow = false;
+struct SlowThreadEnd {
+  ~SlowThreadEnd() {
+    routineReturned = true;  // thread_local objects end after the routine has returned
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    threadEnded = true;
+  }
+};
+
+void ShortSearch() {
+  thread_local SlowThreadEnd end;
+  (void)end;
+  platform::WriteCaption(mainWindow.标签3, Text("1"));  // a hand-over: Qt keeps data for it
+}
+
+void StartShortSearchThenCloseOnceItReturned() {
+  QObject::connect(TheMainWindow(), &QObject::destroyed,
+                   [] { threadEndedBeforeTheWindow = threadEnded; });
+  platform::StartThread(&ShortSearch);
+  auto* poll = new QTimer(TheMainWindow());
+  QObject::connect(poll, &QTimer::timeout, [poll] {
+    if (!routineReturned) return;
+    poll->stop();
+    TheMainWindow()->close();
+  });
+  poll->start(1);
+}
+
+int RunThenCheckTheThreadEndedFirst() {
+  SetWindowShownHook(&StartShortSearchThenCloseOnceItReturned);
+  const int code = ProgramMain();
+  return code == 0 && threadEndedBeforeTheWindow ? 0 : 1;
+}
+
 void AnswerErrorBoxThenFail() {
   QTimer::singleShot(0, [] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -259,6 +297,11 @@ void AnswerErrorBoxThenFail() {
 TEST(ProgramRunTest, ClosingTheWindowReleasesTheStateAndExitsZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::exit(RunThenCheckReleased()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ProgramRunTest, ASearchThreadThatIsDoneHasEndedBeforeTheWindowGoes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(RunThenCheckTheThreadEndedFirst()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ProgramRunTest, ClosingWhileASearchThreadHandsOverExitsZero) {

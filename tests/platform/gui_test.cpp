@@ -412,13 +412,38 @@ TEST_F(GuiTest, OnTheGuiThreadWorkRunsDirectlyAndABlockingHandOverIsRefused) {
   EXPECT_FALSE(started);
 }
 
-TEST_F(GuiTest, StartThreadRunsTheRoutineDetached) {
+// What the C++ runtime and Qt tear down for a thread after its routine has returned, made slow:
+// a thread counts as ended only once this is done.
+std::atomic<bool> threadEnded{false};
+struct SlowThreadEnd {
+  ~SlowThreadEnd() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    threadEnded = true;
+  }
+};
+
+TEST_F(GuiTest, StartedThreadsAreJoinedOnlyOnceEveryRoutineHasReturned) {
+  static std::atomic<bool> release{false};
   static std::atomic<int> runs{0};
+  release = false;
   runs = 0;
+  threadEnded = false;
   EXPECT_FALSE(StartThread(nullptr));
   ASSERT_TRUE(StartThread([] { ++runs; }));
-  while (RunningThreadCount() != 0) std::this_thread::yield();
-  EXPECT_EQ(runs.load(), 1);
+  ASSERT_TRUE(StartThread([] {
+    thread_local SlowThreadEnd end;
+    (void)end;
+    RunOnGuiThread([] {});  // as a search does: Qt now keeps data for this thread
+    while (!release) std::this_thread::yield();
+    ++runs;
+  }));
+  // The second routine cannot return yet: it waits for its hand-over, which the loop below
+  // runs, and then for `release`.
+  EXPECT_FALSE(JoinAllThreads()) << "a routine still runs";
+  release = true;
+  while (!JoinAllThreads()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_EQ(runs.load(), 2);
+  EXPECT_TRUE(threadEnded) << "a thread was counted as joined before it had ended";
 }
 
 TEST_F(GuiTest, ProcessEventsOnTheGuiThreadHandlesWhatWaits) {
