@@ -17,9 +17,9 @@
 #include <new>
 
 #include "app/list_copy.h"
-#include "app/shell.h"
 #include "platform/gui.h"
 #include "search/main_window_controls.h"
+#include "search/search_worker.h"
 
 namespace zorvane {
 namespace {
@@ -87,11 +87,7 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-void (*boundSearch)() = nullptr;
-
 }  // namespace
-
-void BindSearchButton(void (*startSearch)()) { boundSearch = startSearch; }
 
 std::unique_ptr<QWidget> CreateMainWindow() {
   mainWindow = MainWindowControls{};
@@ -124,9 +120,7 @@ std::unique_ptr<QWidget> CreateMainWindow() {
     platform::WriteContent(AsControl(keyword), kInitialKeyword);
 
     QPushButton* search = MakeButton(window.get(), u"按钮1", {256, 56, 80, 32}, kSearchCaption);
-    QObject::connect(search, &QPushButton::clicked, [] {
-      if (boundSearch != nullptr) boundSearch();
-    });
+    QObject::connect(search, &QPushButton::clicked, &StartSearch);
     QPushButton* stop = MakeButton(window.get(), u"按钮2", {344, 56, 80, 32}, kStopCaption);
     QObject::connect(stop, &QPushButton::clicked, &ToggleStopFlag);
 

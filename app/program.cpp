@@ -10,6 +10,7 @@
 
 #include "app/main_window.h"
 #include "app/shell.h"
+#include "app/test_seams.h"
 #include "platform/gui.h"
 #include "platform/gui_handover.h"
 #include "platform/message_box.h"
@@ -43,7 +44,7 @@ void (*windowShownHook)() = nullptr;
 
 int StartupHook() { return 0; }
 
-void SetWindowShownHook(void (*hook)()) { windowShownHook = hook; }
+void test_seams::SetWindowShownHook(void (*hook)()) { windowShownHook = hook; }
 
 void CreateWindowCensus() { windowCensus.emplace(); }
 

@@ -21,12 +21,4 @@ void CreateWindowCensus();
 // that order. Runs at most once however often it is called.
 void ReleaseProgramState();
 
-// The routine that a click on 按钮1 runs: the search's StartSearch, bound by main() before
-// ProgramMain. Unbound (nullptr, the default), the click does nothing.
-void BindSearchButton(void (*startSearch)());
-
-// Test seam: called on the GUI thread right after the main window is shown, before the message
-// loop runs. Nothing by default.
-void SetWindowShownHook(void (*hook)());
-
 }  // namespace zorvane

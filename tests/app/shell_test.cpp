@@ -19,20 +19,45 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "app/main_window.h"
+#include "app/test_seams.h"
 #include "platform/gui.h"
 #include "platform/gui_handover.h"
 #include "search/main_window_controls.h"
+#include "search/search_worker.h"
+#include "tests/support/fake_opener.h"
+#include "tests/support/local_server.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"
-#include "tests/support/fake_opener.h"
 
 namespace zorvane {
 namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the GUI thread's loop until `done` holds; false when it did not within `limit`.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// The first message box shown, or nullptr.
+QMessageBox* ShownBox() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    if (box != nullptr && box->isVisible()) return box;
+  }
+  return nullptr;
+}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -153,17 +178,19 @@ TEST_F(MainWindowTest, StopButtonTogglesItsCaption) {
   EXPECT_EQ(stop->text().toStdString(), "停止") << "twice is back to the start";
 }
 
-TEST_F(MainWindowTest, SearchButtonRunsOnlyTheBoundRoutine) {
-  static int runs = 0;
-  runs = 0;
-  auto* search = Find<QPushButton>("按钮1");
-  search->click();  // unbound: nothing happens
-  EXPECT_EQ(platform::ReadCaption(mainWindow.按钮2), kStopCaption);
-  BindSearchButton([] { ++runs; });
-  search->click();
-  BindSearchButton(nullptr);
-  search->click();
-  EXPECT_EQ(runs, 1);
+TEST_F(MainWindowTest, SearchButtonStartsTheSearch) {
+  // The marketplace is a port on which nothing listens: the search finds no server and says so.
+  const std::string refused = "s.taobao.com:80:127.0.0.1:" + std::to_string(testing::UnusedPort());
+  setenv("ZORVANE_CONNECT_TO", refused.c_str(), 0);  // read once, at the first request
+  platform::WriteCaption(mainWindow.按钮2, kStartCaption);
+  Find<QPushButton>("按钮1")->click();
+  EXPECT_TRUE(IsSearchRunning());
+  EXPECT_EQ(platform::ReadCaption(mainWindow.按钮2).View(), kStopCaption.View());
+  ASSERT_TRUE(WaitUntil([] { return ShownBox() != nullptr; })) << "the search said nothing";
+  EXPECT_EQ(ShownBox()->windowTitle().toStdString(), "网络错误");
+  ShownBox()->button(QMessageBox::Ok)->click();
+  ASSERT_TRUE(WaitUntil([] { return platform::JoinAllThreads(); })) << "the search never ended";
+  EXPECT_FALSE(IsSearchRunning());
 }
 
 TEST_F(MainWindowTest, DownloadButtonOpensTheMakersPage) {
@@ -220,7 +247,7 @@ void FillStateThenClose() {
 }
 
 int RunThenCheckReleased() {
-  SetWindowShownHook(&FillStateThenClose);
+  test_seams::SetWindowShownHook(&FillStateThenClose);
   const int code = ProgramMain();
   const bool released = encodedKeyword.IsEmpty() && searchUrl.IsEmpty() && !windowCensus;
   return code == 0 && released ? 0 : 1;
@@ -253,7 +280,7 @@ bool threadEndedBeforeTheWindow = false;
 struct SlowThreadEnd {
   ~SlowThreadEnd() {
     routineReturned = true;  // thread_local objects end after the routine has returned
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(50ms);
     threadEnded = true;
   }
 };
@@ -278,7 +305,7 @@ void StartShortSearchThenCloseOnceItReturned() {
 }
 
 int RunThenCheckTheThreadEndedFirst() {
-  SetWindowShownHook(&StartShortSearchThenCloseOnceItReturned);
+  test_seams::SetWindowShownHook(&StartShortSearchThenCloseOnceItReturned);
   const int code = ProgramMain();
   return code == 0 && threadEndedBeforeTheWindow ? 0 : 1;
 }
@@ -306,19 +333,19 @@ TEST(ProgramRunTest, ASearchThreadThatIsDoneHasEndedBeforeTheWindowGoes) {
 
 TEST(ProgramRunTest, ClosingWhileASearchThreadHandsOverExitsZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  SetWindowShownHook(&StartBusyWorker);
+  test_seams::SetWindowShownHook(&StartBusyWorker);
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(0), "");
-  SetWindowShownHook(nullptr);
+  test_seams::SetWindowShownHook(nullptr);
 }
 
 TEST(ProgramRunTest, FatalErrorShowsAnErrorBoxAndExits255WithoutTheCleanUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  SetWindowShownHook(&AnswerErrorBoxThenFail);
+  test_seams::SetWindowShownHook(&AnswerErrorBoxThenFail);
   // The box names the failure with the error icon (QMessageBox::Critical is 3); ProgramMain
   // never gets to return.
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(255),
               "box storage exhausted icon 3");
-  SetWindowShownHook(nullptr);
+  test_seams::SetWindowShownHook(nullptr);
 }
 
 TEST(ProgramRunTest, WithoutADisplayTheProgramSaysSoAndExits255) {
