@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QDir>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -37,7 +36,6 @@ void ShowFatalError(std::string_view description) {
   }
 }
 
-std::atomic<bool> released{false};
 void (*windowShownHook)() = nullptr;
 
 }  // namespace
@@ -49,7 +47,6 @@ void test_seams::SetWindowShownHook(void (*hook)()) { windowShownHook = hook; }
 void CreateWindowCensus() { windowCensus.emplace(); }
 
 void ReleaseProgramState() {
-  if (released.exchange(true)) return;
   encodedKeyword = Text();
   searchUrl = Text();
   if (windowCensus) {

@@ -18,7 +18,8 @@ int StartupHook();
 void CreateWindowCensus();
 
 // The exit clean-up: releases encodedKeyword, searchUrl and the census with its records, in
-// that order. Runs at most once however often it is called.
+// that order. ProgramMain runs it once, after the message loop, when no search thread is left;
+// a fatal error ends the process without it.
 void ReleaseProgramState();
 
 }  // namespace zorvane

@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -134,7 +136,7 @@ TEST_F(MainWindowTest, NineControlsAsTabled) {
 TEST_F(MainWindowTest, WindowIsFixedCentredAndCarriesTheProgramIdentity) {
   EXPECT_EQ(window->windowTitle().toStdString(), "Zorvane 免费版- byKelvaro工作室");
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->size(), QSize(kClientWidth, kClientHeight));
+  EXPECT_EQ(window->size(), QSize(439, 317)) << "445 x 342 less the frame and the title bar";
   EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the user cannot resize it";
   const Qt::WindowFlags flags = window->windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
@@ -201,13 +203,52 @@ TEST_F(MainWindowTest, DownloadButtonOpensTheMakersPage) {
 
 TEST_F(MainWindowTest, ListDoubleClickChangesNothing) {
   auto* list = Find<QListWidget>("列表框1");
-  platform::AppendItem(mainWindow.列表框1, Text("a"));
-  emit list->itemDoubleClicked(list->item(0));
-  ASSERT_EQ(list->count(), 1);
-  EXPECT_EQ(list->item(0)->text().toStdString(), "a");
+  for (const char* id : {"tb1", "tb2", "tb3"}) platform::AppendItem(mainWindow.列表框1, Text(id));
+  encodedKeyword = Text("%C4%E3");
+  searchUrl = Text("http://s.taobao.com/search?q=%C4%E3");
+  resultOffset = 80;
+  const auto captions = [] {
+    std::string shown;
+    for (const Text& text :
+         {platform::ReadCaption(mainWindow.按钮2), platform::ReadCaption(mainWindow.标签2),
+          platform::ReadCaption(mainWindow.标签3), platform::ReadContent(mainWindow.编辑框1)}) {
+      shown.append(text.View()).append(" | ");
+    }
+    return shown;
+  };
+  const std::string captionsBefore = captions();
+
+  QSignalSpy doubleClicks(list, &QListWidget::itemDoubleClicked);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  list->doItemsLayout();
+  // Through the window system, as the user's clicks come: press, release, press, release.
+  const QPoint second =
+      list->viewport()->mapTo(window.get(), list->visualItemRect(list->item(1)).center());
+  QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, second);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(doubleClicks.count(), 1) << "the double-click did not reach an item";
+
+  ASSERT_EQ(list->count(), 3);
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(list->item(row)->text(), QStringLiteral("tb%1").arg(row + 1)) << row;
+  }
+  // The clicks select the item they hit, and that alone; nothing opens an editor.
+  EXPECT_EQ(list->currentRow(), 1);
+  ASSERT_EQ(list->selectedItems().size(), 1);
+  EXPECT_EQ(list->selectedItems().front(), list->item(1));
+  EXPECT_TRUE(list->findChildren<QLineEdit*>().isEmpty()) << "an item editor is open";
+  EXPECT_EQ(captions(), captionsBefore);
+  EXPECT_TRUE(Find<QPushButton>("按钮1")->isEnabled());
+  EXPECT_FALSE(IsSearchRunning());
+  EXPECT_EQ(encodedKeyword, Text("%C4%E3"));
+  EXPECT_EQ(searchUrl, Text("http://s.taobao.com/search?q=%C4%E3"));
+  EXPECT_EQ(resultOffset, 80);
+  encodedKeyword = Text();
+  searchUrl = Text();
+  resultOffset = 0;
 }
 
-TEST(ProgramStateTest, CensusIsMadeEmptyAndEverythingIsReleasedOnce) {
+TEST(ProgramStateTest, CensusIsMadeEmptyAndEverythingIsReleased) {
   windowCensus.reset();
   CreateWindowCensus();
   ASSERT_TRUE(windowCensus.has_value());
@@ -219,10 +260,9 @@ TEST(ProgramStateTest, CensusIsMadeEmptyAndEverythingIsReleasedOnce) {
   EXPECT_TRUE(encodedKeyword.IsEmpty());
   EXPECT_TRUE(searchUrl.IsEmpty());
   EXPECT_FALSE(windowCensus.has_value());
-  encodedKeyword = Text("again");
-  ReleaseProgramState();
-  EXPECT_EQ(encodedKeyword, Text("again")) << "the clean-up runs once only";
-  encodedKeyword = Text();
+  ReleaseProgramState();  // with nothing left to release
+  EXPECT_TRUE(encodedKeyword.IsEmpty());
+  EXPECT_FALSE(windowCensus.has_value());
 }
 
 // --- Whole runs, each in a process of its own ----------------------------------------------------
