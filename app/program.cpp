@@ -20,9 +20,9 @@
 namespace zorvane {
 namespace {
 
-inline const Text kLoadFailed(
+const Text kLoadFailed(
     "\xD4\xD8\xC8\xEB\xD6\xF7\xB4\xB0\xBF\xDA\xCA\xA7\xB0\xDC");  // 载入主窗口失败
-inline const Text kErrorTitle("\xB4\xED\xCE\xF3");                // 错误
+const Text kErrorTitle("\xB4\xED\xCE\xF3");                       // 错误
 
 // FatalError's box: an error icon, one OK button, owned by no window. Where no box can be shown
 // (no GUI, or the program is shutting down) the failure goes to standard error instead.

@@ -32,8 +32,8 @@
 namespace zorvane::platform {
 namespace {
 
-inline const Text kStop("\xCD\xA3\xD6\xB9");   // 停止
-inline const Text kStart("\xBF\xAA\xCA\xBC");  // 开始
+const Text kStop("\xCD\xA3\xD6\xB9");   // 停止
+const Text kStart("\xBF\xAA\xCA\xBC");  // 开始
 
 Control AsControl(QWidget* widget) { return reinterpret_cast<Control>(widget); }
 
