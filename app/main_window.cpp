@@ -19,20 +19,19 @@
 #include <new>
 
 #include "app/list_copy.h"
-#include "app/shell.h"
 #include "platform/gui.h"
 #include "search/main_window_controls.h"
+#include "search/search_worker.h"
 
 namespace zorvane {
 namespace {
 
-inline const Text kKeywordLabel(
-    "\xC9\xCC\xC6\xB7\xB9\xD8\xBC\xFC\xB4\xCA\xA3\xBA");  // 商品关键词：
-inline const Text kInitialKeyword("KQ");
-inline const Text kSearchCaption("\xCB\xD1\xCB\xF7\xCD\xFA\xCD\xFA");            // 搜索旺旺
-inline const Text kPageCount("\xD2\xBB\xB9\xB2\x30\xD2\xB3");                    // 一共0页
-inline const Text kCurrentPage("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2\x30\xD2\xB3");  // 当前查找0页
-inline const Text kMoreSoftware(
+const Text kKeywordLabel("\xC9\xCC\xC6\xB7\xB9\xD8\xBC\xFC\xB4\xCA\xA3\xBA");  // 商品关键词：
+const Text kInitialKeyword("KQ");
+const Text kSearchCaption("\xCB\xD1\xCB\xF7\xCD\xFA\xCD\xFA");            // 搜索旺旺
+const Text kPageCount("\xD2\xBB\xB9\xB2\x30\xD2\xB3");                    // 一共0页
+const Text kCurrentPage("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2\x30\xD2\xB3");  // 当前查找0页
+const Text kMoreSoftware(
     "\xB5\xE3\xBB\xF7\xCF\xC2\xD4\xD8\xB8\xFC\xB6\xE0\xC8\xED\xBC\xFE");  // 点击下载更多软件
 
 platform::Control AsControl(QWidget* widget) { return reinterpret_cast<platform::Control>(widget); }
@@ -100,11 +99,7 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-void (*boundSearch)() = nullptr;
-
 }  // namespace
-
-void BindSearchButton(void (*startSearch)()) { boundSearch = startSearch; }
 
 std::unique_ptr<QWidget> CreateMainWindow() {
   mainWindow = MainWindowControls{};
@@ -137,9 +132,7 @@ std::unique_ptr<QWidget> CreateMainWindow() {
     platform::WriteContent(AsControl(keyword), kInitialKeyword);
 
     QPushButton* search = MakeButton(window.get(), u"按钮1", {256, 56, 80, 32}, kSearchCaption);
-    QObject::connect(search, &QPushButton::clicked, [] {
-      if (boundSearch != nullptr) boundSearch();
-    });
+    QObject::connect(search, &QPushButton::clicked, &StartSearch);
     QPushButton* stop = MakeButton(window.get(), u"按钮2", {344, 56, 80, 32}, kStopCaption);
     QObject::connect(stop, &QPushButton::clicked, &ToggleStopFlag);
 

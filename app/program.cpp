@@ -15,7 +15,9 @@
 
 #include "app/main_window.h"
 #include "app/shell.h"
+#include "app/test_seams.h"
 #include "platform/gui.h"
+#include "platform/gui_handover.h"
 #include "platform/message_box.h"
 #include "platform/terminal_text.h"
 #include "search/main_window_controls.h"
@@ -25,9 +27,9 @@
 namespace zorvane {
 namespace {
 
-inline const Text kLoadFailed(
+const Text kLoadFailed(
     "\xD4\xD8\xC8\xEB\xD6\xF7\xB4\xB0\xBF\xDA\xCA\xA7\xB0\xDC");  // 载入主窗口失败
-inline const Text kErrorTitle("\xB4\xED\xCE\xF3");                // 错误
+const Text kErrorTitle("\xB4\xED\xCE\xF3");                       // 错误
 
 // Storage kept back from start-up, given back when a fatal error is reported, so that the
 // error box has some to be made with even when the failure is that storage ran out.
@@ -86,19 +88,17 @@ void LoadQtTranslations(QCoreApplication& app) {
   }
 }
 
-std::atomic<bool> released{false};
 void (*windowShownHook)() = nullptr;
 
 }  // namespace
 
 int StartupHook() { return 0; }
 
-void SetWindowShownHook(void (*hook)()) { windowShownHook = hook; }
+void test_seams::SetWindowShownHook(void (*hook)()) { windowShownHook = hook; }
 
 void CreateWindowCensus() { windowCensus.emplace(); }
 
 void ReleaseProgramState() {
-  if (released.exchange(true)) return;
   encodedKeyword = Text();
   searchUrl = Text();
   if (windowCensus) {
@@ -159,9 +159,11 @@ int ProgramMain() {
 
   // From here no hand-over runs: a search thread waiting for the GUI thread is sent back, and
   // one that is still running ends with the process right here, before anything it might
-  // touch (the program state, the window) is released.
+  // touch (the program state, the window) is released. Threads that are done are joined
+  // first: Qt tears down its data for a thread as the thread ends, which must not meet the
+  // window and the application going.
   platform::BeginShutdown();
-  if (platform::RunningThreadCount() > 0) std::_Exit(0);
+  if (!platform::JoinAllThreads()) std::_Exit(0);
   window.reset();
   mainWindow = MainWindowControls{};
   ReleaseProgramState();

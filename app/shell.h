@@ -19,15 +19,8 @@ int StartupHook();
 void CreateWindowCensus();
 
 // The exit clean-up: releases encodedKeyword, searchUrl and the census with its records, in
-// that order. Runs at most once however often it is called.
+// that order. ProgramMain runs it once, after the message loop, when no search thread is left;
+// a fatal error ends the process without it.
 void ReleaseProgramState();
-
-// The routine that a click on 按钮1 runs: the search's StartSearch, bound by main() before
-// ProgramMain. Unbound (nullptr, the default), the click does nothing.
-void BindSearchButton(void (*startSearch)());
-
-// Test seam: called on the GUI thread right after the main window is shown, before the message
-// loop runs. Nothing by default.
-void SetWindowShownHook(void (*hook)());
 
 }  // namespace zorvane

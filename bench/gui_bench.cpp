@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/gui.h"
+#include "platform/gui_handover.h"
 
 namespace zorvane::platform {
 namespace {

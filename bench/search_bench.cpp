@@ -66,7 +66,6 @@ int main(int argc, char** argv) {
   const int pages = std::atoi(argv[3]);
   zorvane::PrepareStorageHeap();
   QApplication application(argc, argv);
-  zorvane::BindSearchButton(&zorvane::StartSearch);
   const auto window = zorvane::CreateMainWindow();
   if (!window) return 1;
   window->findChild<QLineEdit*>(QString::fromUtf8("编辑框1"))->setText(QString::fromUtf8(argv[2]));

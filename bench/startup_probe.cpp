@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/shell.h"
+#include "app/test_seams.h"
 
 namespace {
 void CloseOnceShown() {
@@ -15,6 +16,6 @@ void CloseOnceShown() {
 }  // namespace
 
 int main() {
-  zorvane::SetWindowShownHook(&CloseOnceShown);
+  zorvane::test_seams::SetWindowShownHook(&CloseOnceShown);
   return zorvane::ProgramMain();
 }

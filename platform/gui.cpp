@@ -1,4 +1,4 @@
-// The GUI services over Qt 6 Widgets, and the one hand-over from other threads to the GUI thread.
+// The GUI services over Qt 6 Widgets, and the state they keep beside the controls.
 #include "platform/gui.h"
 
 #include <QAbstractButton>
@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QString>
@@ -19,353 +18,267 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
+#include <cstdlib>
+#include <list>
 #include <mutex>
-#include <string>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
 
-#include "platform/codepage.h"
 #include "platform/gui_handover.h"
 #include "platform/message_box.h"
+#include "platform/qt_text.h"
 
 namespace zorvane::platform {
 namespace {
 
-// --- Texts at the edge ------------------------------------------------------------------------
-
-QString ToQString(const Text& text) {
-  const std::u16string units = DecodeCodePage(CP_GBK, text.View());
-  return QString(reinterpret_cast<const QChar*>(units.data()),
-                 static_cast<qsizetype>(units.size()));
-}
-
-Text FromQString(const QString& string) {
-  const std::string bytes =
-      EncodeCodePage(CP_GBK, std::u16string_view(reinterpret_cast<const char16_t*>(string.utf16()),
-                                                 static_cast<std::size_t>(string.size())));
-  return Text(std::string_view(bytes));
-}
-
 QWidget* WidgetOf(Control control) { return reinterpret_cast<QWidget*>(control); }
 
-// --- The hand-over ----------------------------------------------------------------------------
+// --- The widgets' own texts ---------------------------------------------------------------------
 
-// One hand-over moves pending -> running -> started -> done on the GUI thread; the waiting
-// caller may move it from pending or started to abandoned once the program shuts down. While it
-// is running the GUI thread uses the caller's `start`, so the caller never leaves then.
-enum class Stage { kPending, kRunning, kStarted, kDone, kAbandoned };
+// The caption a button, a label or a window shows; nothing for a control that has none.
+std::optional<QString> WidgetCaption(const QWidget* widget) {
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (widget->isWindow()) return widget->windowTitle();
+  return std::nullopt;
+}
 
-struct HandOverState {
-  Stage stage = Stage::kPending;
-};
+bool SetWidgetCaption(QWidget* widget, const QString& caption) {
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(caption);
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(caption);
+  } else if (widget->isWindow()) {
+    widget->setWindowTitle(caption);
+  } else {
+    return false;
+  }
+  return true;
+}
 
-std::mutex handOverMutex;  // guards shuttingDown's changes and every HandOverState
-std::condition_variable handOverChanged;
-std::atomic<bool> shuttingDown{false};
+// The whole text an edit box holds; nothing for a control that is no edit box.
+std::optional<QString> WidgetEditText(const QWidget* widget) {
+  if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return line->text();
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return plain->toPlainText();
+  if (const auto* rich = qobject_cast<const QTextEdit*>(widget)) return rich->toPlainText();
+  return std::nullopt;
+}
+
+bool SetWidgetEditText(QWidget* widget, const QString& text) {
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    line->setText(text);
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+    plain->setPlainText(text);
+  } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+    rich->setPlainText(text);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // --- State kept beside the controls -------------------------------------------------------------
 
 // What the services keep beside a control: its caption, so that any thread reads it without a
-// hand-over, and an edit box's content as a Text, rebuilt only after the user has edited the box.
+// hand-over, and an edit box's content as a Text, rebuilt only after the user has edited the
+// box. Nothing kept where the control has no caption, or the content has not been taken since
+// the box last changed.
 struct ControlState {
-  Text caption;
-  bool hasCaption = false;
-  Text content;
-  bool contentValid = false;
+  std::optional<Text> caption;
+  std::optional<Text> content;
 };
+using KeptText = std::optional<Text> ControlState::*;
 
 std::mutex stateMutex;  // guards `states` and every ControlState in it
 std::unordered_map<const QWidget*, ControlState> states;
 
-// Looks a control's state up from any thread; call with stateMutex held.
-ControlState* FindState(const QWidget* widget) {
+// What is kept of `widget`, from any thread.
+std::optional<Text> Kept(const QWidget* widget, KeptText kept) {
+  const std::lock_guard lock(stateMutex);
   const auto found = states.find(widget);
-  return found == states.end() ? nullptr : &found->second;
+  return found != states.end() ? found->second.*kept : std::nullopt;
 }
 
-// On the GUI thread: the state of `widget`, made on first use from what the widget shows. The
-// entry goes when the widget is destroyed; an edit box's kept content goes stale when its text
-// changes by any means other than WriteContent, which sets it again right after.
+void Keep(const QWidget* widget, KeptText kept, std::optional<Text> value) {
+  const std::lock_guard lock(stateMutex);
+  const auto found = states.find(widget);
+  if (found != states.end()) found->second.*kept = std::move(value);
+}
+
+// On the GUI thread: makes the state of `widget` on first use, from what the widget shows. The
+// entry goes when the widget is destroyed; an edit box's kept content goes when its text
+// changes by any means, and WriteContent keeps it again right after its own change.
 void Adopt(QWidget* widget) {
   {
     const std::lock_guard lock(stateMutex);
     if (states.contains(widget)) return;
-    states.emplace(widget, ControlState{});
+  }
+  // Only the GUI thread adds entries, so none can come between the look-up and this.
+  ControlState state;
+  if (const std::optional<QString> caption = WidgetCaption(widget)) {
+    state.caption = FromQString(*caption);
+  }
+  {
+    const std::lock_guard lock(stateMutex);
+    states.emplace(widget, std::move(state));
   }
   QObject::connect(widget, &QObject::destroyed, [widget] {
     const std::lock_guard lock(stateMutex);
     states.erase(widget);
   });
-  const auto invalidate = [widget] {
-    const std::lock_guard lock(stateMutex);
-    if (ControlState* state = FindState(widget)) state->contentValid = false;
-  };
+  const auto forgetContent = [widget] { Keep(widget, &ControlState::content, std::nullopt); };
   if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-    QObject::connect(line, &QLineEdit::textChanged, invalidate);
+    QObject::connect(line, &QLineEdit::textChanged, forgetContent);
   } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-    QObject::connect(plain, &QPlainTextEdit::textChanged, invalidate);
+    QObject::connect(plain, &QPlainTextEdit::textChanged, forgetContent);
   } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
-    QObject::connect(rich, &QTextEdit::textChanged, invalidate);
-  }
-  QString caption;
-  bool hasCaption = true;
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    caption = button->text();
-  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    caption = label->text();
-  } else if (widget->isWindow()) {
-    caption = widget->windowTitle();
-  } else {
-    hasCaption = false;
-  }
-  Text captionText = hasCaption ? FromQString(caption) : Text();
-  const std::lock_guard lock(stateMutex);
-  if (ControlState* state = FindState(widget)) {
-    state->caption = std::move(captionText);
-    state->hasCaption = hasCaption;
+    QObject::connect(rich, &QTextEdit::textChanged, forgetContent);
   }
 }
 
-// Runs `here` directly on the GUI thread, or hands it over from any other thread; gives
-// `fallback` when the hand-over is refused.
-template <typename Result, typename Here>
-Result OnGui(Here here, Result fallback) {
-  if (IsGuiThread()) return here();
-  Result result = fallback;
-  RunOnGuiThread([&] { result = here(); });
-  return result;
+// --- Threads ------------------------------------------------------------------------------------
+
+// A thread that StartThread made, joinable until JoinAllThreads or the next StartThread joins it.
+struct StartedThread {
+  std::thread thread;
+  std::atomic<bool> returned{false};  // its routine has returned: the thread is ending
+};
+
+std::mutex threadsMutex;  // guards the list of threads
+void LetThreadsGoAtExit();
+
+// A list, so that an entry stays where it is while its thread runs and writes `returned`. Never
+// destroyed: a thread may still be running when the process exits.
+std::list<StartedThread>& Threads() {
+  static auto* const threads = [] {
+    std::atexit(&LetThreadsGoAtExit);
+    return new std::list<StartedThread>();
+  }();
+  return *threads;
 }
 
-template <typename Here>
-void OnGuiVoid(Here here) {
-  if (IsGuiThread()) {
-    here();
-  } else {
-    RunOnGuiThread(here);
-  }
-}
-
-// --- The operations as they run on the GUI thread ---------------------------------------------
-
-Text ReadContentHere(QWidget* widget) {
-  Adopt(widget);
-  {
-    const std::lock_guard lock(stateMutex);
-    const ControlState* state = FindState(widget);
-    if (state != nullptr && state->contentValid) return state->content;
-  }
-  QString string;
-  if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-    string = line->text();
-  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-    string = plain->toPlainText();
-  } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
-    string = rich->toPlainText();
-  } else {
-    return Text();
-  }
-  Text content = FromQString(string);
-  const std::lock_guard lock(stateMutex);
-  if (ControlState* state = FindState(widget)) {
-    state->content = content;
-    state->contentValid = true;
-  }
-  return content;
-}
-
-void WriteContentHere(QWidget* widget, const Text& content) {
-  Adopt(widget);
-  const QString string = ToQString(content);
-  if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-    line->setText(string);
-  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-    plain->setPlainText(string);
-  } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
-    rich->setPlainText(string);
-  } else {
-    return;
-  }
-  // The box now shows `content` (bytes that code page 936 cannot carry as shown as the
-  // conversion replaces them); reads give back the bytes written until the user edits the box.
-  const std::lock_guard lock(stateMutex);
-  if (ControlState* state = FindState(widget)) {
-    state->content = content;
-    state->contentValid = true;
+// Joins the threads whose routine has returned; call with threadsMutex held.
+void JoinReturnedThreads() {
+  std::list<StartedThread>& threads = Threads();
+  for (auto started = threads.begin(); started != threads.end();) {
+    if (!started->returned.load()) {
+      ++started;
+      continue;
+    }
+    started->thread.join();
+    started = threads.erase(started);
   }
 }
 
-Text ReadCaptionHere(QWidget* widget) {
-  Adopt(widget);
-  const std::lock_guard lock(stateMutex);
-  const ControlState* state = FindState(widget);
-  return state != nullptr ? state->caption : Text();
+// For a process that exits without JoinAllThreads (a test program; the shell itself joins or
+// ends with _Exit): the threads that are done are joined and the others let go, as a joinable
+// std::thread must not be left behind.
+void LetThreadsGoAtExit() {
+  const std::lock_guard lock(threadsMutex);
+  JoinReturnedThreads();
+  for (StartedThread& started : Threads()) started.thread.detach();
 }
 
-void WriteCaptionHere(QWidget* widget, const Text& caption) {
-  Adopt(widget);
-  const QString string = ToQString(caption);
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    button->setText(string);
-  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    label->setText(string);
-  } else if (widget->isWindow()) {
-    widget->setWindowTitle(string);
-  } else {
-    return;
-  }
-  const std::lock_guard lock(stateMutex);
-  if (ControlState* state = FindState(widget)) {
-    state->caption = caption;
-    state->hasCaption = true;
-  }
-}
-
-std::atomic<std::int32_t> runningThreads{0};
+constexpr int kListRepaintMs = 25;
 
 }  // namespace
-
-// --- Hand-over to the GUI thread --------------------------------------------------------------
-
-bool IsGuiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app != nullptr && QThread::currentThread() == app->thread();
-}
-
-bool HandOverToGuiThread(const std::function<void(const std::function<void()>& finish)>& start) {
-  if (IsGuiThread()) return false;
-  auto state = std::make_shared<HandOverState>();
-  std::unique_lock lock(handOverMutex);
-  // Posting under the lock that BeginShutdown takes: once shutdown has begun nothing is posted,
-  // so the application object is never reached while the shell takes it down.
-  QCoreApplication* app = QCoreApplication::instance();
-  if (shuttingDown.load() || app == nullptr) return false;
-  const bool posted = QMetaObject::invokeMethod(
-      app,
-      [state, &start] {
-        {
-          const std::lock_guard guard(handOverMutex);
-          if (state->stage != Stage::kPending) return;  // the caller gave up at shutdown
-          state->stage = Stage::kRunning;
-        }
-        start([state] {
-          const std::lock_guard guard(handOverMutex);
-          if (state->stage == Stage::kRunning || state->stage == Stage::kStarted) {
-            state->stage = Stage::kDone;
-            handOverChanged.notify_all();
-          }
-        });
-        const std::lock_guard guard(handOverMutex);
-        if (state->stage == Stage::kRunning) state->stage = Stage::kStarted;
-        handOverChanged.notify_all();
-      },
-      Qt::QueuedConnection);
-  if (!posted) return false;
-  handOverChanged.wait(lock, [&] {
-    return state->stage == Stage::kDone || (shuttingDown.load() && state->stage != Stage::kRunning);
-  });
-  if (state->stage == Stage::kDone) return true;
-  state->stage = Stage::kAbandoned;
-  return false;
-}
-
-bool RunOnGuiThread(const std::function<void()>& work) {
-  return HandOverToGuiThread([&work](const std::function<void()>& finish) {
-    work();
-    finish();
-  });
-}
-
-void BeginShutdown() {
-  const std::lock_guard lock(handOverMutex);
-  shuttingDown.store(true);
-  handOverChanged.notify_all();
-}
-
-bool IsShuttingDown() { return shuttingDown.load(); }
 
 // --- Control properties -----------------------------------------------------------------------
 
 bool IsDisabled(Control control) {
   QWidget* widget = WidgetOf(control);
-  if (widget == nullptr) return false;
-  return OnGui([widget] { return !widget->isEnabled(); }, false);
+  bool disabled = false;
+  if (widget != nullptr) RunOnGuiThread([&] { disabled = !widget->isEnabled(); });
+  return disabled;
 }
 
 void SetDisabled(Control control, bool disabled) {
   QWidget* widget = WidgetOf(control);
-  if (widget == nullptr) return;
-  OnGuiVoid([widget, disabled] { widget->setEnabled(!disabled); });
+  if (widget != nullptr) RunOnGuiThread([&] { widget->setEnabled(!disabled); });
 }
 
 Text ReadContent(Control editBox) {
   QWidget* widget = WidgetOf(editBox);
   if (widget == nullptr) return Text();
-  if (!IsGuiThread()) {
-    // The kept content is as fresh as the box: any change of the box's text marks it stale on
-    // the GUI thread under the same lock, so only a stale one costs a hand-over.
-    const std::lock_guard lock(stateMutex);
-    const ControlState* state = FindState(widget);
-    if (state != nullptr && state->contentValid) return state->content;
-  }
-  return OnGui([widget] { return ReadContentHere(widget); }, Text());
+  // The kept content is as fresh as the box: any change of the box's text drops it on the GUI
+  // thread under the same lock, so only a box changed since its last read costs a hand-over.
+  if (std::optional<Text> kept = Kept(widget, &ControlState::content)) return *std::move(kept);
+  Text content;
+  RunOnGuiThread([&] {
+    Adopt(widget);
+    const std::optional<QString> text = WidgetEditText(widget);
+    if (!text) return;
+    content = FromQString(*text);
+    Keep(widget, &ControlState::content, content);
+  });
+  return content;
 }
 
 void WriteContent(Control editBox, const Text& content) {
   QWidget* widget = WidgetOf(editBox);
   if (widget == nullptr) return;
-  OnGuiVoid([widget, &content] { WriteContentHere(widget, content); });
+  RunOnGuiThread([&] {
+    Adopt(widget);
+    // The box now shows `content` (bytes that code page 936 cannot carry as the conversion
+    // replaces them); reads give back the bytes written until the user edits the box.
+    if (SetWidgetEditText(widget, ToQString(content.View()))) {
+      Keep(widget, &ControlState::content, content);
+    }
+  });
 }
 
 Text ReadCaption(Control control) {
   QWidget* widget = WidgetOf(control);
   if (widget == nullptr) return Text();
-  if (!IsGuiThread()) {
-    const std::lock_guard lock(stateMutex);
-    const ControlState* state = FindState(widget);
-    if (state != nullptr && state->hasCaption) return state->caption;
-  }
-  return OnGui([widget] { return ReadCaptionHere(widget); }, Text());
+  if (std::optional<Text> kept = Kept(widget, &ControlState::caption)) return *std::move(kept);
+  Text caption;
+  RunOnGuiThread([&] {
+    Adopt(widget);
+    caption = Kept(widget, &ControlState::caption).value_or(Text());
+  });
+  return caption;
 }
 
 void WriteCaption(Control control, const Text& caption) {
   QWidget* widget = WidgetOf(control);
   if (widget == nullptr) return;
-  OnGuiVoid([widget, &caption] { WriteCaptionHere(widget, caption); });
+  RunOnGuiThread([&] {
+    Adopt(widget);
+    if (SetWidgetCaption(widget, ToQString(caption.View()))) {
+      Keep(widget, &ControlState::caption, caption);
+    }
+  });
 }
 
 // --- List box ---------------------------------------------------------------------------------
 
 void ClearList(Control listBox) {
   auto* list = qobject_cast<QListWidget*>(WidgetOf(listBox));
-  if (list == nullptr) return;
-  OnGuiVoid([list] { list->clear(); });
+  if (list != nullptr) RunOnGuiThread([list] { list->clear(); });
 }
-
-constexpr int kListRepaintMs = 25;
 
 std::int32_t AppendItem(Control listBox, const Text& text, std::int32_t value) {
   auto* list = qobject_cast<QListWidget*>(WidgetOf(listBox));
   if (list == nullptr) return -1;
-  return OnGui(
-      [list, &text, value]() -> std::int32_t {
-        auto* item = new QListWidgetItem(ToQString(text));  // the list takes it
-        item->setData(Qt::UserRole, value);
-        list->addItem(item);
-        // A search appends its items one hand-over at a time, and repainting the list after
-        // each costs far more than the append: paint at most once per kListRepaintMs while
-        // items stream in.
-        if (list->updatesEnabled()) {
-          list->setUpdatesEnabled(false);
-          QTimer::singleShot(kListRepaintMs, list, [list] { list->setUpdatesEnabled(true); });
-        }
-        // The list is unsorted, so the new item is the last one (row() would search the list).
-        return static_cast<std::int32_t>(list->count() - 1);
-      },
-      std::int32_t{-1});
+  std::int32_t index = -1;
+  RunOnGuiThread([&] {
+    auto* item = new QListWidgetItem(ToQString(text.View()));  // the list takes it
+    item->setData(Qt::UserRole, value);
+    list->addItem(item);
+    // A search appends its items one hand-over at a time, and repainting the list after each
+    // costs far more than the append: paint at most once per kListRepaintMs while items
+    // stream in.
+    if (list->updatesEnabled()) {
+      list->setUpdatesEnabled(false);
+      QTimer::singleShot(kListRepaintMs, list, [list] { list->setUpdatesEnabled(true); });
+    }
+    // The list is unsorted, so the new item is the last one (row() would search the list).
+    index = static_cast<std::int32_t>(list->count() - 1);
+  });
+  return index;
 }
 
 // --- Other services ---------------------------------------------------------------------------
@@ -379,20 +292,29 @@ std::int32_t ShowMessage(const Text& text, std::int32_t code, const Text& title)
 
 bool StartThread(void (*routine)()) {
   if (routine == nullptr) return false;
-  runningThreads.fetch_add(1);
+  const std::lock_guard lock(threadsMutex);
+  JoinReturnedThreads();  // earlier searches' threads, which have ended or are just ending
+  StartedThread& started = Threads().emplace_back();
   try {
-    std::thread([routine] {
+    started.thread = std::thread([routine, &started] {
       routine();
-      runningThreads.fetch_sub(1);
-    }).detach();
-    return true;
+      started.returned.store(true);
+    });
   } catch (const std::system_error&) {
-    runningThreads.fetch_sub(1);
+    Threads().pop_back();
     return false;
   }
+  return true;
 }
 
-std::int32_t RunningThreadCount() { return runningThreads.load(); }
+bool JoinAllThreads() {
+  const std::lock_guard lock(threadsMutex);
+  for (const StartedThread& started : Threads()) {
+    if (!started.returned.load()) return false;
+  }
+  JoinReturnedThreads();
+  return true;
+}
 
 void ProcessEvents() {
   // Only a thread with an event dispatcher of its own has a queue; a worker has none, so on a
@@ -408,8 +330,8 @@ void Delay(std::int32_t milliseconds) {
 }
 
 void OpenInBrowser(const Text& address) {
-  const QString string = ToQString(address);
-  OnGuiVoid([&string] {
+  const QString string = ToQString(address.View());
+  RunOnGuiThread([&string] {
     // Platforms without desktop services (offscreen, minimal) refuse; the desktop's opener,
     // which is what the xcb platform runs as well, is asked directly then.
     if (!QDesktopServices::openUrl(QUrl(string))) {

@@ -2,15 +2,16 @@
 // shows in this header, so the search and web code can call it without including Qt.
 //
 // On the GUI thread every operation runs directly. On any other thread it is carried to the
-// GUI thread through RunOnGuiThread and the caller waits until it is done, so a read gives the
-// control's state at that moment and a write is complete when the call returns.
+// GUI thread (gui_handover.h) and the caller waits until it is done, so a read gives the
+// control's state at that moment and a write is complete when the call returns. Once the
+// program is shutting down a hand-over is refused: a write then does nothing and a read gives
+// what is kept beside the control, else the empty value.
 //
 // Texts cross this boundary in code page 936; the widgets hold Unicode, and the conversion
 // happens here, at the edge.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "text/text.h"
 
@@ -19,19 +20,6 @@ namespace zorvane::platform {
 // A control of the main window. Really a QWidget*, owned by its window.
 struct ControlTag;
 using Control = ControlTag*;
-
-// --- Hand-over to the GUI thread ------------------------------------------------------------
-// True on the thread that owns the windows (the one that created the QApplication).
-[[nodiscard]] bool IsGuiThread();
-// Runs `work` on the GUI thread and waits until it has run. Refuses to run on the GUI thread
-// itself (returns false without running it, as waiting there would deadlock). Returns false at
-// once, without running `work`, once the program is shutting down, also when the caller was
-// already waiting; true when `work` ran.
-bool RunOnGuiThread(const std::function<void()>& work);
-// From now on every hand-over returns at once without running. Called by the shell when the
-// message loop has ended.
-void BeginShutdown();
-[[nodiscard]] bool IsShuttingDown();
 
 // --- Control properties ---------------------------------------------------------------------
 [[nodiscard]] bool IsDisabled(Control control);
@@ -54,11 +42,16 @@ std::int32_t AppendItem(Control listBox, const Text& text, std::int32_t value = 
 // A message box with no owner window; blocks the caller until it is closed. Gives the button
 // pressed: OK 0, Cancel 1, Abort 2, Retry 3, Ignore 4, Yes 5, No 6 (-1 when none could be shown).
 std::int32_t ShowMessage(const Text& text, std::int32_t code, const Text& title);
-// Starts `routine` on a new detached thread. False when no thread could be made.
+// Starts `routine` on a new thread. False when no thread could be made. The thread is kept
+// joinable: the next StartThread joins the threads whose routine has returned, and the shell
+// joins the rest at shutdown through JoinAllThreads. A process that exits without that joins
+// the threads that are done as it exits and lets the others go.
 bool StartThread(void (*routine)());
-// How many threads started by StartThread have not yet returned from their routine. The shell
-// reads it at shutdown: with none left it may release the program state safely.
-[[nodiscard]] std::int32_t RunningThreadCount();
+// At shutdown, on the GUI thread: when every routine started by StartThread has returned, waits
+// until each of their threads has ended (Qt's data for the thread torn down with it) and gives
+// true, so that the window and the application may go. While any routine still runs, joins
+// none and gives false at once.
+[[nodiscard]] bool JoinAllThreads();
 // Handles the window messages waiting in the calling thread's own queue; never waits.
 void ProcessEvents();
 // Suspends the calling thread; a negative number counts as 0. Handles no messages meanwhile.

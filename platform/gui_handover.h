@@ -1,15 +1,31 @@
-// The hand-over under RunOnGuiThread, for services whose work on the GUI thread ends later than
-// the call that starts it (a message box ends when the user closes it).
+// The hand-over to the GUI thread: how work from any thread gets done on the thread that owns
+// the windows, and how shutdown frees every thread that waits for it. No Qt type shows here.
 #pragma once
 
 #include <functional>
 
 namespace zorvane::platform {
 
-// Runs `start` on the GUI thread and waits until the `finish` it is given has been called, by
-// `start` itself or later on the GUI thread. The same rules as RunOnGuiThread: refuses on the
-// GUI thread, returns false at once once the program is shutting down (also while waiting).
+// True on the thread that owns the windows (the one that created the application object).
+[[nodiscard]] bool IsGuiThread();
+
+// The one blocking hand-over from another thread to the GUI thread: runs `start` there and
+// waits until the `finish` it is given has been called, by `start` itself or later on the GUI
+// thread (a message box finishes when the user closes it). True once `finish` has been called.
+// False, without running `start`: on the GUI thread itself (waiting there would deadlock), with
+// no application object, and once the program is shutting down. A caller already waiting when
+// shutdown begins is freed at once with false, unless `start` is running at that moment.
 // `start` may use the caller's locals; whatever outlives it must own what it uses.
 bool HandOverToGuiThread(const std::function<void(const std::function<void()>& finish)>& start);
+
+// Runs `work` on the GUI thread: directly when called there, otherwise through
+// HandOverToGuiThread, waiting until it has run. True when it ran; false when the hand-over
+// was refused (no application object, or the program is shutting down).
+bool RunOnGuiThread(const std::function<void()>& work);
+
+// From now on every hand-over returns at once without running. Called by the shell when the
+// message loop has ended.
+void BeginShutdown();
+[[nodiscard]] bool IsShuttingDown();
 
 }  // namespace zorvane::platform

@@ -11,12 +11,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <string>
-#include <string_view>
 
-#include "platform/codepage.h"
-#include "platform/gui.h"
 #include "platform/gui_handover.h"
+#include "platform/qt_text.h"
 
 namespace zorvane::platform {
 namespace {
@@ -24,13 +21,6 @@ namespace {
 constexpr UINT kButtonsMask = 0xF;
 constexpr UINT kIconMask = 0xF0;
 constexpr UINT kDefaultButtonShift = 8;  // MB_DEFBUTTON1..3 are 0x000, 0x100, 0x200
-
-QString FromCodePage(const char* text) {
-  const std::string_view bytes = text != nullptr ? std::string_view(text) : std::string_view();
-  const std::u16string units = DecodeCodePage(CP_GBK, bytes);
-  return QString(reinterpret_cast<const QChar*>(units.data()),
-                 static_cast<qsizetype>(units.size()));
-}
 
 // The buttons of a style code, in the order the style names them; empty for an unknown code.
 QList<QMessageBox::StandardButton> ButtonsOf(UINT type) {
@@ -146,8 +136,8 @@ QMessageBox* OpenBox(HWND owner, const QString& text, const QString& caption, UI
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
   if (IsShuttingDown()) return 0;
-  const QString textString = FromCodePage(text);
-  const QString captionString = FromCodePage(caption);
+  const QString textString = ToQString(text != nullptr ? text : "");
+  const QString captionString = ToQString(caption != nullptr ? caption : "");
 
   if (IsGuiThread()) {
     QPointer<QMessageBox> box = OpenBox(owner, textString, captionString, type, true);

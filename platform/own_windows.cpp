@@ -7,24 +7,9 @@
 #include <QWidget>
 #include <atomic>
 
-#include "platform/gui.h"
+#include "platform/gui_handover.h"
 
 namespace zorvane::platform::own {
-namespace {
-
-// Runs `work` on the GUI thread, directly when we are on it. False when there is no GUI or it
-// is shutting down.
-template <typename Work>
-bool OnGuiThread(Work&& work) {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
-  if (IsGuiThread()) {
-    work();
-    return true;
-  }
-  return RunOnGuiThread(work);
-}
-
-}  // namespace
 
 bool OffX11() {
   return QGuiApplication::instance() != nullptr &&
@@ -33,7 +18,7 @@ bool OffX11() {
 
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> windows;
-  OnGuiThread([&windows] {
+  RunOnGuiThread([&windows] {
     QWidget* active = QApplication::activeWindow();
     if (active != nullptr && active->internalWinId() != 0) {
       windows.push_back(static_cast<HWND>(active->internalWinId()));
@@ -50,7 +35,7 @@ std::vector<HWND> TopLevelWindows() {
 std::optional<WindowFacts> Facts(HWND hwnd) {
   std::optional<WindowFacts> facts;
   if (hwnd == 0) return facts;
-  OnGuiThread([hwnd, &facts] {
+  RunOnGuiThread([hwnd, &facts] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       if (static_cast<HWND>(widget->internalWinId()) != hwnd) continue;
       const QString title = widget->windowTitle();
@@ -65,7 +50,7 @@ std::optional<WindowFacts> Facts(HWND hwnd) {
 DWORD GuiThreadId() {
   static std::atomic<DWORD> cached{0};
   if (const DWORD known = cached.load()) return known;
-  OnGuiThread([] { cached.store(static_cast<DWORD>(gettid())); });
+  RunOnGuiThread([] { cached.store(static_cast<DWORD>(gettid())); });
   return cached.load();
 }
 

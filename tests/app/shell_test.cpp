@@ -16,25 +16,53 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "app/main_window.h"
+#include "app/test_seams.h"
 #include "platform/gui.h"
+#include "platform/gui_handover.h"
 #include "search/main_window_controls.h"
+#include "search/search_worker.h"
 #include "tests/support/fake_opener.h"
+#include "tests/support/local_server.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"
 
 namespace zorvane {
 namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the GUI thread's loop until `done` holds; false when it did not within `limit`.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// The first message box shown, or nullptr.
+QMessageBox* ShownBox() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    if (box != nullptr && box->isVisible()) return box;
+  }
+  return nullptr;
+}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -111,7 +139,7 @@ TEST_F(MainWindowTest, NineControlsAsTabled) {
 TEST_F(MainWindowTest, WindowIsFixedCentredAndCarriesTheProgramIdentity) {
   EXPECT_EQ(window->windowTitle().toStdString(), "Zorvane 免费版- byKelvaro工作室");
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->size(), QSize(kClientWidth, kClientHeight));
+  EXPECT_EQ(window->size(), QSize(439, 317)) << "445 x 342 less the frame and the title bar";
   EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the user cannot resize it";
   const Qt::WindowFlags flags = window->windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
@@ -155,17 +183,19 @@ TEST_F(MainWindowTest, StopButtonTogglesItsCaption) {
   EXPECT_EQ(stop->text().toStdString(), "停止") << "twice is back to the start";
 }
 
-TEST_F(MainWindowTest, SearchButtonRunsOnlyTheBoundRoutine) {
-  static int runs = 0;
-  runs = 0;
-  auto* search = Find<QPushButton>("按钮1");
-  search->click();  // unbound: nothing happens
-  EXPECT_EQ(platform::ReadCaption(mainWindow.按钮2), kStopCaption);
-  BindSearchButton([] { ++runs; });
-  search->click();
-  BindSearchButton(nullptr);
-  search->click();
-  EXPECT_EQ(runs, 1);
+TEST_F(MainWindowTest, SearchButtonStartsTheSearch) {
+  // The marketplace is a port on which nothing listens: the search finds no server and says so.
+  const std::string refused = "s.taobao.com:80:127.0.0.1:" + std::to_string(testing::UnusedPort());
+  setenv("ZORVANE_CONNECT_TO", refused.c_str(), 0);  // read once, at the first request
+  platform::WriteCaption(mainWindow.按钮2, kStartCaption);
+  Find<QPushButton>("按钮1")->click();
+  EXPECT_TRUE(IsSearchRunning());
+  EXPECT_EQ(platform::ReadCaption(mainWindow.按钮2).View(), kStopCaption.View());
+  ASSERT_TRUE(WaitUntil([] { return ShownBox() != nullptr; })) << "the search said nothing";
+  EXPECT_EQ(ShownBox()->windowTitle().toStdString(), "网络错误");
+  ShownBox()->button(QMessageBox::Ok)->click();
+  ASSERT_TRUE(WaitUntil([] { return platform::JoinAllThreads(); })) << "the search never ended";
+  EXPECT_FALSE(IsSearchRunning());
 }
 
 TEST_F(MainWindowTest, DownloadButtonOpensTheMakersPage) {
@@ -176,10 +206,49 @@ TEST_F(MainWindowTest, DownloadButtonOpensTheMakersPage) {
 
 TEST_F(MainWindowTest, ListDoubleClickChangesNothing) {
   auto* list = Find<QListWidget>("列表框1");
-  platform::AppendItem(mainWindow.列表框1, Text("a"));
-  emit list->itemDoubleClicked(list->item(0));
-  ASSERT_EQ(list->count(), 1);
-  EXPECT_EQ(list->item(0)->text().toStdString(), "a");
+  for (const char* id : {"tb1", "tb2", "tb3"}) platform::AppendItem(mainWindow.列表框1, Text(id));
+  encodedKeyword = Text("%C4%E3");
+  searchUrl = Text("http://s.taobao.com/search?q=%C4%E3");
+  resultOffset = 80;
+  const auto captions = [] {
+    std::string shown;
+    for (const Text& text :
+         {platform::ReadCaption(mainWindow.按钮2), platform::ReadCaption(mainWindow.标签2),
+          platform::ReadCaption(mainWindow.标签3), platform::ReadContent(mainWindow.编辑框1)}) {
+      shown.append(text.View()).append(" | ");
+    }
+    return shown;
+  };
+  const std::string captionsBefore = captions();
+
+  QSignalSpy doubleClicks(list, &QListWidget::itemDoubleClicked);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  list->doItemsLayout();
+  // Through the window system, as the user's clicks come: press, release, press, release.
+  const QPoint second =
+      list->viewport()->mapTo(window.get(), list->visualItemRect(list->item(1)).center());
+  QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, second);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(doubleClicks.count(), 1) << "the double-click did not reach an item";
+
+  ASSERT_EQ(list->count(), 3);
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(list->item(row)->text(), QStringLiteral("tb%1").arg(row + 1)) << row;
+  }
+  // The clicks select the item they hit, and that alone; nothing opens an editor.
+  EXPECT_EQ(list->currentRow(), 1);
+  ASSERT_EQ(list->selectedItems().size(), 1);
+  EXPECT_EQ(list->selectedItems().front(), list->item(1));
+  EXPECT_TRUE(list->findChildren<QLineEdit*>().isEmpty()) << "an item editor is open";
+  EXPECT_EQ(captions(), captionsBefore);
+  EXPECT_TRUE(Find<QPushButton>("按钮1")->isEnabled());
+  EXPECT_FALSE(IsSearchRunning());
+  EXPECT_EQ(encodedKeyword, Text("%C4%E3"));
+  EXPECT_EQ(searchUrl, Text("http://s.taobao.com/search?q=%C4%E3"));
+  EXPECT_EQ(resultOffset, 80);
+  encodedKeyword = Text();
+  searchUrl = Text();
+  resultOffset = 0;
 }
 
 TEST_F(MainWindowTest, EveryListRowIsOnePixelTallerThanTheFontsItemHeightWhateverComesFirst) {
@@ -207,7 +276,7 @@ TEST_F(MainWindowTest, EveryListRowIsOnePixelTallerThanTheFontsItemHeightWhateve
   }
 }
 
-TEST(ProgramStateTest, CensusIsMadeEmptyAndEverythingIsReleasedOnce) {
+TEST(ProgramStateTest, CensusIsMadeEmptyAndEverythingIsReleased) {
   windowCensus.reset();
   CreateWindowCensus();
   ASSERT_TRUE(windowCensus.has_value());
@@ -219,10 +288,9 @@ TEST(ProgramStateTest, CensusIsMadeEmptyAndEverythingIsReleasedOnce) {
   EXPECT_TRUE(encodedKeyword.IsEmpty());
   EXPECT_TRUE(searchUrl.IsEmpty());
   EXPECT_FALSE(windowCensus.has_value());
-  encodedKeyword = Text("again");
-  ReleaseProgramState();
-  EXPECT_EQ(encodedKeyword, Text("again")) << "the clean-up runs once only";
-  encodedKeyword = Text();
+  ReleaseProgramState();  // with nothing left to release
+  EXPECT_TRUE(encodedKeyword.IsEmpty());
+  EXPECT_FALSE(windowCensus.has_value());
 }
 
 // --- Whole runs, each in a process of its own ----------------------------------------------------
@@ -247,7 +315,7 @@ void FillStateThenClose() {
 }
 
 int RunThenCheckReleased() {
-  SetWindowShownHook(&FillStateThenClose);
+  test_seams::SetWindowShownHook(&FillStateThenClose);
   const int code = ProgramMain();
   const bool released = encodedKeyword.IsEmpty() && searchUrl.IsEmpty() && !windowCensus;
   return code == 0 && released ? 0 : 1;
@@ -272,6 +340,44 @@ void BusyWorker() {
 
 void StartBusyWorker() { platform::StartThread(&BusyWorker); }
 
+// A search thread whose routine has returned but whose ending (what the C++ runtime and Qt tear
+// down for a thread) is slow; the window is closed once the routine has returned.
+std::atomic<bool> routineReturned{false};
+std::atomic<bool> threadEnded{false};
+bool threadEndedBeforeTheWindow = false;
+struct SlowThreadEnd {
+  ~SlowThreadEnd() {
+    routineReturned = true;  // thread_local objects end after the routine has returned
+    std::this_thread::sleep_for(50ms);
+    threadEnded = true;
+  }
+};
+
+void ShortSearch() {
+  thread_local SlowThreadEnd end;
+  (void)end;
+  platform::WriteCaption(mainWindow.标签3, Text("1"));  // a hand-over: Qt keeps data for it
+}
+
+void StartShortSearchThenCloseOnceItReturned() {
+  QObject::connect(TheMainWindow(), &QObject::destroyed,
+                   [] { threadEndedBeforeTheWindow = threadEnded; });
+  platform::StartThread(&ShortSearch);
+  auto* poll = new QTimer(TheMainWindow());
+  QObject::connect(poll, &QTimer::timeout, [poll] {
+    if (!routineReturned) return;
+    poll->stop();
+    TheMainWindow()->close();
+  });
+  poll->start(1);
+}
+
+int RunThenCheckTheThreadEndedFirst() {
+  test_seams::SetWindowShownHook(&StartShortSearchThenCloseOnceItReturned);
+  const int code = ProgramMain();
+  return code == 0 && threadEndedBeforeTheWindow ? 0 : 1;
+}
+
 void AnswerErrorBoxThenFail() {
   QTimer::singleShot(0, [] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -288,21 +394,26 @@ TEST(ProgramRunTest, ClosingTheWindowReleasesTheStateAndExitsZero) {
   EXPECT_EXIT(std::exit(RunThenCheckReleased()), ::testing::ExitedWithCode(0), "");
 }
 
+TEST(ProgramRunTest, ASearchThreadThatIsDoneHasEndedBeforeTheWindowGoes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(RunThenCheckTheThreadEndedFirst()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ProgramRunTest, ClosingWhileASearchThreadHandsOverExitsZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  SetWindowShownHook(&StartBusyWorker);
+  test_seams::SetWindowShownHook(&StartBusyWorker);
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(0), "");
-  SetWindowShownHook(nullptr);
+  test_seams::SetWindowShownHook(nullptr);
 }
 
 TEST(ProgramRunTest, FatalErrorShowsAnErrorBoxAndExits255WithoutTheCleanUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  SetWindowShownHook(&AnswerErrorBoxThenFail);
+  test_seams::SetWindowShownHook(&AnswerErrorBoxThenFail);
   // The box names the failure with the error icon (QMessageBox::Critical is 3); ProgramMain
   // never gets to return.
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(255),
               "box storage exhausted icon 3");
-  SetWindowShownHook(nullptr);
+  test_seams::SetWindowShownHook(nullptr);
 }
 
 TEST(ProgramRunTest, WithoutADisplayTheProgramSaysSoAndExits255) {
@@ -401,37 +512,37 @@ TEST(FatalErrorTest, WithoutABoxTheFailureIsWrittenInTheTerminalsEncoding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    SetWindowShownHook(&ShowNoBoxThenFail);
+    test_seams::SetWindowShownHook(&ShowNoBoxThenFail);
     EXPECT_EXIT(
         {
           setenv("LC_ALL", c.locale, 1);
           std::exit(ProgramMain() + 100);
         },
         ::testing::ExitedWithCode(255), c.expected);
-    SetWindowShownHook(nullptr);
+    test_seams::SetWindowShownHook(nullptr);
   }
 }
 
 TEST(FatalErrorTest, OutOfStorageTheErrorBoxIsStillShownAndTheProcessExits255) {
   if (kSanitized) GTEST_SKIP() << "storage cannot be exhausted under the sanitizers";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  SetWindowShownHook(&AnswerErrorBoxExhaustThenFail);
+  test_seams::SetWindowShownHook(&AnswerErrorBoxExhaustThenFail);
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(255),
               "storage exhausted: yes.*box 载入主窗口失败");
-  SetWindowShownHook(nullptr);
+  test_seams::SetWindowShownHook(nullptr);
 }
 
 TEST(FatalErrorTest, OutOfStorageWithoutABoxTheFailureReachesStandardErrorAndTheProcessExits255) {
   if (kSanitized) GTEST_SKIP() << "storage cannot be exhausted under the sanitizers";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  SetWindowShownHook(&ShowNoBoxExhaustThenFail);
+  test_seams::SetWindowShownHook(&ShowNoBoxExhaustThenFail);
   EXPECT_EXIT(
       {
         setenv("LC_ALL", "C.UTF-8", 1);
         std::exit(ProgramMain() + 100);
       },
       ::testing::ExitedWithCode(255), "storage exhausted: yes\nzorvane: 载入主窗口失败\n");
-  SetWindowShownHook(nullptr);
+  test_seams::SetWindowShownHook(nullptr);
 }
 
 // --- Qt's own texts in the desktop's language
@@ -462,7 +573,7 @@ TEST(ProgramRunTest, MessageBoxButtonsSpeakTheDesktopsLanguage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    SetWindowShownHook(&ShowABoxThenClose);
+    test_seams::SetWindowShownHook(&ShowABoxThenClose);
     EXPECT_EXIT(
         {
           setenv("LC_ALL", c.locale, 1);
@@ -470,7 +581,7 @@ TEST(ProgramRunTest, MessageBoxButtonsSpeakTheDesktopsLanguage) {
           std::exit(ProgramMain());
         },
         ::testing::ExitedWithCode(0), c.button);
-    SetWindowShownHook(nullptr);
+    test_seams::SetWindowShownHook(nullptr);
   }
 }
 

@@ -25,14 +25,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gui_handover.h"
 #include "platform/message_box.h"
 #include "tests/support/fake_opener.h"
 
 namespace zorvane::platform {
 namespace {
 
-inline const Text kStop("\xCD\xA3\xD6\xB9");   // 停止
-inline const Text kStart("\xBF\xAA\xCA\xBC");  // 开始
+const Text kStop("\xCD\xA3\xD6\xB9");   // 停止
+const Text kStart("\xBF\xAA\xCA\xBC");  // 开始
 
 Control AsControl(QWidget* widget) { return reinterpret_cast<Control>(widget); }
 
@@ -221,7 +222,6 @@ TEST_F(GuiTest, EveryServiceWorksFromAWorkerThreadWhileTheGuiLoopRuns) {
   WriteCaption(button, kStop);
   controls.line->setText(QStringLiteral("KQ"));
   bool ranOnGui = false;
-  std::int32_t handedOverFromGui = -1;
 
   Text captionSeen, lineSeen, pageSeen;
   bool disabledSeen = false;
@@ -244,10 +244,8 @@ TEST_F(GuiTest, EveryServiceWorksFromAWorkerThreadWhileTheGuiLoopRuns) {
     Delay(-5);
     Delay(1);
   });
-  handedOverFromGui = RunOnGuiThread([] {}) ? 1 : 0;
 
   EXPECT_TRUE(ranOnGui);
-  EXPECT_EQ(handedOverFromGui, 0) << "a hand-over on the GUI thread itself must be refused";
   EXPECT_EQ(captionSeen, kStop);
   EXPECT_EQ(controls.button->text().toStdString(), "开始");
   EXPECT_EQ(controls.label->text().toStdString(), "当前查找1页");
@@ -402,13 +400,50 @@ TEST_F(GuiTest, MessageBoxIsModalOverItsOwner) {
   EXPECT_EQ(modality, Qt::WindowModal);
 }
 
-TEST_F(GuiTest, StartThreadRunsTheRoutineDetached) {
+TEST_F(GuiTest, OnTheGuiThreadWorkRunsDirectlyAndABlockingHandOverIsRefused) {
+  bool ran = false;
+  EXPECT_TRUE(RunOnGuiThread([&] { ran = IsGuiThread(); }));
+  EXPECT_TRUE(ran);
+  bool started = false;
+  EXPECT_FALSE(HandOverToGuiThread([&](const std::function<void()>& finish) {
+    started = true;
+    finish();
+  })) << "waiting on the GUI thread for the GUI thread would never end";
+  EXPECT_FALSE(started);
+}
+
+// What the C++ runtime and Qt tear down for a thread after its routine has returned, made slow:
+// a thread counts as ended only once this is done.
+std::atomic<bool> threadEnded{false};
+struct SlowThreadEnd {
+  ~SlowThreadEnd() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    threadEnded = true;
+  }
+};
+
+TEST_F(GuiTest, StartedThreadsAreJoinedOnlyOnceEveryRoutineHasReturned) {
+  static std::atomic<bool> release{false};
   static std::atomic<int> runs{0};
+  release = false;
   runs = 0;
+  threadEnded = false;
   EXPECT_FALSE(StartThread(nullptr));
   ASSERT_TRUE(StartThread([] { ++runs; }));
-  while (RunningThreadCount() != 0) std::this_thread::yield();
-  EXPECT_EQ(runs.load(), 1);
+  ASSERT_TRUE(StartThread([] {
+    thread_local SlowThreadEnd end;
+    (void)end;
+    RunOnGuiThread([] {});  // as a search does: Qt now keeps data for this thread
+    while (!release) std::this_thread::yield();
+    ++runs;
+  }));
+  // The second routine cannot return yet: it waits for its hand-over, which the loop below
+  // runs, and then for `release`.
+  EXPECT_FALSE(JoinAllThreads()) << "a routine still runs";
+  release = true;
+  while (!JoinAllThreads()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_EQ(runs.load(), 2);
+  EXPECT_TRUE(threadEnded) << "a thread was counted as joined before it had ended";
 }
 
 TEST_F(GuiTest, ProcessEventsOnTheGuiThreadHandlesWhatWaits) {

@@ -498,7 +498,6 @@ int main(int argc, char** argv) {
   const std::string connectTo = "s.taobao.com:80:127.0.0.1:" + std::to_string(started->Port());
   setenv("ZORVANE_CONNECT_TO", connectTo.c_str(), 1);
   QApplication application(argc, argv);
-  zorvane::BindSearchButton(&zorvane::StartSearch);
   const int result = RUN_ALL_TESTS();
   started->Stop();
   return result;

@@ -1,0 +1,94 @@
+// The hand-over to the GUI thread over Qt's queued calls to the application object.
+#include "platform/gui_handover.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace zorvane::platform {
+namespace {
+
+// One hand-over moves pending -> running -> started -> done on the GUI thread; the waiting
+// caller may move it from pending or started to abandoned once the program shuts down. While it
+// is running the GUI thread uses the caller's `start`, so the caller never leaves then.
+enum class Stage { kPending, kRunning, kStarted, kDone, kAbandoned };
+
+struct HandOverState {
+  Stage stage = Stage::kPending;
+};
+
+// Never destroyed: a thread may still wait in a hand-over when the process exits, and
+// destroying a condition variable that a thread waits on would hold up the exit for good.
+// The mutex guards shuttingDown's changes and every HandOverState.
+std::mutex& handOverMutex = *new std::mutex;
+std::condition_variable& handOverChanged = *new std::condition_variable;
+std::atomic<bool> shuttingDown{false};
+
+}  // namespace
+
+bool IsGuiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+bool HandOverToGuiThread(const std::function<void(const std::function<void()>& finish)>& start) {
+  if (IsGuiThread()) return false;
+  auto state = std::make_shared<HandOverState>();
+  std::unique_lock lock(handOverMutex);
+  // Posting under the lock that BeginShutdown takes: once shutdown has begun nothing is posted,
+  // so the application object is never reached while the shell takes it down.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (shuttingDown.load() || app == nullptr) return false;
+  const bool posted = QMetaObject::invokeMethod(
+      app,
+      [state, &start] {
+        {
+          const std::lock_guard guard(handOverMutex);
+          if (state->stage != Stage::kPending) return;  // the caller gave up at shutdown
+          state->stage = Stage::kRunning;
+        }
+        start([state] {
+          const std::lock_guard guard(handOverMutex);
+          if (state->stage == Stage::kRunning || state->stage == Stage::kStarted) {
+            state->stage = Stage::kDone;
+            handOverChanged.notify_all();
+          }
+        });
+        const std::lock_guard guard(handOverMutex);
+        if (state->stage == Stage::kRunning) state->stage = Stage::kStarted;
+        handOverChanged.notify_all();
+      },
+      Qt::QueuedConnection);
+  if (!posted) return false;
+  handOverChanged.wait(lock, [&] {
+    return state->stage == Stage::kDone || (shuttingDown.load() && state->stage != Stage::kRunning);
+  });
+  if (state->stage == Stage::kDone) return true;
+  state->stage = Stage::kAbandoned;
+  return false;
+}
+
+bool RunOnGuiThread(const std::function<void()>& work) {
+  if (IsGuiThread()) {
+    work();
+    return true;
+  }
+  return HandOverToGuiThread([&work](const std::function<void()>& finish) {
+    work();
+    finish();
+  });
+}
+
+void BeginShutdown() {
+  const std::lock_guard lock(handOverMutex);
+  shuttingDown.store(true);
+  handOverChanged.notify_all();
+}
+
+bool IsShuttingDown() { return shuttingDown.load(); }
+
+}  // namespace zorvane::platform
