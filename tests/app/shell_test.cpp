@@ -340,6 +340,29 @@ void BusyWorker() {
 
 void StartBusyWorker() { platform::StartThread(&BusyWorker); }
 
+// A search thread that writes a burst of changes without waiting and returns; the window is
+// closed before they have been made. They are dropped with the rest of the queue as the program
+// shuts down: none reaches a widget once the window is gone (the sanitizers would report it), and
+// the program ends through its normal shutdown, the thread joined.
+std::atomic<bool> burstWritten{false};
+
+void BurstingWorker() {
+  for (int i = 0; i < 500; ++i) {
+    platform::WriteCaption(mainWindow.标签3, ToText(i));
+    platform::WriteContent(mainWindow.编辑框2, ToText(i));
+    platform::AppendItem(mainWindow.列表框1, ToText(i));
+    platform::SetDisabled(mainWindow.按钮1, i % 2 == 0);
+  }
+  burstWritten = true;
+}
+
+void StartBurstingWorkerThenClose() {
+  platform::ClearList(mainWindow.列表框1);  // so that no write of the burst waits
+  platform::StartThread(&BurstingWorker);
+  while (!burstWritten) std::this_thread::yield();
+  CloseMainWindow();
+}
+
 // A search thread whose routine has returned but whose ending (what the C++ runtime and Qt tear
 // down for a thread) is slow; the window is closed once the routine has returned.
 std::atomic<bool> routineReturned{false};
@@ -403,6 +426,13 @@ TEST(ProgramRunTest, ClosingWhileASearchThreadHandsOverExitsZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   test_seams::SetWindowShownHook(&StartBusyWorker);
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(0), "");
+  test_seams::SetWindowShownHook(nullptr);
+}
+
+TEST(ProgramRunTest, ClosingWithWritesStillQueuedDropsThemAndReturnsZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test_seams::SetWindowShownHook(&StartBurstingWorkerThenClose);
+  EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(100), "");
   test_seams::SetWindowShownHook(nullptr);
 }
 
