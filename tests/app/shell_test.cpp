@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -274,6 +277,40 @@ TEST_F(MainWindowTest, EveryListRowIsOnePixelTallerThanTheFontsItemHeightWhateve
       EXPECT_EQ(list->visualItemRect(list->item(row)).height(), tallest + 1) << "row " << row;
     }
   }
+}
+
+// The list draws a row in its plain state once and copies it while it stays in sight; the copy
+// must look exactly as the style draws the row, whatever the id and whatever state rows are in.
+TEST_F(MainWindowTest, ListRowsLookAsTheStyleDrawsThem) {
+  auto* list = Find<QListWidget>("列表框1");
+  platform::ClearList(mainWindow.列表框1);
+  for (const char* id : {"tb123", "\xB6\xAB\xB7\xBD\xCD\xFA\xCD\xFA", "", "Ag\xCD\xFA",
+                         "a-rather-long-id-that-does-not-fit-in-the-row-at-all-0123456789"}) {
+    platform::AppendItem(mainWindow.列表框1, Text(id));  // tb123, 东方旺旺, (empty), Ag旺, ...
+  }
+  list->setCurrentRow(3);  // one row current and selected, drawn by the style itself
+  list->doItemsLayout();
+  QAbstractItemDelegate* rows = list->itemDelegate();
+  // The style's own drawing, with the same row size.
+  class StyleDrawn : public QStyledItemDelegate {
+   public:
+    explicit StyleDrawn(const QAbstractItemDelegate* sized) : sized_(sized) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+      return sized_->sizeHint(option, index);
+    }
+
+   private:
+    const QAbstractItemDelegate* sized_;
+  } styleDrawn(rows);
+  list->setItemDelegate(&styleDrawn);
+  const QImage expected = list->viewport()->grab().toImage();
+  list->setItemDelegate(rows);
+  const QImage drawn = list->viewport()->grab().toImage();   // rows drawn, then copied
+  const QImage copied = list->viewport()->grab().toImage();  // copied from what was drawn
+  ASSERT_FALSE(expected.isNull());
+  EXPECT_TRUE(drawn == expected);
+  EXPECT_TRUE(copied == expected);
+  platform::ClearList(mainWindow.列表框1);
 }
 
 TEST(ProgramStateTest, CensusIsMadeEmptyAndEverythingIsReleased) {
