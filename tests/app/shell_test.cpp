@@ -473,6 +473,26 @@ TEST(ProgramRunTest, ClosingWithWritesStillQueuedDropsThemAndReturnsZero) {
   test_seams::SetWindowShownHook(nullptr);
 }
 
+// libcurl and the libraries it needs are loaded by the first fetch, not to show the window.
+void SayWhetherLibcurlIsLoadedThenClose() {
+  std::string maps;
+  if (std::FILE* file = std::fopen("/proc/self/maps", "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, file) != nullptr) maps += line;
+    std::fclose(file);
+  }
+  std::fprintf(stderr, "libcurl loaded: %s\n",
+               maps.find("/libcurl") != std::string::npos ? "yes" : "no");
+  CloseMainWindow();
+}
+
+TEST(ProgramRunTest, TheHttpClientIsNotLoadedToShowTheWindow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test_seams::SetWindowShownHook(&SayWhetherLibcurlIsLoadedThenClose);
+  EXPECT_EXIT(std::exit(ProgramMain()), ::testing::ExitedWithCode(0), "libcurl loaded: no");
+  test_seams::SetWindowShownHook(nullptr);
+}
+
 TEST(ProgramRunTest, FatalErrorShowsAnErrorBoxAndExits255WithoutTheCleanUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   test_seams::SetWindowShownHook(&AnswerErrorBoxThenFail);
