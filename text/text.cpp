@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -18,10 +19,6 @@ namespace zorvane {
 // --- Storage ---------------------------------------------------------------------------------
 
 namespace {
-
-[[noreturn]] void OutOfStorage(std::size_t bytes) {
-  FatalError("out of storage: " + std::to_string(bytes) + " bytes could not be allocated");
-}
 
 // Every value's bytes come from here; running out of storage is fatal.
 std::shared_ptr<char[]> AllocateChars(std::size_t n) {
@@ -155,8 +152,11 @@ const char* Bytes::Data() const noexcept { return length_ ? block_->data : nullp
 
 std::uint8_t Bytes::At(std::int32_t index) const {
   if (index < 1 || index > length_) {
-    FatalError("array index " + std::to_string(index) + " outside an array of " +
-               std::to_string(length_) + " elements");
+    // Formatted without asking for storage, which may be what has run out.
+    char message[96];
+    const int n = std::snprintf(message, sizeof message,
+                                "array index %d outside an array of %d elements", index, length_);
+    FatalError(std::string_view(message, static_cast<std::size_t>(n)));
   }
   return static_cast<std::uint8_t>(block_->data[static_cast<std::size_t>(index) - 1]);
 }
@@ -228,8 +228,9 @@ class CharStarts {
   std::size_t runEnd_ = 0;
 };
 
+// The working copy of an ignore-case search.
 std::string LowerAscii(std::string_view s) {
-  std::string lower(s);
+  std::string lower = WithStorage(s.size(), [&] { return std::string(s); });
   for (char& c : lower) c = AsciiLower(c);
   return lower;
 }
@@ -466,7 +467,14 @@ Text JoinText(std::initializer_list<Text> parts) {
 
 Text BlankText(std::int32_t n) {
   if (n < 1) return Text();
-  return MakeText(std::string(static_cast<std::size_t>(n), ' '));
+  static constexpr std::string_view kSpaces = "                                ";
+  TextBuilder out(static_cast<std::size_t>(n));
+  for (auto left = static_cast<std::size_t>(n); left > 0;) {
+    const std::size_t piece = std::min(left, kSpaces.size());
+    out.Append(kSpaces.substr(0, piece));
+    left -= piece;
+  }
+  return out.Finish();
 }
 
 // --- Numbers ---------------------------------------------------------------------------------
@@ -486,7 +494,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-double ToNumber(const Text& text) {
+// The narrowed copy and the number read from it are working storage: running out of it ends
+// the program as it does for values.
+double ToNumber(const Text& text) try {
   const std::string_view s = text.View();
   std::string narrow;
   narrow.reserve(s.size());
@@ -540,6 +550,8 @@ double ToNumber(const Text& text) {
     value = e != std::string::npos && number[e + 1] == '-' ? 0.0 : HUGE_VAL;
   }
   return negative ? -value : value;
+} catch (const std::bad_alloc&) {
+  OutOfStorage(text.View().size());
 }
 
 std::int32_t ToInteger(double value) {
