@@ -60,6 +60,11 @@ TEST(OutOfStorageDeathTest, EveryValueAndWorkingBufferEndsThroughFatalError) {
        [&] {
          (void)JoinBytes({bytes, Bytes("!")});
        }},
+      {"bytes gathered piece by piece",
+       [&] {
+         BytesBuilder gathered;
+         for (int i = 0; i < 4 * 64; ++i) gathered.Append(bytes.View().substr(0, 1 << 20));
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
