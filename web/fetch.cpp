@@ -1,6 +1,6 @@
 #include "web/fetch.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -62,22 +62,17 @@ platform::INTERNET_PORT PortOf(const Text& address, bool secure) {
   return port > 0 && port <= 0xFFFF ? static_cast<platform::INTERNET_PORT>(port) : 0;
 }
 
-// Room to reserve for the body: the length in the response's Content-Length line when it is
-// above 64 KB (growing the body step by step would then, at its last step, hold the old and the
-// new block at once: twice the body), at most 128 MB; 0 otherwise. Reserved bytes that a lying
-// server never sends are given back after the read.
-std::int32_t AnnouncedLength(platform::HINTERNET request) {
-  constexpr platform::DWORD kWorthIt = 64 * 1024;
-  constexpr platform::DWORD kAtMost = 128 * 1024 * 1024;
+// The length that the response announced, 0 when none: a hint for the body's buffer, never
+// storage taken on the server's word.
+std::int64_t AnnouncedLength(platform::HINTERNET request) {
   platform::DWORD length = 0;
   platform::DWORD size = sizeof length;
   if (!platform::HttpQueryInfoA(
           request, platform::HTTP_QUERY_CONTENT_LENGTH | platform::HTTP_QUERY_FLAG_NUMBER, &length,
-          &size, nullptr) ||
-      length <= kWorthIt) {
+          &size, nullptr)) {
     return 0;
   }
-  return static_cast<std::int32_t>(std::min(length, kAtMost));
+  return length;
 }
 
 // The raw response headers, the whole of them: a buffer of 2048 spaces first, and when the
@@ -188,22 +183,20 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
                                      static_cast<platform::DWORD>(TextLength(extraHeaders)), "", 0);
   }
 
-  // 10. Read in pieces of 512 bytes; a failed read ends the body like its end. Each piece is
-  // joined to the body in place while its block has room; the first piece's block has room for
-  // the length that the server announced.
-  const std::int32_t reserve = AnnouncedLength(request.get());
-  Bytes body;
-  for (;;) {
-    BytesBuffer piece(body.IsEmpty() ? std::max(reserve, kReadPiece) : kReadPiece);
+  // 10. Read in pieces of at most 512 bytes, each straight into the body's own buffer, which
+  // grows with the bytes that arrive and never with the length a server announces. A read of
+  // 0 bytes (the end, or a failure) ends the body; so does the longest Bytes there can be.
+  BytesBuilder gathered;
+  gathered.Expect(AnnouncedLength(request.get()) + kReadPiece);  // room for the final read of 0
+  while (gathered.Size() <= INT32_MAX - kReadPiece) {
+    char* piece = gathered.Room(kReadPiece);
     platform::ProcessEvents();
     platform::DWORD read = 0;
-    (void)platform::InternetReadFile(request.get(), piece.Data(), kReadPiece, &read);
+    (void)platform::InternetReadFile(request.get(), piece, kReadPiece, &read);
     if (read == 0) break;
-    Bytes bytes = piece.Take(static_cast<std::int32_t>(read));
-    body = body.IsEmpty() ? bytes : JoinBytes({std::move(body), bytes});
+    gathered.Commit(static_cast<std::int32_t>(read));
   }
-  // A body far shorter than announced does not keep the whole reserved block alive.
-  if (body.Length() < reserve / 2) body = JoinBytes({Bytes(), body});
+  Bytes body = gathered.Finish();
 
   // 11. Headers; 12. close newest first; 13. hand the headers over.
   const Text headers = QueryHeaders(request.get());
