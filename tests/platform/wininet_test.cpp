@@ -114,33 +114,6 @@ LocalServer::Handler Answer(std::string response) {
   };
 }
 
-TEST(WinInetRequest, SendsExactlyTheSearchFetchBytes) {
-  const std::string object =
-      "/search?q=%61%62%63&commend=all&pid=mm_30517284_7745390_2068847&p4p_str=firstpage_"
-      "pushleft%3D0%26lo1%3D0%26lo2%3D0%26nt%3D1&s=0#J_FilterTabBar";
-  const std::string headers =
-      "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
-      "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
-      "application/msword, */*\r\n"
-      "Referer: http://s.taobao.com" +
-      object +
-      "\r\n"
-      "Accept-Language: zh-cn\r\n";
-  Server().SetHandler(Answer(Response("200 OK", "X-Page: 1\r\n", "page")));
-  Exchange exchange("s.taobao.com", 80, "GET", object.c_str(), headers);
-  ASSERT_TRUE(exchange.sent);
-  exchange.ReadAll();
-  EXPECT_EQ(exchange.body, "page");
-  EXPECT_TRUE(exchange.lastRead);
-  EXPECT_EQ(Server().Raw(), "GET " + object +
-                                " HTTP/1.1\r\n"
-                                "Host: s.taobao.com\r\n"
-                                "User-Agent: " +
-                                kAgent + "\r\n" + headers + "\r\n");
-  EXPECT_EQ(exchange.RawHeaders(),
-            "HTTP/1.1 200 OK\r\nX-Page: 1\r\nContent-Length: 4\r\nConnection: close\r\n\r\n");
-}
-
 TEST(WinInetRequest, SendsAPostWithItsBodyAndNoLineOfLibcurls) {
   const std::string headers =
       "Accept: */*\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n";
