@@ -104,36 +104,50 @@ struct Measurement {
   bool complete = false;
 };
 
-// Runs `runs` transfers in a child process; the median time and the child's peak memory.
-template <typename Transfer>
-Measurement Measure(Transfer transfer, const std::string& url, std::size_t size, int runs) {
+using Transfer = std::size_t (*)(const std::string& url);
+
+// Runs `runs` rounds in a child process, each round one transfer of every kind in turn, so that
+// whatever else the machine is doing weighs on every kind alike: the median time of each kind,
+// and the child's peak memory (that of a kind alone when it is the only one).
+std::vector<Measurement> Measure(const std::vector<Transfer>& transfers, const std::string& url,
+                                 std::size_t size, int runs) {
+  const std::size_t kinds = transfers.size();
   int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return {};
+  if (::pipe(pipeFds) != 0) return std::vector<Measurement>(kinds);
   pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeFds[0]);
-    std::vector<double> times;
-    bool complete = true;
+    std::vector<std::vector<double>> times(kinds);
+    std::vector<double> result(2 * kinds, 1.0);  // median, then complete (1) or not (0)
     for (int i = 0; i < runs; ++i) {
-      auto start = std::chrono::steady_clock::now();
-      complete = complete && transfer(url) == size;
-      times.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count());
+      for (std::size_t k = 0; k < kinds; ++k) {
+        auto start = std::chrono::steady_clock::now();
+        if (transfers[k](url) != size) result[2 * k + 1] = 0.0;
+        times[k].push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+      }
     }
-    std::sort(times.begin(), times.end());
-    double result[2] = {times[times.size() / 2], complete ? 1.0 : 0.0};
-    (void)!::write(pipeFds[1], result, sizeof result);
+    for (std::size_t k = 0; k < kinds; ++k) {
+      std::sort(times[k].begin(), times[k].end());
+      result[2 * k] = times[k][times[k].size() / 2];
+    }
+    (void)!::write(pipeFds[1], result.data(), result.size() * sizeof(double));
     ::_exit(0);
   }
   ::close(pipeFds[1]);
-  double result[2] = {0, 0};
-  (void)!::read(pipeFds[0], result, sizeof result);
+  std::vector<double> result(2 * kinds, 0.0);
+  (void)!::read(pipeFds[0], result.data(), result.size() * sizeof(double));
   ::close(pipeFds[0]);
   int status = 0;
   rusage usage{};
   ::wait4(child, &status, 0, &usage);
-  return {result[0], static_cast<double>(usage.ru_maxrss) / 1024.0, result[1] == 1.0};
+  std::vector<Measurement> measurements(kinds);
+  for (std::size_t k = 0; k < kinds; ++k) {
+    measurements[k] = {result[2 * k], static_cast<double>(usage.ru_maxrss) / 1024.0,
+                       result[2 * k + 1] == 1.0};
+  }
+  return measurements;
 }
 
 }  // namespace
@@ -163,11 +177,12 @@ int main() {
     ::close(listener);
     const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/b";
     const int runs = row.mb == 1 ? 31 : 5;
-    // Times over several transfers; peak memory of a process that makes a single one.
-    Measurement ours = Measure(OurFetch, url, size, runs);
-    Measurement plain = Measure(PlainCurl, url, size, runs);
-    ours.peakMb = Measure(OurFetch, url, size, 1).peakMb;
-    plain.peakMb = Measure(PlainCurl, url, size, 1).peakMb;
+    // Times over several rounds of both; peak memory of a process that makes a single transfer.
+    const std::vector<Measurement> times = Measure({OurFetch, PlainCurl}, url, size, runs);
+    Measurement ours = times[0];
+    Measurement plain = times[1];
+    ours.peakMb = Measure({OurFetch}, url, size, 1)[0].peakMb;
+    plain.peakMb = Measure({PlainCurl}, url, size, 1)[0].peakMb;
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
     std::printf("%-15s %12.2f %12.2f %6.2fx %9.1f MB %9.1f MB %9.1f MB%s\n", row.label,
