@@ -7,6 +7,7 @@
 #
 # usage: desktop-session e2e_test.sh ZORVANE MARKETPLACE ARTIFACT_FOLDER
 set -euo pipefail
+# shellcheck source=../../scripts/desktop-lib
 source "$(dirname "$0")/../../scripts/desktop-lib"
 app=$1 simulator=$2 artifacts=$3
 work=$(mktemp -d)
