@@ -3,6 +3,7 @@
 // repeated reads of the page text (a shared value: no byte copy).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 
 #include "text/text.h"
@@ -49,17 +50,25 @@ void BM_FindPageCount(benchmark::State& state) {
 }
 BENCHMARK(BM_FindPageCount)->Unit(benchmark::kMicrosecond);
 
-void BM_JoinBodyFrom512BytePieces(benchmark::State& state) {
-  const Bytes piece(std::string(512, 'x'));
+// A body read as the fetch routine reads it: 512-byte pieces written straight into the
+// builder's room, then handed out as one value.
+void BM_GatherBodyFrom512BytePieces(benchmark::State& state) {
+  const std::string piece(512, 'x');
   const auto pieces = state.range(0) / 512;
   for (auto _ : state) {
-    Bytes body;
-    for (std::int64_t i = 0; i < pieces; ++i) body = JoinBytes({std::move(body), piece});
-    benchmark::DoNotOptimize(body);
+    BytesBuilder gathered;
+    for (std::int64_t i = 0; i < pieces; ++i) {
+      std::memcpy(gathered.Room(512), piece.data(), piece.size());
+      gathered.Commit(512);
+    }
+    benchmark::DoNotOptimize(gathered.Finish());
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_JoinBodyFrom512BytePieces)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GatherBodyFrom512BytePieces)
+    ->Arg(1 << 20)
+    ->Arg(64 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zorvane

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+#include "text/fatal_error.h"
+
 namespace zorvane::platform {
 namespace {
 
@@ -104,7 +106,8 @@ bool DecodeWithIcu(UConverter* converter, std::string_view bytes, std::u16string
   return true;
 }
 
-std::optional<std::u16string> Decode(UINT codePage, std::string_view bytes) {
+// The units are working storage: running out of it ends the program, as it does for values.
+std::optional<std::u16string> Decode(UINT codePage, std::string_view bytes) try {
   UConverter* converter = ConverterFor(codePage);
   if (converter == nullptr || bytes.size() > INT32_MAX / 2) return std::nullopt;
   static constexpr UChar kReplacement = 0xFFFD;
@@ -138,10 +141,13 @@ std::optional<std::u16string> Decode(UINT codePage, std::string_view bytes) {
     i = k;
   }
   return units;
+} catch (const std::bad_alloc&) {
+  OutOfStorage((bytes.size() + 1) * sizeof(char16_t));
 }
 
+// The bytes are working storage, as the units of Decode are.
 std::optional<std::string> Encode(UINT codePage, std::u16string_view units,
-                                  FromUnicodeDefault& substitute) {
+                                  FromUnicodeDefault& substitute) try {
   UConverter* converter = ConverterFor(codePage);
   if (converter == nullptr || units.size() > INT32_MAX / 4) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
@@ -161,6 +167,8 @@ std::optional<std::string> Encode(UINT codePage, std::u16string_view units,
   if (U_FAILURE(status)) return std::nullopt;
   bytes.resize(static_cast<std::size_t>(written));
   return bytes;
+} catch (const std::bad_alloc&) {
+  OutOfStorage(units.size() * 3 + 1);
 }
 
 // The default character as Windows takes it: the first character of the given text, a single

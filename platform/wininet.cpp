@@ -20,6 +20,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/cookie_line.h"
+#include "platform/request_lines.h"
+#include "text/fatal_error.h"
+
 namespace zorvane::platform {
 namespace {
 
@@ -59,23 +64,6 @@ thread_local DWORD lastError = ERROR_SUCCESS;
 BOOL Fail(DWORD error) {
   lastError = error;
   return 0;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 // --- Process-wide state ----------------------------------------------------------------------
@@ -138,8 +126,7 @@ std::atomic<long> defaultReceiveTimeoutMs{30'000};
 
 struct Session {
   std::string agent;
-  std::string httpProxy;   // "http://host:port", or empty: direct
-  std::string httpsProxy;  // likewise, for https addresses (through a CONNECT tunnel)
+  ProxySettings proxies;  // both empty: direct
   long connectTimeoutMs = defaultConnectTimeoutMs.load();
   long receiveTimeoutMs = defaultReceiveTimeoutMs.load();
 };
@@ -147,6 +134,8 @@ struct Session {
 struct Transfer;
 
 enum class Kind { kInternet, kConnection, kRequest };
+
+constexpr int kMostRedirects = 10;  // followed for one send
 
 }  // namespace
 
@@ -188,29 +177,35 @@ struct Transfer {
   bool followRedirects = true;
   bool cookies = true;
 
+  // What HttpSendRequestA was given.
+  std::vector<std::string> lines;  // the caller's header lines
+  std::string body;
+
   // The curl side; the multi handle outlives the easy one (see ~Transfer).
   Multi multi;
   Easy easy;
-  Slist headerEdits;
+  Slist headers;  // of the current hop: libcurl's own lines switched off, then the caller's
   Slist connectTo;
-  std::string userAgentField;
-  std::string body;
   bool attached = false;
+
+  // The server the caller named; a redirect elsewhere loses the Authorization and Cookie lines.
+  std::string firstScheme, firstHost;
+  long firstPort = 0;
 
   // The current exchange (one per redirect hop).
   std::string scheme, host;  // host as written in the URL (IPv6 in brackets)
   long port = 0;
   std::string hopTarget;  // what goes into the request line
-  bool sent = false;      // HttpSendRequestA succeeded: a final response's headers are here
+  bool sent = false;      // a response's headers are here, and its body can be read
   bool connected = false;
+  bool newResponse = true;  // the next header line is a status line
   bool headersComplete = false;
   bool discarding = false;  // reading a redirect's body to the end, for nothing
   bool paused = false;
   bool done = false;
   CURLcode result = CURLE_OK;
-  long status = 0;
-  std::string rawHeaders;  // of the newest response: "status\r\nline\r\n...\r\n"
-  std::string location;
+  long status = 0;             // libcurl's CURLINFO_RESPONSE_CODE once the headers are complete
+  std::string rawHeaders;      // of the newest response: "status\r\nline\r\n...\r\n"
   std::uint64_t received = 0;  // header and body bytes taken, for the receive time-out
 
   // The body piece that waits to be read.
@@ -230,36 +225,43 @@ InternetHandle::~InternetHandle() = default;
 namespace {
 
 // --- libcurl callbacks -----------------------------------------------------------------------
+// No exception may cross libcurl: running out of storage in a callback is the fatal error.
+
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
-  std::size_t bytes = size * count;
+  const std::size_t bytes = size * count;
   std::string_view line(data, bytes);
   t.received += bytes;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (StartsWithIgnoringCase(line, "HTTP/")) {
-    // A new response begins (after a 1xx one, or the next hop): only the newest one counts.
-    t.rawHeaders.assign(line).append("\r\n");
-    t.location.clear();
-    t.headersComplete = false;
-    std::size_t space = line.find(' ');
-    t.status = space == std::string_view::npos
-                   ? 0
-                   : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
-  } else if (t.headersComplete) {
-    // Trailers after a chunked body: not part of the response headers.
-  } else if (line.empty()) {
-    t.rawHeaders.append("\r\n");
-    t.headersComplete = t.status >= 200;
-  } else {
-    t.rawHeaders.append(line).append("\r\n");
-    if (StartsWithIgnoringCase(line, "Location:")) t.location = Trim(line.substr(9));
+  try {
+    if (t.newResponse) {
+      // The status line of a new response (after a 1xx one, or at the next hop): only the
+      // newest response counts.
+      t.rawHeaders.assign(line).append("\r\n");
+      t.newResponse = false;
+      t.headersComplete = false;
+    } else if (t.headersComplete) {
+      // Trailers after a chunked body: not part of the response headers.
+    } else if (line.empty()) {
+      t.rawHeaders.append("\r\n");
+      long status = 0;
+      curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+      t.status = status;
+      // A 1xx response is followed by another one; any other is the response.
+      t.headersComplete = status >= 200 || status < 100;
+      t.newResponse = !t.headersComplete;
+    } else {
+      t.rawHeaders.append(line).append("\r\n");
+    }
+  } catch (const std::bad_alloc&) {
+    OutOfStorage(t.rawHeaders.size() + bytes);
   }
   return bytes;
 }
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
-  std::size_t bytes = size * count;
+  const std::size_t bytes = size * count;
   if (t.discarding) {
     t.received += bytes;
     return bytes;
@@ -270,7 +272,11 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     return CURL_WRITEFUNC_PAUSE;
   }
   t.received += bytes;
-  t.piece.assign(data, bytes);
+  try {
+    t.piece.assign(data, bytes);
+  } catch (const std::bad_alloc&) {
+    OutOfStorage(bytes);
+  }
   t.pieceRead = 0;
   return bytes;
 }
@@ -384,12 +390,33 @@ bool IsDefaultPort(std::string_view scheme, long port) {
 
 std::string Origin(const Transfer& t) {
   std::string origin = t.scheme + "://" + t.host;
-  if (!IsDefaultPort(t.scheme, t.port)) origin += ":" + std::to_string(t.port);
+  if (!IsDefaultPort(t.scheme, t.port)) origin.append(":").append(std::to_string(t.port));
   return origin;
 }
 
 const std::string& ProxyFor(const Session& session, std::string_view scheme) {
-  return scheme == "https" ? session.httpsProxy : session.httpProxy;
+  return scheme == "https" ? session.proxies.https : session.proxies.http;
+}
+
+// The header list of the current hop: libcurl's own lines that the request must not carry
+// switched off, then the caller's lines, without Authorization and Cookie on a hop to another
+// server than the caller named (libcurl's own rule for the redirects it follows: scheme, host
+// and port must all be the same).
+bool SetHopHeaders(Transfer& t) {
+  Slist list;
+  bool ok = Append(list, "Accept:") && Append(list, "Expect:") && Append(list, "Content-Type:") &&
+            Append(list, "Proxy-Connection:") && Append(list, "Transfer-Encoding:");
+  if (t.body.empty()) ok = ok && Append(list, "Content-Length:");
+  const bool sameServer =
+      t.scheme == t.firstScheme && t.port == t.firstPort && EqualsIgnoringCase(t.host, t.firstHost);
+  for (const std::string& line : sameServer ? t.lines : LinesForAnotherHost(t.lines)) {
+    ok = ok && Append(list, line);
+  }
+  if (!ok || curl_easy_setopt(t.easy.get(), CURLOPT_HTTPHEADER, list.get()) != CURLE_OK) {
+    return false;
+  }
+  t.headers = std::move(list);
+  return true;
 }
 
 // Starts the exchange of the current hop (scheme, host, port, hopTarget).
@@ -400,8 +427,9 @@ bool StartHop(Transfer& t, const Session& session) {
   // direct connection take the object alone.
   std::string requestTarget =
       !proxy.empty() && t.scheme == "http" ? Origin(t) + t.hopTarget : t.hopTarget;
-  // libcurl matches and defaults cookie paths by the path of this address, so it carries the
-  // object's path and query when libcurl can read them; the request line is the target above.
+  // libcurl matches and defaults cookie paths by the path of this address, and resolves a
+  // redirect's Location against it, so it carries the object's path and query when libcurl can
+  // read them; the request line is the target above.
   std::string base = t.scheme + "://" + t.host + ":" + std::to_string(t.port);
   std::string url = base + t.hopTarget.substr(0, t.hopTarget.find('#'));
   if (Url check(curl_url());
@@ -410,11 +438,11 @@ bool StartHop(Transfer& t, const Session& session) {
     url = base + "/";
   }
   t.connected = false;
+  t.newResponse = true;
   t.headersComplete = false;
   t.discarding = false;
   t.status = 0;
-  t.location.clear();
-  if (curl_easy_setopt(e, CURLOPT_URL, url.c_str()) != CURLE_OK ||
+  if (!SetHopHeaders(t) || curl_easy_setopt(e, CURLOPT_URL, url.c_str()) != CURLE_OK ||
       curl_easy_setopt(e, CURLOPT_REQUEST_TARGET, requestTarget.c_str()) != CURLE_OK ||
       curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str()) != CURLE_OK) {
     return false;
@@ -424,20 +452,28 @@ bool StartHop(Transfer& t, const Session& session) {
   return true;
 }
 
-// The next hop of a redirect: the Location resolved against the current address.
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Whether the response that has just arrived is a redirect to follow: a GET or HEAD, a
+// redirect status and a Location line (libcurl's own reading of the headers).
+bool IsFollowedRedirect(const Transfer& t) {
+  curl_header* location = nullptr;
+  return t.followRedirects && (t.verb == "GET" || t.verb == "HEAD") && IsRedirect(t.status) &&
+         curl_easy_header(t.easy.get(), "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK;
+}
+
+// The next hop of a redirect, once its response has ended: the address that libcurl resolved
+// from the Location line against the current one (CURLINFO_REDIRECT_URL). False when there is
+// none to follow (another scheme than http and https, or no address libcurl could read).
 bool NextHop(Transfer& t) {
+  char* next = nullptr;
+  if (curl_easy_getinfo(t.easy.get(), CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) {
+    return false;
+  }
   Url url(curl_url());
-  if (!url) return false;
-  std::string base = t.scheme + "://" + t.host + ":" + std::to_string(t.port);
-  std::string current = base + t.hopTarget.substr(0, t.hopTarget.find('#'));
-  if (curl_url_set(url.get(), CURLUPART_URL, current.c_str(), 0) != CURLUE_OK &&
-      curl_url_set(url.get(), CURLUPART_URL, (base + "/").c_str(), 0) != CURLUE_OK) {
-    return false;
-  }
-  if (curl_url_set(url.get(), CURLUPART_URL, t.location.c_str(),
-                   CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK) {
-    return false;
-  }
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, next, 0) != CURLUE_OK) return false;
   auto part = [&](CURLUPart which, unsigned flags) -> std::string {
     char* value = nullptr;
     if (curl_url_get(url.get(), which, &value, flags) != CURLUE_OK) return {};
@@ -456,84 +492,6 @@ bool NextHop(Transfer& t) {
   t.port = std::strtol(port.c_str(), nullptr, 10);
   t.hopTarget = SafeTarget(path.empty() ? "/" : path) + (query.empty() ? "" : "?" + query);
   return true;
-}
-
-bool IsFollowedRedirect(const Transfer& t) {
-  bool redirect =
-      t.status == 301 || t.status == 302 || t.status == 303 || t.status == 307 || t.status == 308;
-  return redirect && !t.location.empty() && t.followRedirects &&
-         (t.verb == "GET" || t.verb == "HEAD");
-}
-
-// --- Proxy list ------------------------------------------------------------------------------
-// "host:port" or "http://host:port" as a libcurl proxy address; port 80 when none.
-std::string ProxyAddress(std::string_view entry) {
-  if (StartsWithIgnoringCase(entry, "http://")) entry.remove_prefix(7);
-  while (!entry.empty() && entry.back() == '/') entry.remove_suffix(1);
-  if (entry.empty()) return {};
-  std::size_t close = entry.rfind(']');
-  std::size_t colon = entry.rfind(':');
-  bool hasPort =
-      colon != std::string_view::npos && (close == std::string_view::npos || colon > close);
-  return "http://" + std::string(entry) + (hasPort ? "" : ":80");
-}
-
-void ParseProxyList(std::string_view list, Session& session) {
-  std::string normal;  // spaces right after "=" dropped, so "http= host:port" is one entry
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    normal += list[i];
-    if (list[i] == '=') {
-      while (i + 1 < list.size() && (list[i + 1] == ' ' || list[i + 1] == '\t')) ++i;
-    }
-  }
-  std::string_view rest = normal;
-  while (!rest.empty()) {
-    std::size_t end = rest.find_first_of(" \t;");
-    std::string_view entry = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (entry.empty()) continue;
-    std::size_t eq = entry.find('=');
-    if (eq == std::string_view::npos) {
-      std::string address = ProxyAddress(entry);
-      if (session.httpProxy.empty()) session.httpProxy = address;
-      if (session.httpsProxy.empty()) session.httpsProxy = address;
-    } else if (EqualsIgnoringCase(entry.substr(0, eq), "http")) {
-      session.httpProxy = ProxyAddress(entry.substr(eq + 1));
-    } else if (EqualsIgnoringCase(entry.substr(0, eq), "https")) {
-      session.httpsProxy = ProxyAddress(entry.substr(eq + 1));
-    }
-  }
-}
-
-// The caller's header block as lines without their line ends; empty lines dropped (an empty
-// line would end the header section early).
-std::vector<std::string_view> HeaderLines(std::string_view block) {
-  std::vector<std::string_view> lines;
-  while (!block.empty()) {
-    std::size_t lf = block.find('\n');
-    std::string_view line = block.substr(0, lf);
-    block = lf == std::string_view::npos ? std::string_view() : block.substr(lf + 1);
-    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // A lone CR would end the line for some servers: no line may carry one.
-    if (line.find('\r') != std::string_view::npos) continue;
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
-bool HasHeader(const std::vector<std::string_view>& lines, std::string_view name) {
-  return std::any_of(lines.begin(), lines.end(), [&](std::string_view line) {
-    return StartsWithIgnoringCase(line, name) && line.size() > name.size() &&
-           line[name.size()] == ':';
-  });
-}
-
-// --- Cookies ---------------------------------------------------------------------------------
-// A host matches a cookie domain when it is that domain or one of its subdomains.
-bool DomainMatches(std::string_view host, std::string_view domain) {
-  if (EqualsIgnoringCase(host, domain)) return true;
-  return host.size() > domain.size() + 1 && host[host.size() - domain.size() - 1] == '.' &&
-         EqualsIgnoringCase(host.substr(host.size() - domain.size()), domain);
 }
 
 }  // namespace
@@ -557,8 +515,8 @@ HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy, 
   handle->kind = Kind::kInternet;
   handle->session.agent = agent ? agent : "";
   if (accessType == INTERNET_OPEN_TYPE_PROXY) {
-    ParseProxyList(proxy ? proxy : "", handle->session);
-    if (handle->session.httpProxy.empty() && handle->session.httpsProxy.empty()) {
+    handle->session.proxies = ParseProxyList(proxy ? proxy : "");
+    if (handle->session.proxies.http.empty() && handle->session.proxies.https.empty()) {
       Fail(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
@@ -613,7 +571,7 @@ HINTERNET InternetConnectA(HINTERNET internet, const char* server, INTERNET_PORT
   handle->session = parent->session;
   // A bare IPv6 address is written in brackets in the URL and the Host line.
   bool bareIpv6 = name.find(':') != std::string_view::npos && name.front() != '[';
-  handle->server = bareIpv6 ? "[" + std::string(name) + "]" : std::string(name);
+  handle->server = bareIpv6 ? std::string("[").append(name).append("]") : std::string(name);
   handle->port = port;
   lastError = ERROR_SUCCESS;
   return Register(std::move(handle));
@@ -658,16 +616,21 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, const char* verb, const char* o
 //   GET /s?q=a#top HTTP/1.1\r\n
 //   Host: host:8080\r\n                          (":port" only when not 80, or 443 for https)
 //   User-Agent: <agent of InternetOpenA>\r\n     (no line when the agent is empty)
+//   Cookie: name=value; other=value\r\n          (only when the store holds cookies for it)
 //   Accept: */*\r\n                              (the caller's block, line by line, as given)
 //   Referer: http://host:8080/s?q=a#top\r\n
-//   Cookie: name=value; other=value\r\n           (only when the store holds cookies for it)
 //   \r\n
 //
 // and, for a POST with a body, the body right after the empty line; when the caller's block has
-// no Content-Length line, "Content-Length: n\r\n" follows the Cookie line. libcurl adds no line
-// of its own: its Accept, Expect, Content-Type and Proxy-Connection lines are switched off.
-// libcurl writes its Cookie line before its custom header lines, so the caller's block rides on
-// the User-Agent line, which libcurl writes before the cookies.
+// no Content-Length line, "Content-Length: n\r\n" follows the caller's lines. The caller's
+// lines are libcurl's custom header lines (CURLOPT_HTTPHEADER); a caller's Host line takes the
+// place of libcurl's. libcurl adds no line of its own: its Accept, Expect, Content-Type,
+// Transfer-Encoding and Proxy-Connection lines are switched off, and its Content-Length line
+// when there is no body.
+// Through a proxy, an http request goes to the proxy whole, as above with the whole address in
+// the request line. An https request goes through a CONNECT tunnel, and the proxy sees only
+// the CONNECT request: its Host, User-Agent and Proxy-Connection lines, never a line of the
+// caller's (libcurl's separate proxy headers, CURLHEADER_SEPARATE, with none of ours).
 BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLength, const void* body,
                       DWORD bodyLength) {
   InternetHandle* handle = Find(request, Kind::kRequest);
@@ -678,6 +641,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
   // A second send on the same handle starts afresh.
   Detach(t);
   t.easy.reset();
+  t.headers.reset();
   t.sent = t.done = t.paused = false;
   t.result = CURLE_OK;
   t.rawHeaders.clear();
@@ -692,28 +656,10 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
     block = headersLength == static_cast<DWORD>(-1) ? std::string_view(headers)
                                                     : std::string_view(headers, headersLength);
   }
-  std::vector<std::string_view> lines = HeaderLines(block);
+  t.lines = HeaderLines(block);
   t.body.assign(body ? static_cast<const char*>(body) : "", body ? bodyLength : 0);
-
-  t.headerEdits.reset();
-  bool ok = Append(t.headerEdits, "Accept:") && Append(t.headerEdits, "Expect:") &&
-            Append(t.headerEdits, "Content-Type:") && Append(t.headerEdits, "Proxy-Connection:") &&
-            Append(t.headerEdits, "Transfer-Encoding:");
-  if (HasHeader(lines, "Host")) ok = ok && Append(t.headerEdits, "Host:");
-  if (HasHeader(lines, "Content-Length") || t.body.empty()) {
-    ok = ok && Append(t.headerEdits, "Content-Length:");
-  }
-  // Without an agent there is no User-Agent line to carry the block: it goes out as libcurl's
-  // custom lines, after the Cookie line.
-  t.userAgentField = session.agent;
-  for (std::string_view line : lines) {
-    if (session.agent.empty()) {
-      ok = ok && Append(t.headerEdits, std::string(line));
-    } else {
-      t.userAgentField.append("\r\n").append(line);
-    }
-  }
   t.connectTo.reset();
+  bool ok = true;
   for (const std::string& entry : ConnectToEntries()) ok = ok && Append(t.connectTo, entry);
   if (!ok) return Fail(ERROR_NOT_ENOUGH_MEMORY);
 
@@ -730,8 +676,8 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
   opt(CURLOPT_NOPROXY, "");         // no environment proxy setting either
   opt(CURLOPT_CONNECTTIMEOUT_MS, session.connectTimeoutMs);
   opt(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  opt(CURLOPT_HTTPHEADER, t.headerEdits.get());
-  if (!t.userAgentField.empty()) opt(CURLOPT_USERAGENT, t.userAgentField.c_str());
+  opt(CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);  // the header list goes to the server alone
+  if (!session.agent.empty()) opt(CURLOPT_USERAGENT, session.agent.c_str());
   if (t.connectTo) opt(CURLOPT_CONNECT_TO, t.connectTo.get());
   if (t.cookies) {
     CURLSH* store = CookieStore();
@@ -759,11 +705,12 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
   }
   if (!set) return Fail(ERROR_NOT_ENOUGH_MEMORY);
 
-  t.scheme = t.secure ? "https" : "http";
-  t.host = handle->server;
-  t.port = handle->port != INTERNET_INVALID_PORT_NUMBER
-               ? handle->port
-               : (t.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
+  t.scheme = t.firstScheme = t.secure ? "https" : "http";
+  t.host = t.firstHost = handle->server;
+  t.port = t.firstPort =
+      handle->port != INTERNET_INVALID_PORT_NUMBER
+          ? handle->port
+          : (t.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
   t.hopTarget = t.target;
   for (int hop = 0;; ++hop) {
     if (!StartHop(t, session)) return Fail(ERROR_INTERNET_INVALID_URL);
@@ -774,9 +721,9 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
       return Fail(ErrorFor(t.result == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : t.result));
     }
     if (!IsFollowedRedirect(t)) break;
-    if (hop == 10) {
-      Detach(t);
-      t.done = true;
+    if (hop == kMostRedirects) {
+      // The last redirect is the answer: its headers and body can be read.
+      t.sent = true;
       return Fail(ERROR_INTERNET_TOO_MANY_REDIRECTS);
     }
     t.discarding = true;
@@ -788,10 +735,11 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
     t.pieceRead = 0;
     Pump(t, session, [] { return false; });
     Detach(t);
+    const bool followed = t.result == CURLE_OK && NextHop(t);
     t.done = false;
     t.result = CURLE_OK;
-    if (!NextHop(t)) {
-      // An address that cannot be followed: the redirect itself is the answer.
+    if (!followed) {
+      // A redirect that cannot be followed: it is itself the answer (its body is gone).
       t.done = true;
       break;
     }
@@ -843,19 +791,12 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* len
   if (level == HTTP_QUERY_STATUS_CODE) {
     answer = std::to_string(t.status);
   } else if (level == HTTP_QUERY_CONTENT_LENGTH) {
-    // The value of the final response's Content-Length line, when it has one.
-    std::string_view rest = t.rawHeaders;
-    bool found = false;
-    while (!rest.empty() && !found) {
-      std::size_t end = rest.find("\r\n");
-      std::string_view line = rest.substr(0, end);
-      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
-      if (StartsWithIgnoringCase(line, "Content-Length:")) {
-        answer = Trim(line.substr(15));
-        found = true;
-      }
-    }
-    if (!found) return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+    // The length the response announced, as libcurl read it; -1 when it announced none (or
+    // one that libcurl does not go by: beside chunked transfer coding, for one).
+    curl_off_t announced = -1;
+    curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced < 0) return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+    answer = std::to_string(announced);
   } else if (infoLevel == HTTP_QUERY_RAW_HEADERS_CRLF) {
     answer = t.rawHeaders;
   } else {
@@ -917,72 +858,10 @@ BOOL InternetSetCookieA(const char* url, const char* name, const char* data) {
   std::string host = hostText.get();
   if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
 
-  std::string_view text = data;
-  std::size_t semicolon = text.find(';');
-  std::string_view pair = text.substr(0, semicolon);
-  std::string_view attributes =
-      semicolon == std::string_view::npos ? std::string_view() : text.substr(semicolon + 1);
-  std::string_view cookieName, value;
-  if (name && *name) {
-    cookieName = Trim(name);
-    value = Trim(pair);
-  } else if (std::size_t eq = pair.find('='); eq != std::string_view::npos) {
-    cookieName = Trim(pair.substr(0, eq));
-    value = Trim(pair.substr(eq + 1));
-  } else {
-    cookieName = Trim(pair);
-  }
-  auto unsafe = [](std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-  };
-  if (cookieName.empty() || unsafe(cookieName) || unsafe(value) ||
-      cookieName.find_first_of("=;") != std::string_view::npos) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
-
-  std::string domain = host;
-  bool subdomains = false;
-  std::string path = "/";
-  curl_off_t expires = 0;  // 0: for the life of the process
-  bool secure = false;
-  bool maxAgeSeen = false;
-  while (!attributes.empty()) {
-    std::size_t end = attributes.find(';');
-    std::string_view attribute = Trim(attributes.substr(0, end));
-    attributes = end == std::string_view::npos ? std::string_view() : attributes.substr(end + 1);
-    std::size_t eq = attribute.find('=');
-    std::string_view key = Trim(attribute.substr(0, eq));
-    std::string_view argument =
-        eq == std::string_view::npos ? std::string_view() : Trim(attribute.substr(eq + 1));
-    if (EqualsIgnoringCase(key, "path")) {
-      if (!argument.empty() && argument.front() == '/' && !unsafe(argument)) path = argument;
-    } else if (EqualsIgnoringCase(key, "domain")) {
-      while (!argument.empty() && argument.front() == '.') argument.remove_prefix(1);
-      if (argument.empty()) continue;
-      // A cookie for a domain that is not the host's own or a parent of it is refused.
-      if (!DomainMatches(host, argument)) return Fail(ERROR_INVALID_PARAMETER);
-      domain = argument;
-      subdomains = true;
-    } else if (EqualsIgnoringCase(key, "expires") && !maxAgeSeen) {
-      time_t when = curl_getdate(std::string(argument).c_str(), nullptr);
-      if (when != -1) expires = when <= 0 ? 1 : when;
-    } else if (EqualsIgnoringCase(key, "max-age")) {
-      char* end2 = nullptr;
-      std::string digits(argument);
-      long long seconds = std::strtoll(digits.c_str(), &end2, 10);
-      if (digits.empty() || *end2 != '\0') continue;
-      maxAgeSeen = true;
-      expires = seconds <= 0 ? 1 : static_cast<curl_off_t>(std::time(nullptr)) + seconds;
-    } else if (EqualsIgnoringCase(key, "secure")) {
-      secure = true;
-    }
-  }
-
-  // libcurl's cookie-file line: domain, subdomains too, path, secure only, expiry (0: session;
-  // a time past removes a stored cookie of that name, domain and path), name, value.
-  std::string line = domain + "\t" + (subdomains ? "TRUE" : "FALSE") + "\t" + path + "\t" +
-                     (secure ? "TRUE" : "FALSE") + "\t" + std::to_string(expires) + "\t" +
-                     std::string(cookieName) + "\t" + std::string(value);
+  const std::optional<CookieRecord> cookie =
+      ParseCookieLine(host, name ? name : "", data, static_cast<std::int64_t>(std::time(nullptr)));
+  if (!cookie) return Fail(ERROR_INVALID_PARAMETER);
+  const std::string line = CookieFileLine(*cookie);
   Easy easy(curl_easy_init());
   CURLSH* store = CookieStore();
   if (!easy || !store) return Fail(ERROR_NOT_ENOUGH_MEMORY);

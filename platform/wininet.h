@@ -94,10 +94,14 @@ inline constexpr DWORD ERROR_INTERNET_TOO_MANY_REDIRECTS = 12156;
                                          const char* const* acceptTypes, DWORD flags,
                                          std::uintptr_t context);
 // Sends the request once and waits for the response headers. `headers` is the caller's block of
-// lines (each ended by "\r\n"; a missing last line end is supplied; `headersLength` -1: up to the
-// NUL); `body` the request body. See wininet.cpp for the exact bytes sent. A GET or HEAD answered
-// by a redirect (301, 302, 303, 307, 308 with a Location) is followed, up to 10 times, with the
-// same header block. TRUE once a final response's headers have arrived.
+// lines (each ended by "\r\n"; a missing last line end is supplied; a line holding a control
+// byte other than tab is dropped; `headersLength` -1: up to the NUL); `body` the request body.
+// See wininet.cpp for the exact bytes sent. A GET or HEAD answered by a redirect (301, 302,
+// 303, 307, 308 with a Location) is followed, up to 10 times, with the same header block, but
+// for its Authorization and Cookie lines, which go only to the scheme, host and port the
+// caller named. TRUE once a final response's headers have arrived. Past the tenth redirect,
+// FALSE with ERROR_INTERNET_TOO_MANY_REDIRECTS, and that last redirect is the response whose
+// headers and body can be read.
 BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLength, const void* body,
                       DWORD bodyLength);
 // Copies up to `size` bytes of the body as they arrive, waiting only while none are ready.
@@ -107,9 +111,10 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read);
 // HTTP_QUERY_RAW_HEADERS_CRLF: the final response's status line and header lines, each ended by
 // "\r\n", then "\r\n", then a NUL. *length in: the buffer size in bytes; out: the bytes written
 // without the NUL, or, when the buffer is too small (FALSE, ERROR_INSUFFICIENT_BUFFER), the size
-// needed with the NUL. HTTP_QUERY_STATUS_CODE and HTTP_QUERY_CONTENT_LENGTH (FALSE with
-// ERROR_HTTP_HEADER_NOT_FOUND when the response has none): the value as text, or as a DWORD
-// with HTTP_QUERY_FLAG_NUMBER. `index` must be absent.
+// needed with the NUL. HTTP_QUERY_STATUS_CODE and HTTP_QUERY_CONTENT_LENGTH (the length that
+// the response announced and libcurl goes by; FALSE with ERROR_HTTP_HEADER_NOT_FOUND when
+// there is none): the value as text, or as a DWORD with HTTP_QUERY_FLAG_NUMBER. `index` must
+// be absent.
 BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* length, DWORD* index);
 // Only the two time-outs above: on an internet handle, for handles made from it afterwards;
 // without a handle (nullptr), for internet handles opened afterwards in the whole process.
@@ -121,8 +126,11 @@ BOOL InternetCloseHandle(HINTERNET handle);
 // "name=value" (or holds no "=": then the whole value is the name, with an empty value). After
 // the first ";" come attributes: path (default "/"), domain (the host or a parent of it: then
 // sent to its subdomains too), expires (an HTTP date; a date past deletes the cookie), max-age
-// and secure; others are ignored. Without expires and max-age the cookie lives as long as the
-// process. Every later request to a matching host and path carries it in its Cookie line.
+// (seconds; 0 or less deletes it; it outranks expires) and secure; others are ignored (see
+// cookie_line.h). Without expires and max-age the cookie lives as long as the process. Every
+// later request to a matching host and path carries it in its Cookie line. FALSE with
+// ERROR_INVALID_PARAMETER for a cookie no store may hold: no name, a control byte in the name
+// or value, a domain that is not the host's own or a parent of it.
 BOOL InternetSetCookieA(const char* url, const char* name, const char* data);
 
 }  // namespace zorvane::platform

@@ -1,16 +1,29 @@
 #include "text/fatal_error.h"
 
+#include <unistd.h>
+
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 
 namespace zorvane {
 namespace {
 
+// write(2), not stdio: nothing on this path may ask for storage.
+void WriteToStandardError(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 void ReportToStandardError(std::string_view description) {
-  std::fprintf(stderr, "zorvane: fatal error: %.*s\n", static_cast<int>(description.size()),
-               description.data());
-  std::fflush(stderr);
+  WriteToStandardError("zorvane: fatal error: ");
+  WriteToStandardError(description);
+  WriteToStandardError("\n");
 }
 
 std::atomic<FatalErrorReporter> reporter{&ReportToStandardError};
@@ -18,10 +31,25 @@ std::atomic<FatalErrorReporter> reporter{&ReportToStandardError};
 }  // namespace
 
 void FatalError(std::string_view description) {
-  reporter.load()(description);
+  try {
+    reporter.load()(description);
+  } catch (...) {
+    // The reporter could not show it (an error box needs storage, for one): the plain message.
+    ReportToStandardError(description);
+  }
   // _Exit, not exit: the failure may have struck in the middle of anything, so no exit
   // clean-up or static destructor runs. -1 reaches the shell as 255.
   std::_Exit(-1);
+}
+
+void OutOfStorage(std::size_t bytes) {
+  constexpr std::string_view kBefore = "out of storage: ";
+  constexpr std::string_view kAfter = " bytes could not be allocated";
+  char message[kBefore.size() + 20 + kAfter.size()];  // 20 digits hold any std::size_t
+  char* at = message + kBefore.copy(message, kBefore.size());
+  at = std::to_chars(at, at + 20, bytes).ptr;
+  at += kAfter.copy(at, kAfter.size());
+  FatalError(std::string_view(message, static_cast<std::size_t>(at - message)));
 }
 
 void SetFatalErrorReporter(FatalErrorReporter newReporter) {

@@ -3,9 +3,9 @@
 #include <string.h>  // memrchr
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -18,10 +18,6 @@ namespace zorvane {
 // --- Storage ---------------------------------------------------------------------------------
 
 namespace {
-
-[[noreturn]] void OutOfStorage(std::size_t bytes) {
-  FatalError("out of storage: " + std::to_string(bytes) + " bytes could not be allocated");
-}
 
 // Every value's bytes come from here; running out of storage is fatal.
 std::shared_ptr<char[]> AllocateChars(std::size_t n) {
@@ -106,79 +102,97 @@ Text TextBuilder::Finish() {
   return result;
 }
 
-// A block of bytes that values share. `filled` only ever grows: a join claims the bytes after
-// it for itself, so no byte a value can see is written twice.
-struct Bytes::Block {
-  explicit Block(std::size_t n) : data(static_cast<char*>(std::malloc(n ? n : 1))), capacity(n) {
-    if (data == nullptr) OutOfStorage(n);
-  }
-  ~Block() { std::free(data); }
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
-
-  // Grows the storage to `n` bytes; only while no value but the caller's refers to the block.
-  // realloc moves a large block by remapping its pages, so a body grown piece by piece is never
-  // held twice in memory.
-  void Grow(std::size_t n) {
-    char* grown = static_cast<char*>(std::realloc(data, n));
-    if (grown == nullptr) OutOfStorage(n);
-    data = grown;
-    capacity = n;
-  }
-
-  char* data;
-  std::size_t capacity;
-  std::atomic<std::size_t> filled{0};
-};
-
-namespace {
-
-std::shared_ptr<Bytes::Block> AllocateBlock(std::size_t n) {
-  try {
-    return std::make_shared<Bytes::Block>(n);
-  } catch (const std::bad_alloc&) {
-    OutOfStorage(n);
-  }
-}
-
-}  // namespace
-
 Bytes::Bytes(std::string_view bytes) {
   if (bytes.empty()) return;
-  block_ = AllocateBlock(bytes.size());
-  std::memcpy(block_->data, bytes.data(), bytes.size());
-  block_->filled = bytes.size();
+  auto data = AllocateChars(bytes.size());
+  std::memcpy(data.get(), bytes.data(), bytes.size());
   length_ = CheckedLength(bytes.size());
+  data_ = std::move(data);
 }
-
-const char* Bytes::Data() const noexcept { return length_ ? block_->data : nullptr; }
 
 std::uint8_t Bytes::At(std::int32_t index) const {
   if (index < 1 || index > length_) {
-    FatalError("array index " + std::to_string(index) + " outside an array of " +
-               std::to_string(length_) + " elements");
+    // Formatted without asking for storage, which may be what has run out.
+    char message[96];
+    const int n = std::snprintf(message, sizeof message,
+                                "array index %d outside an array of %d elements", index, length_);
+    FatalError(std::string_view(message, static_cast<std::size_t>(n)));
   }
-  return static_cast<std::uint8_t>(block_->data[static_cast<std::size_t>(index) - 1]);
+  return static_cast<std::uint8_t>(data_[static_cast<std::size_t>(index) - 1]);
 }
 
 BytesBuffer::BytesBuffer(std::int32_t n) {
   if (n <= 0) return;
-  block_ = AllocateBlock(static_cast<std::size_t>(n));
-  std::memset(block_->data, 0, static_cast<std::size_t>(n));
+  data_ = AllocateChars(static_cast<std::size_t>(n));
+  std::memset(data_.get(), 0, static_cast<std::size_t>(n));
   size_ = n;
 }
-
-char* BytesBuffer::Data() noexcept { return block_ ? block_->data : nullptr; }
 
 Bytes BytesBuffer::Take(std::int32_t n) {
   n = std::min(n, size_);
   Bytes result;
-  if (n > 0) {
-    block_->filled = static_cast<std::size_t>(n);
-    result = Bytes(std::move(block_), n);
-  }
-  block_.reset();
+  if (n > 0) result = Bytes(std::move(data_), n);
+  data_.reset();
   size_ = 0;
+  return result;
+}
+
+BytesBuilder::~BytesBuilder() { std::free(data_); }
+
+char* BytesBuilder::Room(std::int32_t n) {
+  const std::size_t wanted = size_ + static_cast<std::size_t>(std::max(n, 0));
+  if (wanted > capacity_) {
+    if (wanted > static_cast<std::size_t>(INT32_MAX)) OutOfStorage(wanted);
+    // Doubling, from a first block of 4 KB, so that n bytes are copied less than n times in
+    // all (and a large block moves by remapping its pages, without a copy); or the expected
+    // total when it is near, so that a body of the announced length takes one block of just
+    // its size. Pages that are never written take no memory.
+    constexpr std::size_t kNear = std::size_t{2} << 20;
+    std::size_t capacity = std::max({capacity_ * 2, std::size_t{4096}, wanted});
+    const auto expected = static_cast<std::size_t>(expected_);
+    if (expected >= wanted && expected <= std::max(capacity, kNear)) capacity = expected;
+    capacity = std::min<std::size_t>(capacity, INT32_MAX);
+    char* grown = static_cast<char*>(std::realloc(data_, capacity));
+    if (grown == nullptr) OutOfStorage(capacity);
+    data_ = grown;
+    capacity_ = capacity;
+  }
+  room_ = wanted - size_;
+  return data_ + size_;
+}
+
+void BytesBuilder::Commit(std::int32_t n) {
+  size_ += std::min(static_cast<std::size_t>(std::max(n, 0)), room_);
+  room_ = 0;
+}
+
+BytesBuilder& BytesBuilder::Append(std::string_view bytes) {
+  if (bytes.empty()) return *this;
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) OutOfStorage(size_ + bytes.size());
+  const auto n = static_cast<std::int32_t>(bytes.size());
+  std::memcpy(Room(n), bytes.data(), bytes.size());
+  Commit(n);
+  return *this;
+}
+
+Bytes BytesBuilder::Finish() {
+  Bytes result;
+  if (size_ > 0) {
+    // Giving back the room that was never filled moves nothing.
+    if (char* fitted = static_cast<char*>(std::realloc(data_, size_))) data_ = fitted;
+    try {
+      std::shared_ptr<char[]> owned(data_, [](char* bytes) { std::free(bytes); });
+      result = Bytes(std::move(owned), static_cast<std::int32_t>(size_));
+    } catch (const std::bad_alloc&) {  // the shared_ptr freed the bytes already
+      data_ = nullptr;
+      OutOfStorage(sizeof(std::shared_ptr<const char[]>));
+    }
+  } else {
+    std::free(data_);
+  }
+  data_ = nullptr;
+  size_ = capacity_ = room_ = 0;
+  expected_ = 0;
   return result;
 }
 
@@ -228,8 +242,9 @@ class CharStarts {
   std::size_t runEnd_ = 0;
 };
 
+// The working copy of an ignore-case search.
 std::string LowerAscii(std::string_view s) {
-  std::string lower(s);
+  std::string lower = WithStorage(s.size(), [&] { return std::string(s); });
   for (char& c : lower) c = AsciiLower(c);
   return lower;
 }
@@ -469,7 +484,14 @@ Text JoinText(std::initializer_list<Text> parts) {
 
 Text BlankText(std::int32_t n) {
   if (n < 1) return Text();
-  return MakeText(std::string(static_cast<std::size_t>(n), ' '));
+  static constexpr std::string_view kSpaces = "                                ";
+  TextBuilder out(static_cast<std::size_t>(n));
+  for (auto left = static_cast<std::size_t>(n); left > 0;) {
+    const std::size_t piece = std::min(left, kSpaces.size());
+    out.Append(kSpaces.substr(0, piece));
+    left -= piece;
+  }
+  return out.Finish();
 }
 
 // --- Numbers ---------------------------------------------------------------------------------
@@ -515,7 +537,9 @@ std::int64_t DecimalExponent(std::string_view number) {
 
 }  // namespace
 
-double ToNumber(const Text& text) {
+// The narrowed copy and the number read from it are working storage: running out of it ends
+// the program as it does for values.
+double ToNumber(const Text& text) try {
   const std::string_view s = text.View();
   std::string narrow;
   narrow.reserve(s.size());
@@ -568,6 +592,8 @@ double ToNumber(const Text& text) {
     value = DecimalExponent(number) < 0 ? 0.0 : HUGE_VAL;
   }
   return negative ? -value : value;
+} catch (const std::bad_alloc&) {
+  OutOfStorage(text.View().size());
 }
 
 std::int32_t ToInteger(double value) {
@@ -604,7 +630,7 @@ std::int32_t BytesLength(const Bytes& bytes) { return bytes.Length(); }
 Bytes BytesLeft(const Bytes& bytes, std::int32_t n) {
   if (n <= 0 || bytes.IsEmpty()) return Bytes();
   // The first bytes of a value are that value's bytes already: share them.
-  return Bytes(bytes.block_, std::min(n, bytes.length_));
+  return Bytes(bytes.data_, std::min(n, bytes.length_));
 }
 
 Bytes BlankBytes(std::int32_t n) {
@@ -616,42 +642,15 @@ Bytes JoinBytes(std::initializer_list<Bytes> parts) {
   std::size_t total = 0;
   for (const Bytes& part : parts) total += part.View().size();
   if (total == 0) return Bytes();
-  const Bytes& first = *parts.begin();
-  const std::size_t firstLength = first.View().size();
-
-  // A block that only the first part refers to (the caller handed its value over with
-  // std::move) may grow where it lies.
-  if (firstLength && total > first.block_->capacity && first.block_.use_count() == 1 &&
-      first.block_->filled == firstLength) {
-    first.block_->Grow(std::max(total, first.block_->capacity * 2));
-  }
-  // Append in place when the first part ends where its block's filled bytes end and the
-  // block has room: claiming the bytes after it keeps every other value's bytes as they were.
-  if (firstLength && total <= first.block_->capacity) {
-    std::size_t expected = firstLength;
-    if (first.block_->filled.compare_exchange_strong(expected, total)) {
-      char* at = first.block_->data + firstLength;
-      for (auto part = parts.begin() + 1; part != parts.end(); ++part) {
-        std::memcpy(at, part->View().data(), part->View().size());
-        at += part->View().size();
-      }
-      return Bytes(first.block_, CheckedLength(total));
-    }
-  }
-
-  // A new block with room to spare, so that a body grown piece by piece is copied only
-  // a logarithmic number of times.
-  const std::size_t capacity = firstLength && parts.size() > 1 ? std::max(total, firstLength * 2)
-                                                               : total;
-  auto block = AllocateBlock(capacity);
-  char* at = block->data;
+  if (total > static_cast<std::size_t>(INT32_MAX)) OutOfStorage(total);
+  BytesBuffer joined(static_cast<std::int32_t>(total));
+  char* at = joined.Data();
   for (const Bytes& part : parts) {
     if (part.View().empty()) continue;
     std::memcpy(at, part.View().data(), part.View().size());
     at += part.View().size();
   }
-  block->filled = total;
-  return Bytes(std::move(block), CheckedLength(total));
+  return joined.Take(joined.Size());
 }
 
 }  // namespace zorvane

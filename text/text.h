@@ -8,8 +8,9 @@
 // the null Text and is accepted everywhere.
 //
 // Values are immutable and share their storage: copying a Text or a Bytes copies no byte, and
-// every operation gives the caller a value of its own without changing its arguments. Both are
-// safe to copy and read from several threads at once.
+// every operation gives the caller a value of its own without changing its arguments. No byte
+// of a value is written after it is made, so both are safe to copy and read from several
+// threads at once. Running out of storage ends the program through FatalError.
 #pragma once
 
 #include <cstddef>
@@ -76,29 +77,23 @@ class Bytes {
   [[nodiscard]] std::int32_t Length() const noexcept { return length_; }
   [[nodiscard]] bool IsEmpty() const noexcept { return length_ == 0; }
   [[nodiscard]] std::string_view View() const noexcept {
-    return block_ ? std::string_view(Data(), static_cast<std::size_t>(length_))
-                  : std::string_view();
+    return data_ ? std::string_view(data_.get(), static_cast<std::size_t>(length_))
+                 : std::string_view();
   }
   // Address of the first data byte, as a platform call takes it; nullptr when empty.
-  [[nodiscard]] const char* Data() const noexcept;
+  [[nodiscard]] const char* Data() const noexcept { return length_ ? data_.get() : nullptr; }
   // Byte i, counted from 1. An index below 1 or above the length raises FatalError.
   [[nodiscard]] std::uint8_t At(std::int32_t index) const;
 
- // The shared storage behind values; opaque outside text.cpp.
-  struct Block;
-
  private:
-  friend Bytes BlankBytes(std::int32_t n);
   friend Bytes BytesLeft(const Bytes& bytes, std::int32_t n);
-  friend Bytes JoinBytes(std::initializer_list<Bytes> parts);
   friend class BytesBuffer;
-  Bytes(std::shared_ptr<Block> block, std::int32_t length) noexcept
-      : block_(std::move(block)), length_(length) {}
+  friend class BytesBuilder;
+  Bytes(std::shared_ptr<const char[]> data, std::int32_t length) noexcept
+      : data_(std::move(data)), length_(length) {}
 
-  // A block may be longer than this value: a join whose first part ends where the block's
-  // filled bytes end appends in place and shares the block, so that a body grown by repeated
-  // joins costs amortised linear time. Bytes that a value can see are never written again.
-  std::shared_ptr<Block> block_;
+  // At least length_ bytes, never written once the value is made; BytesLeft shares them.
+  std::shared_ptr<const char[]> data_;
   std::int32_t length_ = 0;
 };
 
@@ -107,14 +102,52 @@ class Bytes {
 class BytesBuffer {
  public:
   explicit BytesBuffer(std::int32_t n);
-  [[nodiscard]] char* Data() noexcept;
+  [[nodiscard]] char* Data() noexcept { return data_.get(); }
   [[nodiscard]] std::int32_t Size() const noexcept { return size_; }
   // The first n bytes (all when n is above the size) as a value; the buffer is left empty.
   [[nodiscard]] Bytes Take(std::int32_t n);
 
  private:
-  std::shared_ptr<Bytes::Block> block_;
+  std::shared_ptr<char[]> data_;
   std::int32_t size_ = 0;
+};
+
+// Gathers bytes that arrive piece by piece, as a response body does, into one Bytes. Its
+// storage follows the bytes actually added (it doubles as it fills, so n bytes cost amortised
+// linear time, and a large block grows by remapping its pages, not by copying them); Finish
+// hands the storage over as the value, without a copy.
+//   BytesBuilder body;
+//   char* room = body.Room(512);   // a platform call writes up to 512 bytes there
+//   body.Commit(read);             // the first `read` of them belong to the body
+class BytesBuilder {
+ public:
+  BytesBuilder() noexcept = default;
+  ~BytesBuilder();
+  BytesBuilder(const BytesBuilder&) = delete;
+  BytesBuilder& operator=(const BytesBuilder&) = delete;
+
+  // A total that the bytes are expected to reach (an announced length, say): growth lands on
+  // it instead of doubling past it, and goes straight to it when it is near (at most 2 MB, or
+  // at most double the storage so far). Only a hint: storage never grows beyond the larger of
+  // 2 MB and double what it was, whatever is expected, and grows on when more bytes arrive.
+  void Expect(std::int64_t total) noexcept { expected_ = total > 0 ? total : 0; }
+  // Room for n more bytes after those gathered so far; valid until the next call on this
+  // builder. A total beyond the longest Bytes (2^31 - 1 bytes) is a fatal error.
+  [[nodiscard]] char* Room(std::int32_t n);
+  // Adds the first n bytes of the room last asked for to the gathered bytes (at most as many as
+  // were asked for; the room is then used up).
+  void Commit(std::int32_t n);
+  BytesBuilder& Append(std::string_view bytes);
+  [[nodiscard]] std::int32_t Size() const noexcept { return static_cast<std::int32_t>(size_); }
+  // The gathered bytes as a value; the builder is left empty, with nothing expected.
+  [[nodiscard]] Bytes Finish();
+
+ private:
+  char* data_ = nullptr;  // from malloc, so that realloc can grow it in place
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t room_ = 0;  // asked for by the last Room, not yet committed
+  std::int64_t expected_ = 0;
 };
 
 // --- Searching -----------------------------------------------------------------------------

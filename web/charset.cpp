@@ -6,12 +6,19 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "text/fatal_error.h"
 
 namespace zorvane {
 namespace {
 
 constexpr std::int32_t kBig5 = 950;
 constexpr std::int32_t kGbk = 936;
+
+// A buffer of n spaces for a platform call to write into.
+std::string Buffer(int n) {
+  const auto size = static_cast<std::size_t>(n);
+  return WithStorage(size, [&] { return std::string(size, ' '); });
+}
 
 // UTF-16 units as Bytes: two bytes each, little-endian.
 Bytes UnitsToBytes(const std::vector<char16_t>& units) {
@@ -28,8 +35,12 @@ Bytes UnitsToBytes(const std::vector<char16_t>& units) {
 // get one added, so the platform never reads beyond the value; an odd last byte is dropped.
 std::vector<char16_t> BytesToUnits(const Bytes& bytes) {
   const std::string_view data = bytes.View();
-  std::vector<char16_t> units;
-  units.reserve(data.size() / 2 + 1);
+  const std::size_t most = data.size() / 2 + 1;
+  std::vector<char16_t> units = WithStorage(most * 2, [&] {
+    std::vector<char16_t> room;
+    room.reserve(most);
+    return room;
+  });
   for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
     const auto unit = static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
                                             static_cast<unsigned char>(data[i + 1]) << 8);
@@ -45,7 +56,9 @@ std::vector<char16_t> Decode(const Text& text, std::int32_t codePage) {
   const auto page = static_cast<platform::UINT>(codePage);
   const int n = platform::MultiByteToWideChar(page, 0, text.CStr(), -1, nullptr, 0);
   if (n <= 0 || n > INT32_MAX / 2) return {};
-  std::vector<char16_t> units(static_cast<std::size_t>(n), 0);
+  const auto count = static_cast<std::size_t>(n);
+  std::vector<char16_t> units =
+      WithStorage(count * 2, [&] { return std::vector<char16_t>(count, 0); });
   platform::MultiByteToWideChar(page, 0, text.CStr(), -1, units.data(), n);
   return units;
 }
@@ -67,7 +80,7 @@ Text WideToText(const Bytes& units, std::int32_t codePage) {
   const int m =
       platform::WideCharToMultiByte(page, 0, source.data(), -1, nullptr, 0, nullptr, nullptr);
   if (m <= 0) return Text();
-  std::string buffer(static_cast<std::size_t>(m), ' ');
+  std::string buffer = Buffer(m);
   platform::WideCharToMultiByte(page, 0, source.data(), -1, buffer.data(), m, nullptr, nullptr);
   return Text(std::string_view(buffer));  // up to the first zero byte
 }
@@ -81,7 +94,7 @@ Text Big5ToGbk(const Text& text) {
   const int m = platform::WideCharToMultiByte(kGbk, 0, units.data(), k, nullptr, 0, nullptr,
                                               nullptr);
   if (m <= 0) return Text();
-  std::string buffer(static_cast<std::size_t>(m), ' ');
+  std::string buffer = Buffer(m);
   platform::WideCharToMultiByte(kGbk, 0, units.data(), k, buffer.data(), m, nullptr, nullptr);
   return Text(std::string_view(buffer));  // the units end in a zero unit, the bytes in a zero
 }
@@ -89,7 +102,7 @@ Text Big5ToGbk(const Text& text) {
 Text ToSimplifiedChinese(const Text& text) {
   const std::int32_t length = TextLength(text);
   if (length == 0) return Text();
-  std::string buffer(static_cast<std::size_t>(length), ' ');
+  std::string buffer = Buffer(length);
   // Traditional and simplified forms are both two-byte characters, so the mapped text fits
   // the buffer exactly. When the mapping fails the prepared spaces are the result.
   platform::LCMapStringA(platform::LOCALE_ZH_CN, platform::LCMAP_SIMPLIFIED_CHINESE,

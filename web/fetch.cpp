@@ -1,6 +1,6 @@
 #include "web/fetch.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -32,6 +32,8 @@ const Text kLanguageLine("Accept-Language: zh-cn\r\n");
 const Text kFormTypeLine("Content-Type: application/x-www-form-urlencoded\r\n");
 const Text kLengthKey("Content-Length: ");
 const Text kCookiePrefix("Set-Cookie: ");
+const Text kSlash("/");
+const Text kColon(":");
 const Text kEquals("=");
 // 【网页_访问】命令的第二个【访问方式】参数有误,请返回修改
 const Text kRefusal(
@@ -52,32 +54,48 @@ bool Lacks(const Text& headers, const Text& key) {
   return FindText(headers, key, 1, /*ignoreCase=*/true) <= 0;
 }
 
-// The port for the connection. An "https://" address has UrlPort 0, the secure service's
-// default port; a port written in it is used (80, the plain default, counts as none).
-platform::INTERNET_PORT PortOf(const Text& address, bool secure) {
-  std::int32_t port = secure
-                          ? UrlPort(JoinText({kHttp, TextRight(address, TextLength(address) - 8)}))
-                          : UrlPort(address);
-  if (secure && port == 80) port = 0;
-  return port > 0 && port <= 0xFFFF ? static_cast<platform::INTERNET_PORT>(port) : 0;
+// The port written in the address, which is the port used whatever the scheme (":80" in an
+// "https://" address included); 0 when none is written, so that the connection takes the
+// scheme's own port; -1 when what is written is no port (0, or above 65535).
+std::int32_t WrittenPort(const Text& address, bool secure) {
+  const Text rest = TextRight(address, TextLength(address) - TextLength(secure ? kHttps : kHttp));
+  const std::int32_t slash = FindText(rest, kSlash);
+  const Text hostPart = slash > 0 ? TextLeft(rest, slash - 1) : rest;
+  const std::int32_t colon = FindText(hostPart, kColon);
+  if (colon <= 0 || colon == TextLength(hostPart)) return 0;
+  const std::int32_t port = UrlPort(JoinText({kHttp, rest}));
+  return port >= 1 && port <= 0xFFFF ? port : -1;
 }
 
-// Room to reserve for the body: the length in the response's Content-Length line when it is
-// above 64 KB (growing the body step by step would then, at its last step, hold the old and the
-// new block at once: twice the body), at most 128 MB; 0 otherwise. Reserved bytes that a lying
-// server never sends are given back after the read.
-std::int32_t AnnouncedLength(platform::HINTERNET request) {
-  constexpr platform::DWORD kWorthIt = 64 * 1024;
-  constexpr platform::DWORD kAtMost = 128 * 1024 * 1024;
+// The address as the Referer line carries it. A control byte in it would end the line, and
+// what follows would go out as a header line of the address's choosing: each one goes out
+// percent-encoded instead, as the request line has it.
+Text RefererOf(const Text& address) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  TextBuilder out(static_cast<std::size_t>(TextLength(address)));
+  for (const char c : address.View()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      const char escaped[] = {'%', kHex[byte >> 4], kHex[byte & 15]};
+      out.Append(std::string_view(escaped, 3));
+    } else {
+      out.Append(c);
+    }
+  }
+  return out.Finish();
+}
+
+// The length that the response announced, 0 when none: a hint for the body's buffer, never
+// storage taken on the server's word.
+std::int64_t AnnouncedLength(platform::HINTERNET request) {
   platform::DWORD length = 0;
   platform::DWORD size = sizeof length;
   if (!platform::HttpQueryInfoA(
           request, platform::HTTP_QUERY_CONTENT_LENGTH | platform::HTTP_QUERY_FLAG_NUMBER, &length,
-          &size, nullptr) ||
-      length <= kWorthIt) {
+          &size, nullptr)) {
     return 0;
   }
-  return static_cast<std::int32_t>(std::min(length, kAtMost));
+  return length;
 }
 
 // The raw response headers, the whole of them: a buffer of 2048 spaces first, and when the
@@ -154,14 +172,16 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
     internet.reset(platform::InternetOpenA(kUserAgent.CStr(), platform::INTERNET_OPEN_TYPE_DIRECT,
                                            nullptr, nullptr, 0));
   } else {
-    const Text proxySpec = JoinText({kProxyPrefix, proxy});
+    const Text proxyList = JoinText({kProxyPrefix, proxy});
     internet.reset(platform::InternetOpenA(kUserAgent.CStr(), platform::INTERNET_OPEN_TYPE_PROXY,
-                                           proxySpec.CStr(), "", 0));
+                                           proxyList.CStr(), "", 0));
   }
   if (!internet) return Bytes();
-  Handle connection(platform::InternetConnectA(internet.get(), host.CStr(), PortOf(address, secure),
-                                               nullptr, nullptr, platform::INTERNET_SERVICE_HTTP, 0,
-                                               0));
+  const std::int32_t port = WrittenPort(address, secure);
+  if (port < 0) return Bytes();  // no connection can be made to no port
+  Handle connection(platform::InternetConnectA(internet.get(), host.CStr(),
+                                               static_cast<platform::INTERNET_PORT>(port), nullptr,
+                                               nullptr, platform::INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return Bytes();
   const platform::DWORD flags =
       platform::INTERNET_FLAG_RELOAD | (secure ? platform::INTERNET_FLAG_SECURE : 0);
@@ -172,7 +192,7 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
   // 8. Default headers, appended to the caller's own variable.
   if (Lacks(extraHeaders, kAcceptKey)) extraHeaders = JoinText({extraHeaders, kAcceptLine});
   if (Lacks(extraHeaders, kRefererKey)) {
-    extraHeaders = JoinText({extraHeaders, kRefererKey, address, kLineEnd});
+    extraHeaders = JoinText({extraHeaders, kRefererKey, RefererOf(address), kLineEnd});
   }
   if (Lacks(extraHeaders, kLanguageKey)) extraHeaders = JoinText({extraHeaders, kLanguageLine});
 
@@ -188,22 +208,20 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
                                      static_cast<platform::DWORD>(TextLength(extraHeaders)), "", 0);
   }
 
-  // 10. Read in pieces of 512 bytes; a failed read ends the body like its end. Each piece is
-  // joined to the body in place while its block has room; the first piece's block has room for
-  // the length that the server announced.
-  const std::int32_t reserve = AnnouncedLength(request.get());
-  Bytes body;
-  for (;;) {
-    BytesBuffer piece(body.IsEmpty() ? std::max(reserve, kReadPiece) : kReadPiece);
+  // 10. Read in pieces of at most 512 bytes, each straight into the body's own buffer, which
+  // grows with the bytes that arrive and never with the length a server announces. A read of
+  // 0 bytes (the end, or a failure) ends the body; so does the longest Bytes there can be.
+  BytesBuilder gathered;
+  gathered.Expect(AnnouncedLength(request.get()) + kReadPiece);  // room for the final read of 0
+  while (gathered.Size() <= INT32_MAX - kReadPiece) {
+    char* piece = gathered.Room(kReadPiece);
     platform::ProcessEvents();
     platform::DWORD read = 0;
-    (void)platform::InternetReadFile(request.get(), piece.Data(), kReadPiece, &read);
+    (void)platform::InternetReadFile(request.get(), piece, kReadPiece, &read);
     if (read == 0) break;
-    Bytes bytes = piece.Take(static_cast<std::int32_t>(read));
-    body = body.IsEmpty() ? bytes : JoinBytes({std::move(body), bytes});
+    gathered.Commit(static_cast<std::int32_t>(read));
   }
-  // A body far shorter than announced does not keep the whole reserved block alive.
-  if (body.Length() < reserve / 2) body = JoinBytes({Bytes(), body});
+  Bytes body = gathered.Finish();
 
   // 11. Headers; 12. close newest first; 13. hand the headers over.
   const Text headers = QueryHeaders(request.get());

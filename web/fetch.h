@@ -12,14 +12,16 @@ namespace zorvane {
 // Fetches `address` and returns the response body; an empty Bytes on every failure it detects
 // (a refused argument, no handle, nothing received). What happens, in order:
 // - `address` is trimmed and, unless it begins with "http://" or "https://", given "http://";
-//   both changes are stored back into the caller's variable (the trim also on refusal).
+//   both changes are stored back into the caller's variable (the trim also on refusal). A port
+//   written in it is the port used, whatever the scheme; one that is no port (0, or above
+//   65535) fails the call before anything is sent.
 // - `访问方式`: 0 or left out GET, 1 POST; any other value shows the reminder box
 //   "【网页_访问】命令的第二个【访问方式】参数有误,请返回修改" and returns at once.
 // - `proxy`: "host:port" of an HTTP proxy; empty or only spaces: a direct connection.
 // - `extraHeaders`: the caller's request header lines, each ended by "\r\n". The default Accept,
-//   Referer (the address) and Accept-Language lines are appended to this very variable when it
-//   has no line of that name (letter case ignored); for a POST with a body, the Content-Type and
-//   Content-Length lines too. Left out: a variable of the routine's own.
+//   Referer (the address, its control bytes percent-encoded) and Accept-Language lines are appended
+//   to this very variable when it has no line of that name (letter case ignored); for a POST with a
+//   body, the Content-Type and Content-Length lines too. Left out: a variable of the routine's own.
 // - `postData`: the POST body.
 // - `conversionType`: 1 converts a UTF-8 body, 2 a Big5 one, to code page 936 text (the body
 //   then ends at its first zero byte); any other value leaves the body as received.

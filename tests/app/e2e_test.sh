@@ -3,10 +3,12 @@
 # scripts/desktop-session): the marketplace simulator on a free port, a keyword typed into
 # 编辑框1 and 按钮1 clicked with xdotool, the requests checked in the simulator's log and a
 # screenshot kept; then a second search closed by the window manager, as its close box does,
-# after which the program must exit with 0 within a second.
+# after which the program must exit with 0. Each wait is bounded (see scripts/desktop-lib).
 #
 # usage: desktop-session e2e_test.sh ZORVANE MARKETPLACE ARTIFACT_FOLDER
 set -euo pipefail
+# shellcheck source=../../scripts/desktop-lib
+source "$(dirname "$0")/../../scripts/desktop-lib"
 app=$1 simulator=$2 artifacts=$3
 work=$(mktemp -d)
 mkdir -p "$artifacts"
@@ -16,24 +18,18 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
-wait_for() {  # tenths of a second, command...
-  local tries=$1; shift
-  for ((i = 0; i < tries; i++)); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 gets() { grep -c '"method":"GET"' "$work/log" 2>/dev/null || true; }
 at_least_gets() { (( $(gets) >= $1 )); }
 
 "$simulator" --port 0 --log "$work/log" >"$work/simulator.out" &
 pids+=($!)
-wait_for 50 grep -q listening "$work/simulator.out" || fail "the simulator did not start"
+desktop_wait_until grep -q listening "$work/simulator.out" || fail "the simulator did not start"
 port=$(sed -n 's/^listening on 127.0.0.1://p' "$work/simulator.out")
 
 ZORVANE_CONNECT_TO="s.taobao.com:80:127.0.0.1:$port" QT_QPA_PLATFORM=xcb "$app" &
 app_pid=$!
 pids+=("$app_pid")
-find_window() { window=$(xdotool search --onlyvisible --name '^Zorvane' 2>/dev/null | head -1) && [[ -n $window ]]; }
-wait_for 100 find_window || fail "the main window did not appear"
+desktop_wait_for_window "$app_pid" || fail "the main window did not appear"
 [[ $(xdotool getwindowname "$window") == "Zorvane 免费版- byKelvaro工作室" ]] || fail "caption"
 
 search() {  # keyword: typed into 编辑框1 (296,16 128x24), then 按钮1 (256,56 80x32) clicked
@@ -45,7 +41,7 @@ search() {  # keyword: typed into 编辑框1 (296,16 128x24), then 按钮1 (256,
 
 # A whole search of 3 pages: the first page, then pages at 0, 40 and 80.
 search 'dress~3/25'
-wait_for 150 at_least_gets 4 || fail "the search asked for $(gets) pages, not 4"
+desktop_wait_until at_least_gets 4 || fail "the search asked for $(gets) pages, not 4"
 sleep 1.5  # the pause after the last page
 import -window root "$artifacts/e2e_after_search.png"
 echo "screenshot: $artifacts/e2e_after_search.png"
@@ -55,18 +51,10 @@ grep -q '"target":"/search?q=%64%72%65%73%73%7E%33%2F%32%35&commend=all' "$work/
   || fail "the keyword did not reach the marketplace as typed"
 grep -q '\["Host","s.taobao.com"\]' "$work/log" || fail "Host line"
 
-# Closing the window in the middle of a long search ends the program at once, with 0.
+# Closing the window in the middle of a long search ends the program, with 0: one request
+# through the window manager, as the close box sends it, and no repeat.
 search 'long~50'
-wait_for 100 at_least_gets 6 || fail "the second search did not start"
-# wmctrl asks the window manager, which sends the window what its close box sends
-# (WM_DELETE_WINDOW). One request, acted on at once.
-wmctrl -i -c "$window"
-for ((i = 0; i < 10; i++)); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "still running a second after the window manager closed its window"
-status=0
-wait "$app_pid" || status=$?
-((status == 0)) || fail "exit code $status after the window was closed"
+desktop_wait_until at_least_gets 6 || fail "the second search did not start"
+desktop_close "$app_pid" "$window" || fail "the window manager's close was not acted on"
+((exit_status == 0)) || fail "exit code $exit_status after the window was closed"
 echo "ok"

@@ -34,9 +34,12 @@
 #include "app/main_window.h"
 #include "platform/gui.h"
 #include "search/main_window_controls.h"
+#include "tests/support/scoped_environment.h"
 
 namespace zorvane {
 namespace {
+
+using testing_support::ScopedEnvironment;
 
 // Answers the modal windows that a command opens, in turn, one step each. A step runs from the
 // event loop, not from inside the timer that found its window, so that a step whose answer opens
@@ -108,6 +111,18 @@ QStringList FilesIn(const QString& folder) {
 }
 
 constexpr const char* kFolderVariable = "ZORVANE_TEST_EXPORT_FOLDER";
+
+// The file mode creation mask, set while the object lives.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(::mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  ::mode_t old_;
+};
 
 class ListCopyTest : public testing::Test {
  protected:
@@ -267,10 +282,9 @@ TEST_F(ListCopyTest, ExportWritesEveryIdOnceAsUtf8LinesAndReplacesAnEarlierFileW
   // The dialog proposes the name in the documents folder of this (made-up) home.
   const QByteArray home = QDir(folder_).filePath(QStringLiteral("home")).toUtf8();
   ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(home + "/Documents")));
-  const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-  setenv("HOME", home.constData(), 1);
+  const ScopedEnvironment madeUpHome("HOME", home.constData());
   keyword_->setText(QStringLiteral("a/b"));
-  const ::mode_t oldMask = ::umask(022);
+  const ScopedUmask usualMask(022);
 
   QString proposed;
   const QString target = Path("ids.txt");
@@ -298,9 +312,6 @@ TEST_F(ListCopyTest, ExportWritesEveryIdOnceAsUtf8LinesAndReplacesAnEarlierFileW
   EXPECT_EQ(Export({Cancel()}), 1u);
   EXPECT_EQ(Contents(target), QByteArray("only\n"));
   EXPECT_EQ(FilesIn(folder_), QStringList({"home", "ids.txt"}));
-
-  ::umask(oldMask);
-  setenv("HOME", oldHome.c_str(), 1);
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -333,10 +344,9 @@ TEST_F(ListCopyTest, ExportIntoAFolderWithoutWritePermissionShowsWhyAndKeepsTheE
   };
   const std::string expected =
       "box: 无法写入文件“" + target.toStdString() + "”：\n" + std::strerror(EACCES);
-  setenv(kFolderVariable, folder_.toUtf8(), 1);
+  const ScopedEnvironment parentsFolder(kFolderVariable, folder_.toUtf8());
   EXPECT_EXIT(ExportExpectingAFailureBox(target, dropRights, [] {}), testing::ExitedWithCode(0),
               expected);
-  unsetenv(kFolderVariable);
   EXPECT_EQ(FilesIn(locked), QStringList(QString::fromUtf8("旺旺.txt"))) << "nothing left behind";
   EXPECT_EQ(Contents(target), QByteArray("earlier\n"));
 }
@@ -358,10 +368,9 @@ TEST_F(ListCopyTest, ExportThatFailsWhileWritingShowsWhyAndKeepsTheEarlierFile) 
   const auto unlimit = [] { ::setrlimit(RLIMIT_FSIZE, &saved); };  // for the child's own output
   const std::string expected =
       "box: 无法写入文件“" + target.toStdString() + "”：\n" + std::strerror(EFBIG);
-  setenv(kFolderVariable, folder_.toUtf8(), 1);
+  const ScopedEnvironment parentsFolder(kFolderVariable, folder_.toUtf8());
   EXPECT_EXIT(ExportExpectingAFailureBox(target, limit, unlimit), testing::ExitedWithCode(0),
               expected);
-  unsetenv(kFolderVariable);
   EXPECT_EQ(FilesIn(folder_), QStringList(QString::fromUtf8("旺旺.txt"))) << "nothing left behind";
   EXPECT_EQ(Contents(target), QByteArray("earlier\n"));
 }

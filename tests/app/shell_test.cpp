@@ -40,6 +40,7 @@
 #include "search/search_worker.h"
 #include "tests/support/fake_opener.h"
 #include "tests/support/local_server.h"
+#include "tests/support/scoped_environment.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"
 
@@ -188,8 +189,10 @@ TEST_F(MainWindowTest, StopButtonTogglesItsCaption) {
 
 TEST_F(MainWindowTest, SearchButtonStartsTheSearch) {
   // The marketplace is a port on which nothing listens: the search finds no server and says so.
+  // ZORVANE_CONNECT_TO is read once per process, at its first request (in this program, this
+  // search's); whatever the caller's environment holds is set aside meanwhile.
   const std::string refused = "s.taobao.com:80:127.0.0.1:" + std::to_string(testing::UnusedPort());
-  setenv("ZORVANE_CONNECT_TO", refused.c_str(), 0);  // read once, at the first request
+  const testing_support::ScopedEnvironment connectTo("ZORVANE_CONNECT_TO", refused.c_str());
   platform::WriteCaption(mainWindow.按钮2, kStartCaption);
   Find<QPushButton>("按钮1")->click();
   EXPECT_TRUE(IsSearchRunning());

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/storage_limit.h"
 
 namespace zorvane::platform {
 namespace {
@@ -280,6 +283,39 @@ TEST(LCMapStringA, LeavesEveryHanziOfGb2312AsItIs) {
     }
   }
   EXPECT_EQ(Simplify(all), all);
+}
+
+// A conversion whose working buffers need about 64 MB more than is left ends through
+// FatalError (exit 255, the message), as every storage of the program does.
+TEST(CodePageDeathTest, RunningOutOfStorageEndsThroughFatalError) {
+  const std::string bytes(32 << 20, 'a');
+  const std::u16string units(32 << 20, u'a');
+  const struct {
+    const char* label;
+    std::function<void()> conversion;
+  } cases[] = {
+      {"MultiByteToWideChar",
+       [&] {
+         (void)MultiByteToWideChar(CP_GBK, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                   0);
+       }},
+      {"WideCharToMultiByte",
+       [&] {
+         (void)WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(units.size()),
+                                   nullptr, 0, nullptr, nullptr);
+       }},
+      {"DecodeCodePage", [&] { (void)DecodeCodePage(CP_BIG5, bytes); }},
+      {"EncodeCodePage", [&] { (void)EncodeCodePage(CP_GBK, units); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EXIT(
+        {
+          zorvane::testing::LimitStorage(16 << 20);
+          c.conversion();
+        },
+        ::testing::ExitedWithCode(255), "zorvane: fatal error: out of storage: [0-9]+ bytes");
+  }
 }
 
 }  // namespace

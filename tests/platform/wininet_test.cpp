@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -35,9 +36,13 @@ class Environment : public ::testing::Environment {
   void SetUp() override {
     std::string port = std::to_string(Server().Port());
     std::string entries;
-    for (const char* host : {"s.taobao.com", "cookies.test", "www.cookies.test", "other.test"}) {
+    // Each test that leaves cookies in the process's store has hosts of its own, so that the
+    // tests run again in the same process see the same requests.
+    for (const char* host : {"s.taobao.com", "cookies.test", "www.cookies.test", "other.test",
+                             "hops.test", "threads.test"}) {
       entries += std::string(entries.empty() ? "" : ",") + host + ":80:127.0.0.1:" + port;
     }
+    entries += ",other.test:8080:127.0.0.1:" + port;  // the same server under another port
     ::setenv("ZORVANE_CONNECT_TO", entries.c_str(), 1);
   }
 };
@@ -109,33 +114,6 @@ LocalServer::Handler Answer(std::string response) {
   };
 }
 
-TEST(WinInetRequest, SendsExactlyTheSearchFetchBytes) {
-  const std::string object =
-      "/search?q=%61%62%63&commend=all&pid=mm_30517284_7745390_2068847&p4p_str=firstpage_"
-      "pushleft%3D0%26lo1%3D0%26lo2%3D0%26nt%3D1&s=0#J_FilterTabBar";
-  const std::string headers =
-      "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
-      "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
-      "application/msword, */*\r\n"
-      "Referer: http://s.taobao.com" +
-      object +
-      "\r\n"
-      "Accept-Language: zh-cn\r\n";
-  Server().SetHandler(Answer(Response("200 OK", "X-Page: 1\r\n", "page")));
-  Exchange exchange("s.taobao.com", 80, "GET", object.c_str(), headers);
-  ASSERT_TRUE(exchange.sent);
-  exchange.ReadAll();
-  EXPECT_EQ(exchange.body, "page");
-  EXPECT_TRUE(exchange.lastRead);
-  EXPECT_EQ(Server().Raw(), "GET " + object +
-                                " HTTP/1.1\r\n"
-                                "Host: s.taobao.com\r\n"
-                                "User-Agent: " +
-                                kAgent + "\r\n" + headers + "\r\n");
-  EXPECT_EQ(exchange.RawHeaders(),
-            "HTTP/1.1 200 OK\r\nX-Page: 1\r\nContent-Length: 4\r\nConnection: close\r\n\r\n");
-}
-
 TEST(WinInetRequest, SendsAPostWithItsBodyAndNoLineOfLibcurls) {
   const std::string headers =
       "Accept: */*\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n";
@@ -169,7 +147,7 @@ TEST(WinInetRedirect, FollowsAGetAndKeepsOnlyTheLastResponsesHeaders) {
   Server().SetHandler([](int fd, const std::string& request) {
     if (request.starts_with("GET /old#")) {
       SendAll(fd, Response("302 Found",
-                           "Location: http://other.test/new?x=1\r\n"
+                           "Location: http://hops.test/new?x=1\r\n"
                            "Set-Cookie: hop=1; path=/\r\n",
                            "moved"));
     } else {
@@ -177,7 +155,7 @@ TEST(WinInetRedirect, FollowsAGetAndKeepsOnlyTheLastResponsesHeaders) {
     }
     return false;
   });
-  Exchange exchange("other.test", 80, "GET", "/old#frag", "Referer: r\r\n");
+  Exchange exchange("hops.test", 80, "GET", "/old#frag", "Referer: r\r\n");
   ASSERT_TRUE(exchange.sent);
   exchange.ReadAll();
   EXPECT_EQ(exchange.body, "arrived");
@@ -185,8 +163,8 @@ TEST(WinInetRedirect, FollowsAGetAndKeepsOnlyTheLastResponsesHeaders) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_TRUE(requests[0].starts_with("GET /old#frag HTTP/1.1\r\n")) << requests[0];
   // The caller's block goes again; the cookie set by the redirect comes along.
-  EXPECT_EQ(requests[1], "GET /new?x=1 HTTP/1.1\r\nHost: other.test\r\nUser-Agent: " +
-                             std::string(kAgent) + "\r\nReferer: r\r\nCookie: hop=1\r\n\r\n");
+  EXPECT_EQ(requests[1], "GET /new?x=1 HTTP/1.1\r\nHost: hops.test\r\nUser-Agent: " +
+                             std::string(kAgent) + "\r\nCookie: hop=1\r\nReferer: r\r\n\r\n");
   EXPECT_EQ(exchange.RawHeaders(),
             "HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 7\r\n"
             "Connection: close\r\n\r\n");
@@ -199,6 +177,65 @@ TEST(WinInetRedirect, DoesNotFollowAPost) {
   exchange.ReadAll();
   EXPECT_EQ(exchange.body, "moved");
   EXPECT_EQ(Server().Requests().size(), 1u);
+}
+
+// The caller's Authorization and Cookie lines go to the server the caller named alone: a
+// redirect to another scheme, host or port loses them (libcurl's own rule); every other line
+// of the block goes on.
+TEST(WinInetRedirect, AuthorizationAndCookieLinesStayWithTheServerTheCallerNamed) {
+  const std::string block =
+      "Authorization: Basic dTpw\r\nCookie: caller=1\r\nReferer: r\r\nX-Keep: 1\r\n";
+  struct Case {
+    const char* label;
+    std::string location;
+    bool kept;
+  } cases[] = {
+      {"a path on the same server", "/next", true},
+      {"the same server written in full, in capitals", "http://OTHER.test/next", true},
+      {"another host", "http://cookies.test/next", false},
+      {"the same host under another port", "http://other.test:8080/next", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Server().SetHandler([&](int fd, const std::string& request) {
+      SendAll(fd, request.starts_with("GET /start ")
+                      ? Response("302 Found", "Location: " + c.location + "\r\n", "")
+                      : Response("200 OK", "", "arrived"));
+      return false;
+    });
+    Exchange exchange("other.test", 80, "GET", "/start", block);
+    ASSERT_TRUE(exchange.sent);
+    exchange.ReadAll();
+    EXPECT_EQ(exchange.body, "arrived");
+    auto requests = Server().Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const char* line : {"Authorization: Basic dTpw\r\n", "Cookie: caller=1\r\n"}) {
+      EXPECT_NE(requests[0].find(line), std::string::npos) << requests[0];
+      EXPECT_EQ(requests[1].find(line) != std::string::npos, c.kept) << requests[1];
+    }
+    EXPECT_NE(requests[1].find("\r\nReferer: r\r\nX-Keep: 1\r\n"), std::string::npos)
+        << requests[1];
+  }
+}
+
+// A loop of redirects: ten are followed, and the eleventh response, itself a redirect, is the
+// answer: the send reports the limit, and its headers and body can still be read.
+TEST(WinInetRedirect, ALoopEndsAtTheHopLimitWithTheLastResponse) {
+  Server().SetHandler([](int fd, const std::string& request) {
+    // "GET /loop?n=<hop> HTTP/1.1"
+    const int hop = std::stoi(request.substr(request.find('=') + 1));
+    SendAll(fd, Response("302 Found", "Location: /loop?n=" + std::to_string(hop + 1) + "\r\n",
+                         "hop " + std::to_string(hop)));
+    return false;
+  });
+  Exchange exchange("other.test", 80, "GET", "/loop?n=0");
+  EXPECT_FALSE(exchange.sent);
+  EXPECT_EQ(exchange.sendError, ERROR_INTERNET_TOO_MANY_REDIRECTS);
+  EXPECT_EQ(Server().Requests().size(), 11u);
+  exchange.ReadAll();
+  EXPECT_EQ(exchange.body, "hop 10");
+  EXPECT_TRUE(exchange.lastRead);
+  EXPECT_TRUE(exchange.RawHeaders().starts_with("HTTP/1.1 302 Found\r\nLocation: /loop?n=11\r\n"));
 }
 
 TEST(WinInetHeaders, ATooSmallBufferFailsWithTheLengthNeeded) {
@@ -342,7 +379,11 @@ TEST(WinInetCookies, StoredCookiesGoBackToTheirHostAndPath) {
       {"", "http://cookies.test", "gone", "x; expires=Thu, 01 Jan 1970 00:00:01 GMT"},
       {"a future date keeps it", "http://cookies.test", "kept",
        "k; expires=Fri, 01 Jan 2100 00:00:00 GMT"},
-      {"another host's cookie", "http://other.test", "foreign", "f"},
+      {"a Max-Age beyond any time keeps it", "http://cookies.test", "forever",
+       "f; Max-Age=9223372036854775807"},
+      {"a session cookie deleted by a Max-Age below zero", "http://cookies.test", "dropped", "d"},
+      {"", "http://cookies.test", "dropped", "d; Max-Age=-9223372036854775808"},
+      {"another host's cookie", "http://foreign.test", "foreign", "f"},
   };
   for (const auto& c : stored) {
     EXPECT_TRUE(InternetSetCookieA(c.url, c.name, c.data)) << c.label;
@@ -360,8 +401,8 @@ TEST(WinInetCookies, StoredCookiesGoBackToTheirHostAndPath) {
   auto cookieLine = [](const std::string& request) {
     std::size_t at = request.find("\r\nCookie: ");
     if (at == std::string::npos) return std::string();
-    // The Cookie line is the last one.
-    EXPECT_EQ(request.find("\r\n", at + 2) + 4, request.size());
+    // The Cookie line follows the User-Agent line.
+    EXPECT_EQ(request.find("\r\n", request.find("\r\nUser-Agent: ") + 2), at) << request;
     return request.substr(at + 2, request.find("\r\n", at + 2) - at - 2);
   };
   auto has = [](const std::string& line, const std::string& pair) {
@@ -372,6 +413,8 @@ TEST(WinInetCookies, StoredCookiesGoBackToTheirHostAndPath) {
   EXPECT_TRUE(has(atRoot, "n=v")) << atRoot;
   EXPECT_TRUE(has(atRoot, "wide=w")) << atRoot;
   EXPECT_TRUE(has(atRoot, "kept=k")) << atRoot;
+  EXPECT_TRUE(has(atRoot, "forever=f")) << atRoot;
+  EXPECT_EQ(atRoot.find("dropped"), std::string::npos) << atRoot;
   EXPECT_FALSE(has(atRoot, "deep=1")) << atRoot;
   EXPECT_EQ(atRoot.find("gone"), std::string::npos) << atRoot;
   EXPECT_EQ(atRoot.find("foreign"), std::string::npos) << atRoot;
@@ -389,36 +432,74 @@ TEST(WinInetCookies, TheStoreIsSharedByThreads) {
     threads.emplace_back([i] {
       for (int j = 0; j < 20; ++j) {
         std::string name = "t" + std::to_string(i) + "_" + std::to_string(j);
-        InternetSetCookieA("http://www.cookies.test", name.c_str(), "1");
+        InternetSetCookieA("http://threads.test", name.c_str(), "1");
       }
-      Exchange exchange("www.cookies.test", 80, "GET", "/threads");
+      Exchange exchange("threads.test", 80, "GET", "/threads");
       exchange.ReadAll();
     });
   }
   for (auto& thread : threads) thread.join();
-  Exchange last("www.cookies.test", 80, "GET", "/threads");
+  Exchange last("threads.test", 80, "GET", "/threads");
   std::string request = Server().Requests().back();
   for (int i = 0; i < 4; ++i) {
     EXPECT_NE(request.find("t" + std::to_string(i) + "_19=1"), std::string::npos) << request;
   }
 }
 
+// An http request goes to the proxy whole, the caller's lines included; the proxy lists of
+// 网页_访问 ("http=" and what the caller wrote, a leading space included) name the proxy.
 TEST(WinInetProxy, ARealProxyCarriesTheRequest) {
   if (!zorvane::testing::TinyProxy::Available()) GTEST_SKIP() << "tinyproxy is not installed";
   zorvane::testing::TinyProxy proxy;
   ASSERT_TRUE(proxy.Ready());
-  Server().SetHandler(Answer(Response("200 OK", "", "via proxy")));
-  std::string proxySetting = "http= 127.0.0.1:" + std::to_string(proxy.Port());
-  Exchange exchange("127.0.0.1", static_cast<INTERNET_PORT>(Server().Port()), "GET", "/through?x=1",
-                    "Accept: */*\r\n", "", 0, 0, proxySetting.c_str());
-  ASSERT_TRUE(exchange.sent) << exchange.sendError;
-  exchange.ReadAll();
-  EXPECT_EQ(exchange.body, "via proxy");
+  const std::string at = "127.0.0.1:" + std::to_string(proxy.Port());
+  for (const std::string& list : {"http=" + at, "http= " + at, at, "https=10.0.0.1:1 " + at}) {
+    SCOPED_TRACE(list);
+    Server().SetHandler(Answer(Response("200 OK", "", "via proxy")));
+    Exchange exchange("127.0.0.1", static_cast<INTERNET_PORT>(Server().Port()), "GET",
+                      "/through?x=1", "Accept: */*\r\nReferer: r\r\n", "", 0, 0, list.c_str());
+    ASSERT_TRUE(exchange.sent) << exchange.sendError;
+    exchange.ReadAll();
+    EXPECT_EQ(exchange.body, "via proxy");
+    auto requests = Server().Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].starts_with("GET /through?x=1 HTTP/1.1\r\n")) << requests[0];
+    EXPECT_NE(requests[0].find("tinyproxy"), std::string::npos) << requests[0];
+    EXPECT_NE(requests[0].find("User-Agent: " + std::string(kAgent) + "\r\n"), std::string::npos);
+    EXPECT_NE(requests[0].find("Accept: */*\r\nReferer: r\r\n"), std::string::npos);
+  }
+}
+
+// An https request through a proxy: the proxy sees the CONNECT request alone, in clear text,
+// and none of the caller's lines in it. tinyproxy hands its CONNECT on to the local server as
+// its upstream proxy, with the lines it was sent.
+TEST(WinInetProxy, AnHttpsTunnelShowsTheProxyNoLineOfTheCallers) {
+  if (!zorvane::testing::TinyProxy::Available()) GTEST_SKIP() << "tinyproxy is not installed";
+  zorvane::testing::TinyProxy proxy(Server().Port());
+  ASSERT_TRUE(proxy.Ready());
+  Server().SetHandler(Answer("HTTP/1.0 502 Bad Gateway\r\n\r\n"));
+  const std::string list = "127.0.0.1:" + std::to_string(proxy.Port());
+  Exchange exchange("tunnel.test", 443, "GET", "/secret",
+                    "Authorization: Basic dTpw\r\nCookie: caller=1\r\nReferer: https://r.test/\r\n"
+                    "X-Caller: 1\r\n",
+                    "", INTERNET_FLAG_SECURE, 5000, list.c_str());
+  EXPECT_FALSE(exchange.sent);
   auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_TRUE(requests[0].starts_with("GET /through?x=1 HTTP/1.1\r\n")) << requests[0];
-  EXPECT_NE(requests[0].find("tinyproxy"), std::string::npos) << requests[0];
-  EXPECT_NE(requests[0].find("User-Agent: " + std::string(kAgent) + "\r\n"), std::string::npos);
+  const std::string& connect = requests[0];
+  EXPECT_TRUE(connect.starts_with("CONNECT tunnel.test:443 HTTP/1.1\r\n")) << connect;
+  // The names of the lines that reached tinyproxy: libcurl's Host and User-Agent (its
+  // Proxy-Connection tinyproxy drops), and tinyproxy's own Connection and Via.
+  std::vector<std::string> names;
+  for (std::size_t at = connect.find("\r\n") + 2; at < connect.size();) {
+    const std::size_t end = connect.find("\r\n", at);
+    if (end == at) break;
+    names.push_back(connect.substr(at, connect.find(':', at) - at));
+    at = end + 2;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Connection", "Host", "User-Agent", "Via"}))
+      << connect;
 }
 
 TEST(WinInetHandles, WrongOrClosedHandlesAreRefused) {

@@ -1,5 +1,8 @@
 // A real HTTP proxy for the tests: Debian's tinyproxy, started on a free loopback port with a
-// generated configuration and stopped again by its process id.
+// generated configuration and stopped again by its process id. Given an upstream port, it
+// hands every request to the proxy there instead of to the server named; for a CONNECT
+// request it sends that proxy the request line and the header lines it was sent itself, so a
+// LocalServer there shows what tinyproxy was told.
 #pragma once
 
 #include <arpa/inet.h>
@@ -30,14 +33,17 @@ class TinyProxy {
 
   [[nodiscard]] static bool Available() { return ::access(kProgram, X_OK) == 0; }
 
-  TinyProxy() {
+  explicit TinyProxy(int upstreamPort = 0) {
     port_ = UnusedPort();
     char folder[] = "/tmp/zorvane-tinyproxy-XXXXXX";
     if (!::mkdtemp(folder)) return;
     folder_ = folder;
     config_ = folder_ + "/tinyproxy.conf";
     std::ofstream(config_) << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\n"
-                           << "Allow 127.0.0.1\nLogLevel Critical\nMaxClients 8\n";
+                           << "Allow 127.0.0.1\nLogLevel Critical\nMaxClients 8\n"
+                           << (upstreamPort ? "Upstream http 127.0.0.1:" +
+                                                  std::to_string(upstreamPort) + "\n"
+                                            : std::string());
     std::string program = kProgram;
     std::string foreground = "-d";
     std::string configFlag = "-c";

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zorvane {
@@ -284,59 +286,83 @@ TEST(BytesValues, LengthsAndCuts) {
   EXPECT_EQ(ab.At(2), 'b');
 }
 
-TEST(BytesValues, JoinsNeverChangeAnotherValue) {
-  // A body grown piece by piece appends in place; values made along the way keep their bytes.
+// A value is never written once made: every value made along the way keeps its bytes, however
+// it is joined, cut or handed over afterwards.
+TEST(BytesValues, NeverChangeOnceMade) {
   Bytes body;
-  std::vector<Bytes> snapshots;
+  std::vector<std::pair<Bytes, std::string>> made;  // each value with the bytes it had
   std::string expected;
   for (int i = 0; i < 200; ++i) {
     const std::string piece(512, static_cast<char>('a' + i % 26));
-    body = JoinBytes({body, Bytes(piece)});
+    body = JoinBytes({i % 2 ? std::move(body) : body, Bytes(piece)});
     expected += piece;
-    if (i % 37 == 0) snapshots.push_back(body);
+    if (i % 37 == 0) made.emplace_back(body, expected);
   }
   EXPECT_EQ(body.View(), expected);
-  // Joining onto an older value must not overwrite the bytes that a newer one sees.
-  const Bytes branch = JoinBytes({snapshots[1], Bytes("XYZ")});
-  EXPECT_EQ(branch.View().substr(branch.View().size() - 3), "XYZ");
-  EXPECT_EQ(body.View(), expected);
-  const Bytes left = BytesLeft(body, 10);
-  const Bytes joined = JoinBytes({left, Bytes("!")});
-  EXPECT_EQ(joined.View(), expected.substr(0, 10) + "!");
+  made.emplace_back(JoinBytes({made[1].first, Bytes("XYZ")}), made[1].second + "XYZ");
+  made.emplace_back(BytesLeft(body, 10), expected.substr(0, 10));
+  made.emplace_back(JoinBytes({made.back().first, Bytes("!")}), expected.substr(0, 10) + "!");
+  made.emplace_back(JoinBytes({Bytes(), body}), expected);
+  for (const auto& [value, bytes] : made) EXPECT_TRUE(value.View() == bytes);
   EXPECT_EQ(body.View(), expected);
 }
 
-TEST(BytesValues, AHandedOverValueGrowsWhereItLiesAndSparesItsCopies) {
-  Bytes body;
-  Bytes snapshot;
+// The buffer of a body read piece by piece: the pieces, in order, as one value; a commit never
+// reaches past the room asked for; a value handed out is not touched by later use.
+TEST(BytesValues, ABuilderGathersPiecesIntoOneValue) {
+  BytesBuilder gathered;
+  EXPECT_TRUE(gathered.Finish().IsEmpty());
   std::string expected;
-  for (int i = 0; i < 300; ++i) {
-    const std::string piece(512, static_cast<char>('A' + i % 26));
-    body = JoinBytes({std::move(body), Bytes(piece)});
+  gathered.Expect(300);  // a hint only: more may come
+  for (int i = 0; i < 1000; ++i) {
+    char* room = gathered.Room(512);
+    const std::string piece(static_cast<std::size_t>(i % 7), static_cast<char>('0' + i % 10));
+    std::copy(piece.begin(), piece.end(), room);
+    gathered.Commit(static_cast<std::int32_t>(piece.size()));
     expected += piece;
-    if (i == 100) snapshot = body;  // from now on the block is shared again
-    if (i == 150) snapshot = Bytes();
   }
-  EXPECT_EQ(body.View(), expected);
-  EXPECT_EQ(body.Length(), 300 * 512);
+  gathered.Append("end");
+  expected += "end";
+  EXPECT_EQ(gathered.Size(), static_cast<std::int32_t>(expected.size()));
+  const Bytes first = gathered.Finish();
+  EXPECT_TRUE(first.View() == expected);
+  EXPECT_EQ(gathered.Size(), 0);
+
+  (void)gathered.Room(4);
+  gathered.Commit(1000);  // no more than the room holds
+  EXPECT_EQ(gathered.Size(), 4);
+  gathered.Commit(-1);
+  gathered.Append("tail");
+  const Bytes second = gathered.Finish();
+  EXPECT_EQ(second.Length(), 8);
+  EXPECT_EQ(second.View().substr(4), "tail");
+  EXPECT_TRUE(first.View() == expected);
 }
 
-TEST(BytesValues, ConcurrentJoinsOntoOneValueStayApart) {
-  const Bytes base = JoinBytes({Bytes("base"), Bytes("-")});  // leaves room in its block
-  std::vector<Bytes> results(8);
+// Threads that join onto one shared value and read it at once: the shared value and every
+// result hold their own bytes (ThreadSanitizer runs this program too).
+TEST(BytesValues, ConcurrentJoinsLeaveEveryValueAsItWas) {
+  const Bytes base = JoinBytes({Bytes("base"), Bytes("-")});
+  const Bytes prefix = BytesLeft(base, 4);
+  std::vector<std::string> failures(8);
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
+      const std::string own(1, static_cast<char>('0' + t));
       for (int i = 0; i < 200; ++i) {
-        results[t] = JoinBytes({base, Bytes(std::string(1, static_cast<char>('0' + t)))});
+        const Bytes joined = JoinBytes({base, Bytes(own)});
+        const Bytes cut = JoinBytes({prefix, Bytes(own)});
+        if (joined.View() != "base-" + own || cut.View() != "base" + own ||
+            base.View() != "base-") {
+          failures[t] = std::string(joined.View()) + " " + std::string(cut.View());
+        }
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  for (int t = 0; t < 8; ++t) {
-    EXPECT_EQ(results[t].View(), "base-" + std::string(1, static_cast<char>('0' + t)));
-  }
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "");
   EXPECT_EQ(base.View(), "base-");
+  EXPECT_EQ(prefix.View(), "base");
 }
 
 TEST(FatalErrorDeathTest, ElementAccessOutsideTheValue) {

@@ -6,9 +6,12 @@
 #include <iconv.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "tests/support/storage_limit.h"
 
 namespace zorvane {
 namespace {
@@ -178,6 +181,31 @@ TEST(Charset, Utf8ToAnsiAgreesWithIconv) {
     }
   }
   std::printf("Utf8ToAnsi: %d best-fit characters\n", bestFit);
+}
+
+// A conversion whose working buffers need about 64 MB more than is left ends through
+// FatalError (exit 255, the message), as every storage of the program does.
+TEST(CharsetDeathTest, RunningOutOfStorageEndsThroughFatalError) {
+  const Text text = BlankText(64 << 20);
+  const Bytes units = ToBytes(text);
+  const struct {
+    const char* label;
+    std::function<void()> conversion;
+  } cases[] = {
+      {"Utf8ToAnsi", [&] { (void)Utf8ToAnsi(text); }},
+      {"Big5ToSimplifiedGbk", [&] { (void)Big5ToSimplifiedGbk(text); }},
+      {"ToSimplifiedChinese", [&] { (void)ToSimplifiedChinese(text); }},
+      {"WideToText", [&] { (void)WideToText(units); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EXIT(
+        {
+          zorvane::testing::LimitStorage(16 << 20);
+          c.conversion();
+        },
+        ::testing::ExitedWithCode(255), "zorvane: fatal error: out of storage: [0-9]+ bytes");
+  }
 }
 
 }  // namespace

@@ -91,6 +91,13 @@ void AppendHead(std::string& out) {
       "</script>\n";
 }
 
+// The head of the short pages (errors, barriers): the charset and `title`, nothing loaded.
+void AppendShortHead(std::string& out, std::string_view title) {
+  out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n<title>";
+  out += title;
+  out += "</title>\n</head>\n";
+}
+
 void AppendSiteNav(std::string& out) {
   out +=
       "<body class=\"srp-page\" data-spm=\"a230r\">\n<div id=\"J_SiteNav\" class=\"site-nav\">"
@@ -461,10 +468,11 @@ std::string RenderNoResultPage(std::string_view keyword, std::size_t targetBytes
 }
 
 std::string RenderErrorPage(int status) {
-  std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n<title>";
-  page += std::to_string(status);
-  page += "</title>\n</head>\n<body>\n<h1>";
-  page += std::to_string(status);
+  const std::string code = std::to_string(status);
+  std::string page;
+  AppendShortHead(page, code);
+  page += "<body>\n<h1>";
+  page += code;
   page += "</h1>\n<p>";
   page += status == 404 ? kPageMissing : kServerBusy;
   page += "</p>\n</body>\n</html>\n";
@@ -472,11 +480,11 @@ std::string RenderErrorPage(int status) {
 }
 
 std::string RenderLoginPage() {
-  std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n<title>";
-  page += kLoginTitle;
+  std::string page;
+  AppendShortHead(page, kLoginTitle);
   page +=
-      "</title>\n</head>\n<body class=\"login-page\">\n<div id=\"J_LoginBox\" "
-      "class=\"login-box\"><div class=\"login-tabs\"><span class=\"active\">";
+      "<body class=\"login-page\">\n<div id=\"J_LoginBox\" class=\"login-box\"><div "
+      "class=\"login-tabs\"><span class=\"active\">";
   page += kPasswordLogin;
   page += "</span><span>";
   page += kSmsLogin;
@@ -503,11 +511,9 @@ std::string RenderLoginPage() {
 }
 
 std::string RenderSliderCheckPage() {
-  std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n<title>";
-  page += kSliderTitle;
-  page +=
-      "</title>\n</head>\n<body>\n<div id=\"nocaptcha\" class=\"nc-container\"><p "
-      "class=\"nc-prompt\">";
+  std::string page;
+  AppendShortHead(page, kSliderTitle);
+  page += "<body>\n<div id=\"nocaptcha\" class=\"nc-container\"><p class=\"nc-prompt\">";
   page += kSliderPrompt;
   page += "</p><div class=\"nc_scale\"><span class=\"nc_iconfont btn_slide\">&gt;&gt;</span>";
   page += "<div class=\"scale_text\">";

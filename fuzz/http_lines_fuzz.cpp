@@ -1,0 +1,71 @@
+// Arbitrary bytes through the readers of what callers and servers write for the HTTP client:
+// the header block, the proxy list and the cookie of a Set-Cookie value. Nothing may crash or
+// read outside its input; no header line given out holds a CR, an LF or another control byte
+// but tab, or is empty; no line to another host keeps an Authorization or Cookie line; a proxy
+// address holds no control byte or blank; and a cookie's store line has exactly its seven
+// fields, none with a CR or LF.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/ascii.h"
+#include "platform/cookie_line.h"
+#include "platform/request_lines.h"
+
+using namespace zorvane::platform;
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckProxy(const std::string& address) {
+  Check(address.empty() || address.starts_with("http://"));
+  Check(!HasControlByte(address) && address.find(' ') == std::string::npos);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  const std::vector<std::string> lines = HeaderLines(input);
+  for (const std::string& line : lines) {
+    Check(!line.empty());
+    for (const char c : line) Check(c == '\t' || !IsControlByte(c));
+  }
+  for (const std::string& line : LinesForAnotherHost(lines)) {
+    const std::string_view name = Trim(std::string_view(line).substr(0, line.find(':')));
+    Check(!EqualsIgnoringCase(name, "Authorization") && !EqualsIgnoringCase(name, "Cookie"));
+  }
+
+  const ProxySettings proxies = ParseProxyList(input);
+  CheckProxy(proxies.http);
+  CheckProxy(proxies.https);
+
+  // host NUL name NUL data, any of them missing; the time from the input's length, up to the
+  // end of time.
+  const std::size_t first = input.find('\0');
+  const std::size_t second = first == std::string_view::npos ? first : input.find('\0', first + 1);
+  const std::string_view host = input.substr(0, first);
+  const std::string_view name = first == std::string_view::npos
+                                    ? std::string_view()
+                                    : input.substr(first + 1, second - first - 1);
+  const std::string_view value =
+      second == std::string_view::npos ? input : input.substr(second + 1);
+  const std::int64_t now = size % 2 ? INT64_MAX - static_cast<std::int64_t>(size) : 1'700'000'000;
+  if (const auto cookie = ParseCookieLine(host, name, value, now)) {
+    const std::string line = CookieFileLine(*cookie);
+    std::size_t tabs = 0;
+    for (const char c : line) {
+      Check(c != '\r' && c != '\n');
+      tabs += c == '\t';
+    }
+    Check(tabs == 6);
+    Check(!cookie->name.empty() && cookie->expires >= 0);
+  }
+  return 0;
+}

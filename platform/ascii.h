@@ -1,0 +1,45 @@
+// ASCII letter case, blanks and control bytes as HTTP reads them, for the HTTP client and its
+// parsers. Independent of the C locale.
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+
+namespace zorvane::platform {
+
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+
+inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
+}
+
+inline bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Without the spaces and tabs at either end.
+inline std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// A byte below 0x20 (tab, CR and LF included) or DEL.
+inline bool IsControlByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+inline bool HasControlByte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), IsControlByte);
+}
+
+// Whether `line` is a header line named `name` (letter case ignored): "Name:" begins it.
+inline bool IsHeader(std::string_view line, std::string_view name) {
+  return StartsWithIgnoringCase(line, name) && line.size() > name.size() &&
+         line[name.size()] == ':';
+}
+
+}  // namespace zorvane::platform
