@@ -128,10 +128,16 @@ bool QueueForGuiThread(std::function<void()> work) {
   queued.push_back(std::move(work));
   if (queueRunPending) return true;
   // The first of a burst: the GUI thread is told to run the queue a little later. The timer is
-  // made there, on the thread it belongs to.
+  // made there, on the thread it belongs to, unless the program has begun shutting down meanwhile
+  // (looked at under the lock this call holds, which also orders the call's making here before
+  // its end there for the thread sanitizer, as Qt's own locks are out of its sight).
   queueRunPending = QMetaObject::invokeMethod(
       app,
       [] {
+        {
+          const std::lock_guard guard(handOverMutex);
+          if (shuttingDown.load()) return;
+        }
         QTimer::singleShot(kQueueGatherMs, QCoreApplication::instance(), [] {
           {
             const std::lock_guard guard(handOverMutex);

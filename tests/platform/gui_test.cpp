@@ -307,29 +307,50 @@ TEST_F(GuiTest, WritesFromAWorkerAreQueuedAndLaterReadsSeeThem) {
   EXPECT_EQ(AppendItem(list, Text("d")), 3) << "on the GUI thread, counted from the list";
 }
 
+// Notes what the label and the list show at the moment a message box is shown.
+class BoxShownWatch : public QObject {
+ public:
+  explicit BoxShownWatch(const Controls& controls) : controls_(controls) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~BoxShownWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched) != nullptr) {
+      label = controls_.label->text().toStdString();
+      items = controls_.list->count();
+    }
+    return false;
+  }
+  std::string label;
+  int items = -1;
+
+ private:
+  const Controls& controls_;
+};
+
 TEST_F(GuiTest, AReadThatHandsOverAndAMessageBoxComeAfterTheQueuedWrites) {
   const Control button = AsControl(controls.button);
   const Control label = AsControl(controls.label);
   const Control list = AsControl(controls.list);
+  WriteCaption(button, kStop);
+  WriteCaption(label, Text());
   ClearList(list);
-  QString labelWhenShown;
-  int itemsWhenShown = -1;
-  AnswerNextBox([&](QMessageBox* box) {
-    labelWhenShown = controls.label->text();
-    itemsWhenShown = controls.list->count();
-    box->button(QMessageBox::Ok)->click();
-  });
   bool disabledSeen = false;
   RunOnWorker([&] {
     SetDisabled(button, true);
     disabledSeen = IsDisabled(button);  // a hand-over: behind the queued write
+  });
+  EXPECT_TRUE(disabledSeen);
+
+  const BoxShownWatch watch(controls);
+  AnswerNextBox([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+  RunOnWorker([&] {
     WriteCaption(label, Text("\xD2\xBB\xB9\xB2\x33\xD2\xB3"));  // 一共3页
     for (int i = 0; i < 40; ++i) AppendItem(list, ToText(i));
     ShowMessage(Text("x"), 0, Text("t"));
   });
-  EXPECT_TRUE(disabledSeen);
-  EXPECT_EQ(labelWhenShown.toStdString(), "一共3页") << "the box opened before the label changed";
-  EXPECT_EQ(itemsWhenShown, 40) << "the box opened before the ids were in the list";
+  EXPECT_EQ(watch.label, "一共3页") << "the box opened before the label changed";
+  EXPECT_EQ(watch.items, 40) << "the box opened before the ids were in the list";
 }
 
 TEST_F(GuiTest, TheUsersChangesAreNotUndoneByWritesQueuedBeforeThem) {
@@ -342,10 +363,10 @@ TEST_F(GuiTest, TheUsersChangesAreNotUndoneByWritesQueuedBeforeThem) {
     WriteContent(line, Text("worker"));
   });
   worker.join();
-  // Before the worker's writes reach the widgets, the user clicks the button (whose handler
-  // writes its caption on the GUI thread) and types into the box.
-  WriteCaption(button, kStop);
+  // Before the worker's writes reach the widgets, the user types into the box and clicks the
+  // button (whose handler writes its caption on the GUI thread).
   controls.line->setText(QStringLiteral("typed"));
+  WriteCaption(button, kStop);
   Text captionSeen, contentSeen;
   RunOnWorker([&] {
     captionSeen = ReadCaption(button);
