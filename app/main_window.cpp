@@ -229,6 +229,9 @@ std::unique_ptr<QWidget> CreateMainWindow() {
     // however many ids the list holds (otherwise each one lays out the whole list again).
     list->setUniformItemSizes(true);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &IgnoreListDoubleClick);
+    // Met by the GUI services now, as every control is by its first text: a worker's first
+    // change of a control they have not met waits for the GUI thread.
+    platform::ClearList(AsControl(list));
     AddListCommands(list, keyword);
 
     QLabel* pageCount =

@@ -7,7 +7,9 @@
 // changes the box). A write, which gives nothing back, is noted in what is kept at once and
 // queued for the GUI thread without waiting: writes reach the widgets in the order they were
 // made, every later read sees them (a read that hands over runs behind the queue), and a message
-// box shown later opens after them. WaitForWrites waits until they have reached the widgets.
+// box shown later opens after them. WaitForWrites waits until they have reached the widgets. (The
+// first change of a control the services have not met yet waits once, while its state is made;
+// the main window's controls are met as the window is made.)
 // Once the program is shutting down a hand-over is refused and nothing is queued: a write then
 // does nothing and a read gives what is kept beside the control, else the empty value; writes
 // still queued are dropped, as are those for a control that has been destroyed meanwhile.
