@@ -225,8 +225,9 @@ std::unique_ptr<QWidget> CreateMainWindow() {
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setFocusPolicy(Qt::StrongFocus);
     list->setItemDelegate(new IdRowDelegate(list));
-    // Every item is one line of the same font: with uniform sizes an append costs the same
-    // however many ids the list holds (otherwise each one lays out the whole list again).
+    // Every item is one line of the same font: with uniform sizes the list asks one item for
+    // its size, not every item each time it lays them out. It still lays out all of them after
+    // every change (QListView has no other way), at a few hundred instructions an item.
     list->setUniformItemSizes(true);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &IgnoreListDoubleClick);
     // Met by the GUI services now, as every control is by its first text: a worker's first
