@@ -1,7 +1,7 @@
 // Arbitrary bytes through the readers of what callers and servers write for the HTTP client:
 // the header block, the proxy list and the cookie of a Set-Cookie value. Nothing may crash or
 // read outside its input; no header line given out holds a CR, an LF or another control byte
-// but tab, or is empty; no line to another host keeps an Authorization or Cookie line; a proxy
+// but tab, or is empty; no line to another host is an Authorization, Cookie or Host line; a proxy
 // address holds no control byte or blank; and a cookie's store line has exactly its seven
 // fields, none with a CR or LF.
 #include <cstddef>
@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const std::string& line : LinesForAnotherHost(lines)) {
     const std::string_view name = Trim(std::string_view(line).substr(0, line.find(':')));
-    Check(!EqualsIgnoringCase(name, "Authorization") && !EqualsIgnoringCase(name, "Cookie"));
+    Check(!EqualsIgnoringCase(name, "Authorization") && !EqualsIgnoringCase(name, "Cookie") &&
+          !EqualsIgnoringCase(name, "Host"));
   }
 
   const ProxySettings proxies = ParseProxyList(input);

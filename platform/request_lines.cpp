@@ -76,7 +76,8 @@ std::vector<std::string> LinesForAnotherHost(const std::vector<std::string>& lin
   for (const std::string& line : lines) {
     // Also "Cookie :", which a lenient server might still take for the header.
     const std::string_view name = Trim(std::string_view(line).substr(0, line.find(':')));
-    if (!EqualsIgnoringCase(name, "Authorization") && !EqualsIgnoringCase(name, "Cookie")) {
+    if (!EqualsIgnoringCase(name, "Authorization") && !EqualsIgnoringCase(name, "Cookie") &&
+        !EqualsIgnoringCase(name, "Host")) {
       kept.push_back(line);
     }
   }

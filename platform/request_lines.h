@@ -33,7 +33,9 @@ struct ProxySettings {
 [[nodiscard]] bool HasHeader(const std::vector<std::string>& lines, std::string_view name);
 
 // The lines that may follow a redirect to a host other than the one the caller named:
-// without the Authorization and Cookie lines, which libcurl too keeps for that host alone.
+// without the Authorization and Cookie lines, which libcurl too keeps for that host alone, and
+// without the Host line, which would name the first host to the next one (and libcurl picks
+// the stored cookies it sends by the name in it, so they would be the first host's).
 [[nodiscard]] std::vector<std::string> LinesForAnotherHost(const std::vector<std::string>& lines);
 
 }  // namespace zorvane::platform

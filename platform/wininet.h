@@ -98,7 +98,7 @@ inline constexpr DWORD ERROR_INTERNET_TOO_MANY_REDIRECTS = 12156;
 // byte other than tab is dropped; `headersLength` -1: up to the NUL); `body` the request body.
 // See wininet.cpp for the exact bytes sent. A GET or HEAD answered by a redirect (301, 302,
 // 303, 307, 308 with a Location) is followed, up to 10 times, with the same header block, but
-// for its Authorization and Cookie lines, which go only to the scheme, host and port the
+// for its Authorization, Cookie and Host lines, which go only to the scheme, host and port the
 // caller named. TRUE once a final response's headers have arrived. Past the tenth redirect,
 // FALSE with ERROR_INTERNET_TOO_MANY_REDIRECTS, and that last redirect is the response whose
 // headers and body can be read.

@@ -62,11 +62,12 @@ TEST(HeaderLines, NoLineCanSplitOrEndTheBlockEarly) {
   for (const auto& c : cases) EXPECT_EQ(HeaderLines(c.block), c.lines) << c.label;
 }
 
-TEST(HeaderLines, AnotherHostGetsNoAuthorizationOrCookieLine) {
+TEST(HeaderLines, AnotherHostGetsNoAuthorizationCookieOrHostLine) {
   const Lines lines = {"Authorization: Basic x", "cookie: a=1",   "Referer: r",
-                       "Cookie : b=2",           "X-Cookie: c=3", "Proxy-Authorization: p"};
+                       "Cookie : b=2",           "X-Cookie: c=3", "Proxy-Authorization: p",
+                       "HOST: a.test",           "X-Host: x"};
   EXPECT_EQ(LinesForAnotherHost(lines),
-            (Lines{"Referer: r", "X-Cookie: c=3", "Proxy-Authorization: p"}));
+            (Lines{"Referer: r", "X-Cookie: c=3", "Proxy-Authorization: p", "X-Host: x"}));
   EXPECT_TRUE(HasHeader(lines, "COOKIE"));
   EXPECT_FALSE(HasHeader(lines, "Referer:"));
   EXPECT_FALSE(HasHeader(lines, "Refer"));
