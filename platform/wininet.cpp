@@ -463,8 +463,8 @@ bool SetHopHeaders(Transfer& t) {
   if (t.body.empty()) ok = ok && Append(list, "Content-Length:");
   const bool sameServer =
       t.scheme == t.firstScheme && t.port == t.firstPort && EqualsIgnoringCase(t.host, t.firstHost);
-  for (const std::string& line : sameServer ? t.lines : LinesForAnotherHost(t.lines)) {
-    ok = ok && Append(list, line);
+  for (const std::string& line : t.lines) {
+    if (sameServer || !StaysWithTheFirstServer(line)) ok = ok && Append(list, line);
   }
   if (!ok || curl_easy_setopt(t.easy.get(), CURLOPT_HTTPHEADER, list.get()) != CURLE_OK) {
     return false;
