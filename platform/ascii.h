@@ -36,10 +36,4 @@ inline bool HasControlByte(std::string_view text) {
   return std::any_of(text.begin(), text.end(), IsControlByte);
 }
 
-// Whether `line` is a header line named `name` (letter case ignored): "Name:" begins it.
-inline bool IsHeader(std::string_view line, std::string_view name) {
-  return StartsWithIgnoringCase(line, name) && line.size() > name.size() &&
-         line[name.size()] == ':';
-}
-
 }  // namespace zorvane::platform

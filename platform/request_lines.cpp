@@ -66,11 +66,6 @@ std::vector<std::string> HeaderLines(std::string_view block) {
   return lines;
 }
 
-bool HasHeader(const std::vector<std::string>& lines, std::string_view name) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](std::string_view line) { return IsHeader(line, name); });
-}
-
 bool StaysWithTheFirstServer(std::string_view line) {
   // Also "Cookie :", which a lenient server might still take for the header.
   const std::string_view name = Trim(line.substr(0, line.find(':')));

@@ -29,9 +29,6 @@ struct ProxySettings {
 //   HeaderLines("A: 1\r\n\r\nB: 2\rC: 3\r\nD: 4") == {"A: 1", "D: 4"}
 [[nodiscard]] std::vector<std::string> HeaderLines(std::string_view block);
 
-// Whether one of `lines` is a header named `name` (letter case ignored), as "Name:" begins it.
-[[nodiscard]] bool HasHeader(const std::vector<std::string>& lines, std::string_view name);
-
 // Whether a header line goes only to the server the caller named, never on to another one that
 // a redirect leads to: the Authorization and Cookie lines, which libcurl too keeps for that
 // server alone, and the Host line, which would name the first server to the next one (and

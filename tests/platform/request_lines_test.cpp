@@ -73,12 +73,5 @@ TEST(StaysWithTheFirstServer, AuthorizationCookieAndHostLinesDo) {
   }
 }
 
-TEST(HasHeader, NamesTheWholeHeaderName) {
-  const Lines lines = {"Authorization: Basic x", "cookie: a=1", "Referer: r"};
-  EXPECT_TRUE(HasHeader(lines, "COOKIE"));
-  EXPECT_FALSE(HasHeader(lines, "Referer:"));
-  EXPECT_FALSE(HasHeader(lines, "Refer"));
-}
-
 }  // namespace
 }  // namespace zorvane::platform
