@@ -42,6 +42,9 @@ const Text kRefusal(
     "\xC7\xEB\xB7\xB5\xBB\xD8\xD0\xDE\xB8\xC4");
 
 constexpr std::int32_t kReadPiece = 512;
+// The cookies one response may store: libcurl's own engine takes no more from one response
+// either (MAX_SET_COOKIE_AMOUNT), so a server cannot grow the store without end.
+constexpr int kMostCookiesPerResponse = 50;
 constexpr platform::DWORD kHeaderBuffer = 2048;
 
 struct HandleCloser {
@@ -119,17 +122,19 @@ Text QueryHeaders(platform::HINTERNET request) {
   return Text(buffer.c_str());
 }
 
-// Hands every "Set-Cookie: " line to the cookie store. Only a line that begins with it is a
-// cookie: a header whose value merely holds those words is left alone.
+// Hands the first kMostCookiesPerResponse "Set-Cookie: " lines to the cookie store; later ones
+// are ignored. Only a line that begins with it is a cookie: a header whose value merely holds
+// those words is left alone.
 void StoreCookies(const Text& headers, const Text& host) {
   if (FindText(headers, kCookiePrefix, 1, /*ignoreCase=*/true) <= 0) return;
   const Text cookieAddress = JoinText({kHttp, host});
   MemoryTextFile file;
   WriteText(file, headers);
   SeekToStart(file);
-  while (!IsAtEnd(file)) {
+  for (int handed = 0; handed < kMostCookiesPerResponse && !IsAtEnd(file);) {
     Text line = ReadLine(file);
     if (FindText(line, kCookiePrefix, 1, /*ignoreCase=*/true) != 1) continue;
+    ++handed;
     line = ReplaceAt(line, 1, TextLength(kCookiePrefix));
     const std::int32_t eq = FindText(line, kEquals, 1);
     const Text name = TextLeft(line, eq - 1);
