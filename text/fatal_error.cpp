@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <exception>
 
 namespace zorvane {
 namespace {
@@ -27,6 +29,33 @@ void ReportToStandardError(std::string_view description) {
 }
 
 std::atomic<FatalErrorReporter> reporter{&ReportToStandardError};
+
+// The terminate handler. The exception that ends the process is still the current one: it is
+// rethrown to be told by its type. Nothing here asks for storage, but the rethrow itself may (a
+// small record, taken from the runtime's emergency pool when the heap has none); when not even
+// that is left, std::terminate comes back here on the same thread.
+[[noreturn]] void EndThroughFatalError() {
+  static thread_local bool ending = false;
+  if (ending) FatalError("out of storage");
+  ending = true;
+  if (const std::exception_ptr failure = std::current_exception()) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      FatalError("out of storage");
+    } catch (const std::exception& exception) {
+      constexpr std::string_view kBefore = "an exception nobody caught: ";
+      char message[256];
+      char* at = message + kBefore.copy(message, kBefore.size());
+      const std::string_view what = exception.what();
+      at += what.copy(at, std::min(what.size(), sizeof message - kBefore.size()));
+      FatalError(std::string_view(message, static_cast<std::size_t>(at - message)));
+    } catch (...) {
+      FatalError("an exception nobody caught");
+    }
+  }
+  FatalError("the program was ended by std::terminate");
+}
 
 }  // namespace
 
@@ -51,6 +80,8 @@ void OutOfStorage(std::size_t bytes) {
   at += kAfter.copy(at, kAfter.size());
   FatalError(std::string_view(message, static_cast<std::size_t>(at - message)));
 }
+
+void EndUncaughtExceptionsThroughFatalError() { std::set_terminate(&EndThroughFatalError); }
 
 void SetFatalErrorReporter(FatalErrorReporter newReporter) {
   reporter.store(newReporter ? newReporter : &ReportToStandardError);

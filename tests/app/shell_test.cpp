@@ -494,6 +494,19 @@ void AnswerErrorBoxExhaustThenFail() {
   FatalError(kLoadFailedGbk);
 }
 
+[[gnu::noinline]] void ThrowBadAlloc() { throw std::bad_alloc(); }
+
+// A std::bad_alloc that no catch can reach, as one thrown inside a noexcept function of Qt's.
+void AnswerErrorBoxThenThrowThroughNoexcept() {
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    std::fprintf(stderr, "box %s\n", box->text().toUtf8().constData());
+    box->button(QMessageBox::Ok)->click();
+  });
+  []() noexcept { ThrowBadAlloc(); }();
+}
+
 void ShowNoBoxThenFail() {
   platform::BeginShutdown();
   FatalError(kLoadFailedGbk);
@@ -529,6 +542,14 @@ TEST(FatalErrorTest, OutOfStorageTheErrorBoxIsStillShownAndTheProcessExits255) {
   test_seams::SetWindowShownHook(&AnswerErrorBoxExhaustThenFail);
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(255),
               "storage exhausted: yes.*box 载入主窗口失败");
+  test_seams::SetWindowShownHook(nullptr);
+}
+
+TEST(FatalErrorTest, AnUncaughtBadAllocShowsTheErrorBoxAndTheProcessExits255) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test_seams::SetWindowShownHook(&AnswerErrorBoxThenThrowThroughNoexcept);
+  EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(255),
+              "box out of storage\n");
   test_seams::SetWindowShownHook(nullptr);
 }
 
