@@ -3,14 +3,14 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <unicode/ucnv.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 #include <string_view>
+
+#include "text/fatal_error.h"
 
 namespace zorvane::platform {
 namespace {
@@ -21,16 +21,6 @@ UConverter* fromCodePage = nullptr;  // code page 936, as the rest of the progra
 UConverter* toTerminal = nullptr;
 std::atomic<bool> converting{false};
 
-void WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
 // ASCII as it is, every other byte as \xNN: readable on any terminal and needs no storage.
 void WriteEscaped(int fd, std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -38,7 +28,7 @@ void WriteEscaped(int fd, std::string_view text) {
   std::size_t used = 0;
   for (const char c : text) {
     if (used + 4 > sizeof out) {
-      WriteAll(fd, out, used);
+      WriteAllBytes(fd, std::string_view(out, used));
       used = 0;
     }
     const auto byte = static_cast<unsigned char>(c);
@@ -51,7 +41,7 @@ void WriteEscaped(int fd, std::string_view text) {
       out[used++] = kHex[byte & 0xF];
     }
   }
-  WriteAll(fd, out, used);
+  WriteAllBytes(fd, std::string_view(out, used));
 }
 
 // The codeset part of a locale name: "zh_CN.UTF-8@x" gives "UTF-8"; empty when there is none.
@@ -120,7 +110,7 @@ void WriteTerminalText(int fd, std::string_view text) {
     ucnv_convertEx(toTerminal, fromCodePage, &target, out + sizeof out, &source, sourceEnd, pivot,
                    &pivotSource, &pivotTarget, pivot + std::size(pivot), reset, true, &status);
     reset = false;
-    WriteAll(fd, out, static_cast<std::size_t>(target - out));
+    WriteAllBytes(fd, std::string_view(out, static_cast<std::size_t>(target - out)));
     if (status == U_BUFFER_OVERFLOW_ERROR) continue;
     // Whatever could not be converted goes out escaped rather than not at all.
     if (U_FAILURE(status)) WriteEscaped(fd, std::string_view(source, sourceEnd - source));

@@ -12,20 +12,10 @@
 namespace zorvane {
 namespace {
 
-// write(2), not stdio: nothing on this path may ask for storage.
-void WriteToStandardError(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 void ReportToStandardError(std::string_view description) {
-  WriteToStandardError("zorvane: fatal error: ");
-  WriteToStandardError(description);
-  WriteToStandardError("\n");
+  WriteAllBytes(STDERR_FILENO, "zorvane: fatal error: ");
+  WriteAllBytes(STDERR_FILENO, description);
+  WriteAllBytes(STDERR_FILENO, "\n");
 }
 
 std::atomic<FatalErrorReporter> reporter{&ReportToStandardError};
@@ -58,6 +48,16 @@ std::atomic<FatalErrorReporter> reporter{&ReportToStandardError};
 }
 
 }  // namespace
+
+void WriteAllBytes(int fd, std::string_view bytes) {
+  // write(2), not stdio: nothing on this path may ask for storage.
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
 
 void FatalError(std::string_view description) {
   try {

@@ -38,6 +38,11 @@ template <typename Work>
 // threads run; a terminate handler set later (by a reporter, say, while it reports) takes over.
 void EndUncaughtExceptionsThroughFatalError();
 
+// Writes all of `bytes` to the file descriptor `fd`, trying again where a signal cut a write
+// short; stops when the descriptor takes no more. Asks for no storage, so that a failure can
+// still be told once storage has run out.
+void WriteAllBytes(int fd, std::string_view bytes);
+
 // How FatalError shows the failure. By default it is written to standard error; the
 // application shell registers an error box. The function is called on the failing thread and
 // must not return before the user has seen the failure.
