@@ -9,16 +9,19 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/icu_converter.h"
 #include "text/fatal_error.h"
 
 namespace zorvane::platform {
 namespace {
 
-// Both converters live until the process ends: the writer is for the last moments of a process
-// that is failing, when nothing may be left to open them with.
-UConverter* fromCodePage = nullptr;  // code page 936, as the rest of the program reads it
-UConverter* toTerminal = nullptr;
+// Both converters are opened ahead, at start-up: the writer is for the last moments of a process
+// that is failing, when nothing may be left to open them with. FatalError leaves by _Exit, which
+// closes nothing; a normal exit closes them with the other statics.
+Converter fromCodePage;  // code page 936, as the rest of the program reads it
+Converter toTerminal;
 std::atomic<bool> converting{false};
 
 // ASCII as it is, every other byte as \xNN: readable on any terminal and needs no storage.
@@ -76,24 +79,19 @@ std::string TerminalCodeset() {
 
 void PrepareTerminalText() {
   if (converting.exchange(true)) return;
-  ucnv_close(toTerminal);
-  toTerminal = nullptr;
+  toTerminal.reset();
   UErrorCode status = U_ZERO_ERROR;
-  if (fromCodePage == nullptr) fromCodePage = ucnv_open("windows-936-2000", &status);
+  if (!fromCodePage) fromCodePage.reset(ucnv_open(kIcuCodePage936, &status));
   const std::string codeset = TerminalCodeset();
   status = U_ZERO_ERROR;
-  UConverter* terminal = ucnv_open(codeset.c_str(), &status);
-  if (U_SUCCESS(status)) ucnv_setSubstChars(terminal, "?", 1, &status);
-  if (U_SUCCESS(status)) {
-    toTerminal = terminal;
-  } else {
-    ucnv_close(terminal);
-  }
+  Converter terminal(ucnv_open(codeset.c_str(), &status));
+  if (U_SUCCESS(status)) ucnv_setSubstChars(terminal.get(), "?", 1, &status);
+  if (U_SUCCESS(status)) toTerminal = std::move(terminal);
   converting.store(false);
 }
 
 void WriteTerminalText(int fd, std::string_view text) {
-  if (fromCodePage == nullptr || toTerminal == nullptr || converting.exchange(true)) {
+  if (!fromCodePage || !toTerminal || converting.exchange(true)) {
     WriteEscaped(fd, text);
     return;
   }
@@ -107,8 +105,9 @@ void WriteTerminalText(int fd, std::string_view text) {
   for (;;) {
     char* target = out;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_convertEx(toTerminal, fromCodePage, &target, out + sizeof out, &source, sourceEnd, pivot,
-                   &pivotSource, &pivotTarget, pivot + std::size(pivot), reset, true, &status);
+    ucnv_convertEx(toTerminal.get(), fromCodePage.get(), &target, out + sizeof out, &source,
+                   sourceEnd, pivot, &pivotSource, &pivotTarget, pivot + std::size(pivot), reset,
+                   true, &status);
     reset = false;
     WriteAllBytes(fd, std::string_view(out, static_cast<std::size_t>(target - out)));
     if (status == U_BUFFER_OVERFLOW_ERROR) continue;
