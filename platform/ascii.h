@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace zorvane::platform {
@@ -34,6 +35,28 @@ inline bool IsControlByte(char c) {
 
 inline bool HasControlByte(std::string_view text) {
   return std::any_of(text.begin(), text.end(), IsControlByte);
+}
+
+// `text` with every control byte, and every space when `spaceToo`, written as "%" and two
+// upper-case hex digits, so that it cannot end or split the line it goes into; every other byte
+// (bytes above 0x7F included) as it is.
+//   PercentEncodeControls("/a b\r\n", true) == "/a%20b%0D%0A"
+//   PercentEncodeControls("/a b\r\n", false) == "/a b%0D%0A"
+[[nodiscard]] inline std::string PercentEncodeControls(std::string_view text, bool spaceToo) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(text.size());
+  for (const char c : text) {
+    if (IsControlByte(c) || (spaceToo && c == ' ')) {
+      const auto byte = static_cast<unsigned char>(c);
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 15];
+    } else {
+      encoded += c;
+    }
+  }
+  return encoded;
 }
 
 }  // namespace zorvane::platform

@@ -370,19 +370,7 @@ void Detach(Transfer& t) {
 // Percent-encodes the bytes that would break the request line (controls, space, DEL); every
 // other byte, "#" and bytes above 0x7F included, goes out as written.
 std::string SafeTarget(std::string_view object) {
-  if (object.empty()) return "/";
-  std::string target;
-  for (unsigned char c : object) {
-    if (c <= 0x20 || c == 0x7F) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      target += '%';
-      target += kHex[c >> 4];
-      target += kHex[c & 15];
-    } else {
-      target += static_cast<char>(c);
-    }
-  }
-  return target;
+  return object.empty() ? "/" : PercentEncodeControls(object, /*spaceToo=*/true);
 }
 
 bool IsDefaultPort(std::string_view scheme, long port) {

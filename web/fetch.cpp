@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/gui.h"
 #include "platform/wininet.h"
 #include "text/memory_text_file.h"
@@ -74,18 +75,7 @@ std::int32_t WrittenPort(const Text& address, bool secure) {
 // what follows would go out as a header line of the address's choosing: each one goes out
 // percent-encoded instead, as the request line has it.
 Text RefererOf(const Text& address) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  TextBuilder out(static_cast<std::size_t>(TextLength(address)));
-  for (const char c : address.View()) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      const char escaped[] = {'%', kHex[byte >> 4], kHex[byte & 15]};
-      out.Append(std::string_view(escaped, 3));
-    } else {
-      out.Append(c);
-    }
-  }
-  return out.Finish();
+  return Text(platform::PercentEncodeControls(address.View(), /*spaceToo=*/false));
 }
 
 // The length that the response announced, 0 when none: a hint for the body's buffer, never
