@@ -60,14 +60,15 @@ bool Lacks(const Text& headers, const Text& key) {
 
 // The port written in the address, which is the port used whatever the scheme (":80" in an
 // "https://" address included); 0 when none is written, so that the connection takes the
-// scheme's own port; -1 when what is written is no port (0, or above 65535).
+// scheme's own port; -1 when what is written is no port (0, or above 65535). Read as UrlPort
+// reads the port of an "http://" address: the number after the host part's ":".
 std::int32_t WrittenPort(const Text& address, bool secure) {
   const Text rest = TextRight(address, TextLength(address) - TextLength(secure ? kHttps : kHttp));
   const std::int32_t slash = FindText(rest, kSlash);
   const Text hostPart = slash > 0 ? TextLeft(rest, slash - 1) : rest;
   const std::int32_t colon = FindText(hostPart, kColon);
   if (colon <= 0 || colon == TextLength(hostPart)) return 0;
-  const std::int32_t port = UrlPort(JoinText({kHttp, rest}));
+  const std::int32_t port = ToInteger(ToNumber(TextRight(hostPart, TextLength(hostPart) - colon)));
   return port >= 1 && port <= 0xFFFF ? port : -1;
 }
 
