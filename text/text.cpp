@@ -641,16 +641,11 @@ Bytes BlankBytes(std::int32_t n) {
 Bytes JoinBytes(std::initializer_list<Bytes> parts) {
   std::size_t total = 0;
   for (const Bytes& part : parts) total += part.View().size();
-  if (total == 0) return Bytes();
   if (total > static_cast<std::size_t>(INT32_MAX)) OutOfStorage(total);
-  BytesBuffer joined(static_cast<std::int32_t>(total));
-  char* at = joined.Data();
-  for (const Bytes& part : parts) {
-    if (part.View().empty()) continue;
-    std::memcpy(at, part.View().data(), part.View().size());
-    at += part.View().size();
-  }
-  return joined.Take(joined.Size());
+  BytesBuilder joined;
+  joined.Expect(static_cast<std::int64_t>(total));
+  for (const Bytes& part : parts) joined.Append(part.View());
+  return joined.Finish();
 }
 
 }  // namespace zorvane
