@@ -70,21 +70,30 @@ TextBuilder::TextBuilder(std::size_t reserve) {
   }
 }
 
-TextBuilder& TextBuilder::Append(std::string_view bytes) {
-  if (bytes.empty()) return *this;
-  if (size_ + bytes.size() > capacity_) {
-    const std::size_t wanted = std::max(size_ + bytes.size(), capacity_ * 2);
+char* TextBuilder::Extend(std::size_t n) {
+  if (size_ + n > capacity_) {
+    const std::size_t wanted = std::max(size_ + n, capacity_ * 2);
     auto grown = AllocateChars(wanted + 1);
     if (size_) std::memcpy(grown.get(), data_.get(), size_);
     data_ = std::move(grown);
     capacity_ = wanted;
   }
-  std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
-  size_ += bytes.size();
+  char* room = data_.get() + size_;
+  size_ += n;
+  return room;
+}
+
+TextBuilder& TextBuilder::Append(std::string_view bytes) {
+  if (!bytes.empty()) std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());
   return *this;
 }
 
 TextBuilder& TextBuilder::Append(char byte) { return Append(std::string_view(&byte, 1)); }
+
+TextBuilder& TextBuilder::Append(std::size_t count, char byte) {
+  if (count) std::memset(Extend(count), byte, count);
+  return *this;
+}
 
 Text TextBuilder::Finish() {
   std::size_t length = size_;
@@ -484,13 +493,8 @@ Text JoinText(std::initializer_list<Text> parts) {
 
 Text BlankText(std::int32_t n) {
   if (n < 1) return Text();
-  static constexpr std::string_view kSpaces = "                                ";
   TextBuilder out(static_cast<std::size_t>(n));
-  for (auto left = static_cast<std::size_t>(n); left > 0;) {
-    const std::size_t piece = std::min(left, kSpaces.size());
-    out.Append(kSpaces.substr(0, piece));
-    left -= piece;
-  }
+  out.Append(static_cast<std::size_t>(n), ' ');
   return out.Finish();
 }
 

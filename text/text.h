@@ -59,11 +59,15 @@ class TextBuilder {
   explicit TextBuilder(std::size_t reserve);
   TextBuilder& Append(std::string_view bytes);
   TextBuilder& Append(char byte);
+  TextBuilder& Append(std::size_t count, char byte);  // `count` copies of `byte`
   [[nodiscard]] std::size_t Size() const noexcept { return size_; }
   // The text built so far, cut at its first zero byte; the builder is left empty.
   [[nodiscard]] Text Finish();
 
  private:
+  // Room for n more bytes after the size, which then counts them.
+  char* Extend(std::size_t n);
+
   std::shared_ptr<char[]> data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
