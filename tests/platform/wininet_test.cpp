@@ -228,13 +228,7 @@ TEST(WinInetRedirect, AuthorizationAndCookieLinesStayWithTheServerTheCallerNamed
 // A loop of redirects: ten are followed, and the eleventh response, itself a redirect, is the
 // answer: the send reports the limit, and its headers and body can still be read.
 TEST(WinInetRedirect, ALoopEndsAtTheHopLimitWithTheLastResponse) {
-  Server().SetHandler([](int fd, const std::string& request) {
-    // "GET /loop?n=<hop> HTTP/1.1"
-    const int hop = std::stoi(request.substr(request.find('=') + 1));
-    SendAll(fd, Response("302 Found", "Location: /loop?n=" + std::to_string(hop + 1) + "\r\n",
-                         "hop " + std::to_string(hop)));
-    return false;
-  });
+  Server().SetHandler(zorvane::testing::AnswerWithRedirectLoop);
   Exchange exchange("other.test", 80, "GET", "/loop?n=0");
   EXPECT_FALSE(exchange.sent);
   EXPECT_EQ(exchange.sendError, ERROR_INTERNET_TOO_MANY_REDIRECTS);
