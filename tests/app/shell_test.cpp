@@ -3,8 +3,6 @@
 #include "app/shell.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,6 +35,7 @@
 #include "search/search_worker.h"
 #include "tests/support/fake_opener.h"
 #include "tests/support/local_server.h"
+#include "tests/support/storage_limit.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"
 
@@ -458,15 +457,7 @@ constexpr const char* kLoadFailedGbk = "\xD4\xD8\xC8\xEB\xD6\xF7\xB4\xB0\xBF\xDA
 // until none is left. The stack is grown first, as growing it under the cap would fault.
 void ExhaustStorage() {
   GrowStack();
-  long pages = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  rlimit limit{};
-  ::getrlimit(RLIMIT_AS, &limit);
-  limit.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (16 << 20);
-  ::setrlimit(RLIMIT_AS, &limit);
+  zorvane::testing::LimitStorage(16 << 20);
   void* taken = nullptr;  // a chain through the blocks themselves, as nothing else may be had
   for (std::size_t size = 1 << 20; size >= 16; size /= 2) {
     while (void* block = std::malloc(size)) {

@@ -13,15 +13,15 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/limited_new.h"
 #include "tests/support/storage_limit.h"
 #include "text/text.h"
 
 namespace zorvane {
 namespace {
 
+using zorvane::testing::ExpectEndsOutOfStorage;
 using zorvane::testing::LimitStorage;
-
-constexpr const char* kOutOfStorage = "zorvane: fatal error: out of storage: [0-9]+ bytes";
 
 TEST(FatalErrorDeathTest, WritesTheFailureAndEndsWith255) {
   EXPECT_EXIT(FatalError("the main window cannot be created"), ::testing::ExitedWithCode(255),
@@ -150,12 +150,7 @@ TEST(OutOfStorageDeathTest, EveryValueAndWorkingBufferEndsThroughFatalError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EXIT(
-        {
-          LimitStorage(16 << 20);
-          c.operation();
-        },
-        ::testing::ExitedWithCode(255), kOutOfStorage);
+    ExpectEndsOutOfStorage(c.operation);
   }
 }
 
