@@ -153,7 +153,7 @@ char* BytesBuilder::Room(std::int32_t n) {
   if (wanted > capacity_) {
     if (wanted > static_cast<std::size_t>(INT32_MAX)) OutOfStorage(wanted);
     // Doubling, from a first block of 4 KB, so that n bytes are copied less than n times in
-    // all (and a large block moves by remapping its pages, without a copy); or the expected
+    // all (a block at or above malloc's map threshold moves by remapping); or the expected
     // total when it is near, so that a body of the announced length takes one block of just
     // its size. Pages that are never written take no memory.
     constexpr std::size_t kNear = std::size_t{2} << 20;

@@ -118,8 +118,9 @@ class BytesBuffer {
 
 // Gathers bytes that arrive piece by piece, as a response body does, into one Bytes. Its
 // storage follows the bytes actually added (it doubles as it fills, so n bytes cost amortised
-// linear time, and a large block grows by remapping its pages, not by copying them); Finish
-// hands the storage over as the value, without a copy.
+// linear time: realloc copies a block it cannot grow in place, and only a block at or above
+// malloc's map threshold, 32 MB in the program, moves by remapping its pages); Finish hands the
+// storage over as the value, without a copy.
 //   BytesBuilder body;
 //   char* room = body.Room(512);   // a platform call writes up to 512 bytes there
 //   body.Commit(read);             // the first `read` of them belong to the body
