@@ -174,7 +174,7 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
   }
   if (!internet) return Bytes();
   const std::int32_t port = WrittenPort(address, secure);
-  if (port < 0) return Bytes();  // no connection can be made to no port
+  if (port < 0) return Bytes();
   Handle connection(platform::InternetConnectA(internet.get(), host.CStr(),
                                                static_cast<platform::INTERNET_PORT>(port), nullptr,
                                                nullptr, platform::INTERNET_SERVICE_HTTP, 0, 0));
