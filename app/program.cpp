@@ -128,6 +128,7 @@ int ProgramMain() {
   PrepareStorageHeap();
   platform::PrepareTerminalText();
   SetFatalErrorReporter(&ShowFatalError);
+  EndUncaughtExceptionsThroughFatalError();
   // Without a display the window system cannot start at all (Qt would abort), so say so.
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const bool x11 = platform == nullptr || *platform == 0 || std::string_view(platform) == "xcb";

@@ -1,14 +1,15 @@
 // Arbitrary bytes through the readers of what callers and servers write for the HTTP client:
 // the header block, the proxy list and the cookie of a Set-Cookie value. Nothing may crash or
 // read outside its input; no header line given out holds a CR, an LF or another control byte
-// but tab, or is empty; no line to another host keeps an Authorization or Cookie line; a proxy
-// address holds no control byte or blank; and a cookie's store line has exactly its seven
-// fields, none with a CR or LF.
+// but tab, or is empty; every Authorization, Cookie and Host line stays with the first server;
+// a proxy address holds no control byte or blank; and a cookie's store line has exactly its
+// seven fields, none with a CR or LF.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "platform/cookie_line.h"
@@ -36,10 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& line : lines) {
     Check(!line.empty());
     for (const char c : line) Check(c == '\t' || !IsControlByte(c));
-  }
-  for (const std::string& line : LinesForAnotherHost(lines)) {
     const std::string_view name = Trim(std::string_view(line).substr(0, line.find(':')));
-    Check(!EqualsIgnoringCase(name, "Authorization") && !EqualsIgnoringCase(name, "Cookie"));
+    if (EqualsIgnoringCase(name, "Authorization") || EqualsIgnoringCase(name, "Cookie") ||
+        EqualsIgnoringCase(name, "Host")) {
+      Check(StaysWithTheFirstServer(line));
+    }
   }
 
   const ProxySettings proxies = ParseProxyList(input);

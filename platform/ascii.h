@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace zorvane::platform {
@@ -36,10 +37,26 @@ inline bool HasControlByte(std::string_view text) {
   return std::any_of(text.begin(), text.end(), IsControlByte);
 }
 
-// Whether `line` is a header line named `name` (letter case ignored): "Name:" begins it.
-inline bool IsHeader(std::string_view line, std::string_view name) {
-  return StartsWithIgnoringCase(line, name) && line.size() > name.size() &&
-         line[name.size()] == ':';
+// `text` with every control byte, and every space when `spaceToo`, written as "%" and two
+// upper-case hex digits, so that it cannot end or split the line it goes into; every other byte
+// (bytes above 0x7F included) as it is.
+//   PercentEncodeControls("/a b\r\n", true) == "/a%20b%0D%0A"
+//   PercentEncodeControls("/a b\r\n", false) == "/a b%0D%0A"
+[[nodiscard]] inline std::string PercentEncodeControls(std::string_view text, bool spaceToo) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(text.size());
+  for (const char c : text) {
+    if (IsControlByte(c) || (spaceToo && c == ' ')) {
+      const auto byte = static_cast<unsigned char>(c);
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 15];
+    } else {
+      encoded += c;
+    }
+  }
+  return encoded;
 }
 
 }  // namespace zorvane::platform

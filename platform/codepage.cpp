@@ -16,21 +16,20 @@
 #include <memory>
 #include <optional>
 
+#include "platform/icu_converter.h"
 #include "text/fatal_error.h"
 
 namespace zorvane::platform {
-namespace {
 
-struct ConverterCloser {
-  void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+void ConverterCloser::operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
+
+namespace {
 
 const char* IcuName(UINT codePage) {
   switch (codePage) {
     case CP_ACP:
     case CP_GBK:
-      return "windows-936-2000";
+      return kIcuCodePage936;
     case CP_BIG5:
       return "windows-950-2000";
     case CP_UTF8:

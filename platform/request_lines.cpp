@@ -66,21 +66,11 @@ std::vector<std::string> HeaderLines(std::string_view block) {
   return lines;
 }
 
-bool HasHeader(const std::vector<std::string>& lines, std::string_view name) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](std::string_view line) { return IsHeader(line, name); });
-}
-
-std::vector<std::string> LinesForAnotherHost(const std::vector<std::string>& lines) {
-  std::vector<std::string> kept;
-  for (const std::string& line : lines) {
-    // Also "Cookie :", which a lenient server might still take for the header.
-    const std::string_view name = Trim(std::string_view(line).substr(0, line.find(':')));
-    if (!EqualsIgnoringCase(name, "Authorization") && !EqualsIgnoringCase(name, "Cookie")) {
-      kept.push_back(line);
-    }
-  }
-  return kept;
+bool StaysWithTheFirstServer(std::string_view line) {
+  // Also "Cookie :", which a lenient server might still take for the header.
+  const std::string_view name = Trim(line.substr(0, line.find(':')));
+  return EqualsIgnoringCase(name, "Authorization") || EqualsIgnoringCase(name, "Cookie") ||
+         EqualsIgnoringCase(name, "Host");
 }
 
 }  // namespace zorvane::platform

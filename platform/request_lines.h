@@ -29,11 +29,12 @@ struct ProxySettings {
 //   HeaderLines("A: 1\r\n\r\nB: 2\rC: 3\r\nD: 4") == {"A: 1", "D: 4"}
 [[nodiscard]] std::vector<std::string> HeaderLines(std::string_view block);
 
-// Whether one of `lines` is a header named `name` (letter case ignored), as "Name:" begins it.
-[[nodiscard]] bool HasHeader(const std::vector<std::string>& lines, std::string_view name);
-
-// The lines that may follow a redirect to a host other than the one the caller named:
-// without the Authorization and Cookie lines, which libcurl too keeps for that host alone.
-[[nodiscard]] std::vector<std::string> LinesForAnotherHost(const std::vector<std::string>& lines);
+// Whether a header line goes only to the server the caller named, never on to another one that
+// a redirect leads to: the Authorization and Cookie lines, which libcurl too keeps for that
+// server alone, and the Host line, which would name the first server to the next one (and
+// libcurl picks the stored cookies it sends by the name in it, so they would be the first
+// server's). The name is read letter case ignored, blanks around it too ("cookie :").
+//   StaysWithTheFirstServer("cookie : a=1") == true;  StaysWithTheFirstServer("X-Host: h") == false
+[[nodiscard]] bool StaysWithTheFirstServer(std::string_view line);
 
 }  // namespace zorvane::platform

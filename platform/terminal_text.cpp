@@ -3,33 +3,26 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <unicode/ucnv.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/icu_converter.h"
+#include "text/fatal_error.h"
 
 namespace zorvane::platform {
 namespace {
 
-// Both converters live until the process ends: the writer is for the last moments of a process
-// that is failing, when nothing may be left to open them with.
-UConverter* fromCodePage = nullptr;  // code page 936, as the rest of the program reads it
-UConverter* toTerminal = nullptr;
+// Both converters are opened ahead, at start-up: the writer is for the last moments of a process
+// that is failing, when nothing may be left to open them with. FatalError leaves by _Exit, which
+// closes nothing; a normal exit closes them with the other statics.
+Converter fromCodePage;  // code page 936, as the rest of the program reads it
+Converter toTerminal;
 std::atomic<bool> converting{false};
-
-void WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
 
 // ASCII as it is, every other byte as \xNN: readable on any terminal and needs no storage.
 void WriteEscaped(int fd, std::string_view text) {
@@ -38,7 +31,7 @@ void WriteEscaped(int fd, std::string_view text) {
   std::size_t used = 0;
   for (const char c : text) {
     if (used + 4 > sizeof out) {
-      WriteAll(fd, out, used);
+      WriteAllBytes(fd, std::string_view(out, used));
       used = 0;
     }
     const auto byte = static_cast<unsigned char>(c);
@@ -51,7 +44,7 @@ void WriteEscaped(int fd, std::string_view text) {
       out[used++] = kHex[byte & 0xF];
     }
   }
-  WriteAll(fd, out, used);
+  WriteAllBytes(fd, std::string_view(out, used));
 }
 
 // The codeset part of a locale name: "zh_CN.UTF-8@x" gives "UTF-8"; empty when there is none.
@@ -86,24 +79,19 @@ std::string TerminalCodeset() {
 
 void PrepareTerminalText() {
   if (converting.exchange(true)) return;
-  ucnv_close(toTerminal);
-  toTerminal = nullptr;
+  toTerminal.reset();
   UErrorCode status = U_ZERO_ERROR;
-  if (fromCodePage == nullptr) fromCodePage = ucnv_open("windows-936-2000", &status);
+  if (!fromCodePage) fromCodePage.reset(ucnv_open(kIcuCodePage936, &status));
   const std::string codeset = TerminalCodeset();
   status = U_ZERO_ERROR;
-  UConverter* terminal = ucnv_open(codeset.c_str(), &status);
-  if (U_SUCCESS(status)) ucnv_setSubstChars(terminal, "?", 1, &status);
-  if (U_SUCCESS(status)) {
-    toTerminal = terminal;
-  } else {
-    ucnv_close(terminal);
-  }
+  Converter terminal(ucnv_open(codeset.c_str(), &status));
+  if (U_SUCCESS(status)) ucnv_setSubstChars(terminal.get(), "?", 1, &status);
+  if (U_SUCCESS(status)) toTerminal = std::move(terminal);
   converting.store(false);
 }
 
 void WriteTerminalText(int fd, std::string_view text) {
-  if (fromCodePage == nullptr || toTerminal == nullptr || converting.exchange(true)) {
+  if (!fromCodePage || !toTerminal || converting.exchange(true)) {
     WriteEscaped(fd, text);
     return;
   }
@@ -117,10 +105,11 @@ void WriteTerminalText(int fd, std::string_view text) {
   for (;;) {
     char* target = out;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_convertEx(toTerminal, fromCodePage, &target, out + sizeof out, &source, sourceEnd, pivot,
-                   &pivotSource, &pivotTarget, pivot + std::size(pivot), reset, true, &status);
+    ucnv_convertEx(toTerminal.get(), fromCodePage.get(), &target, out + sizeof out, &source,
+                   sourceEnd, pivot, &pivotSource, &pivotTarget, pivot + std::size(pivot), reset,
+                   true, &status);
     reset = false;
-    WriteAll(fd, out, static_cast<std::size_t>(target - out));
+    WriteAllBytes(fd, std::string_view(out, static_cast<std::size_t>(target - out)));
     if (status == U_BUFFER_OVERFLOW_ERROR) continue;
     // Whatever could not be converted goes out escaped rather than not at all.
     if (U_FAILURE(status)) WriteEscaped(fd, std::string_view(source, sourceEnd - source));

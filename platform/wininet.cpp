@@ -188,7 +188,8 @@ struct Transfer {
   Slist connectTo;
   bool attached = false;
 
-  // The server the caller named; a redirect elsewhere loses the Authorization and Cookie lines.
+  // The server the caller named; a redirect elsewhere loses the Authorization, Cookie and Host
+  // lines.
   std::string firstScheme, firstHost;
   long firstPort = 0;
 
@@ -369,19 +370,7 @@ void Detach(Transfer& t) {
 // Percent-encodes the bytes that would break the request line (controls, space, DEL); every
 // other byte, "#" and bytes above 0x7F included, goes out as written.
 std::string SafeTarget(std::string_view object) {
-  if (object.empty()) return "/";
-  std::string target;
-  for (unsigned char c : object) {
-    if (c <= 0x20 || c == 0x7F) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      target += '%';
-      target += kHex[c >> 4];
-      target += kHex[c & 15];
-    } else {
-      target += static_cast<char>(c);
-    }
-  }
-  return target;
+  return object.empty() ? "/" : PercentEncodeControls(object, /*spaceToo=*/true);
 }
 
 bool IsDefaultPort(std::string_view scheme, long port) {
@@ -398,10 +387,63 @@ const std::string& ProxyFor(const Session& session, std::string_view scheme) {
   return scheme == "https" ? session.proxies.https : session.proxies.http;
 }
 
+// A fresh easy handle for the next hop, with every option that stays the same from hop to hop.
+// Each hop has one of its own: libcurl keeps some state of a handle from one transfer to the
+// next, among it the host name of the last custom Host line, by which it goes on picking the
+// cookies it sends even for a request that has no Host line (libcurl 7.88). The connections
+// live in the multi handle and are reused all the same.
+bool NewEasy(Transfer& t, const Session& session) {
+  Detach(t);
+  t.easy.reset(curl_easy_init());
+  CURL* e = t.easy.get();
+  if (!e) return false;
+  bool set = true;
+  auto opt = [&](CURLoption option, auto value) {
+    set = set && curl_easy_setopt(e, option, value) == CURLE_OK;
+  };
+  opt(CURLOPT_NOSIGNAL, 1L);
+  opt(CURLOPT_PROTOCOLS_STR, "http,https");
+  opt(CURLOPT_HTTP_VERSION, t.httpVersion);
+  opt(CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed here (see NextHop): libcurl would
+                                    // send the first request target again
+  opt(CURLOPT_NOPROXY, "");         // no environment proxy setting either
+  opt(CURLOPT_CONNECTTIMEOUT_MS, session.connectTimeoutMs);
+  opt(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  opt(CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);  // the header list goes to the server alone
+  if (!session.agent.empty()) opt(CURLOPT_USERAGENT, session.agent.c_str());
+  if (t.connectTo) opt(CURLOPT_CONNECT_TO, t.connectTo.get());
+  if (t.cookies) {
+    CURLSH* store = CookieStore();
+    if (!store) return false;
+    opt(CURLOPT_SHARE, store);
+    opt(CURLOPT_COOKIEFILE, "");  // switches the cookie engine on, reading no file
+  }
+  opt(CURLOPT_HEADERFUNCTION, OnHeader);
+  opt(CURLOPT_HEADERDATA, &t);
+  opt(CURLOPT_WRITEFUNCTION, OnBody);
+  opt(CURLOPT_WRITEDATA, &t);
+  opt(CURLOPT_PREREQFUNCTION, OnConnected);
+  opt(CURLOPT_PREREQDATA, &t);
+  if (t.verb == "GET" && t.body.empty()) {
+    opt(CURLOPT_HTTPGET, 1L);
+  } else if (t.verb == "HEAD" && t.body.empty()) {
+    opt(CURLOPT_NOBODY, 1L);
+  } else if (t.verb == "POST" || !t.body.empty()) {
+    opt(CURLOPT_POST, 1L);
+    opt(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+    opt(CURLOPT_POSTFIELDS, t.body.data());
+    if (t.verb != "POST") opt(CURLOPT_CUSTOMREQUEST, t.verb.c_str());
+  } else {
+    opt(CURLOPT_CUSTOMREQUEST, t.verb.c_str());
+  }
+  return set;
+}
+
 // The header list of the current hop: libcurl's own lines that the request must not carry
-// switched off, then the caller's lines, without Authorization and Cookie on a hop to another
-// server than the caller named (libcurl's own rule for the redirects it follows: scheme, host
-// and port must all be the same).
+// switched off, then the caller's lines, without Authorization, Cookie and Host on a hop to
+// another server than the caller named (libcurl's own rule for the redirects it follows: scheme,
+// host and port must all be the same; libcurl drops a custom Host line on a redirect to another
+// host too).
 bool SetHopHeaders(Transfer& t) {
   Slist list;
   bool ok = Append(list, "Accept:") && Append(list, "Expect:") && Append(list, "Content-Type:") &&
@@ -409,8 +451,8 @@ bool SetHopHeaders(Transfer& t) {
   if (t.body.empty()) ok = ok && Append(list, "Content-Length:");
   const bool sameServer =
       t.scheme == t.firstScheme && t.port == t.firstPort && EqualsIgnoringCase(t.host, t.firstHost);
-  for (const std::string& line : sameServer ? t.lines : LinesForAnotherHost(t.lines)) {
-    ok = ok && Append(list, line);
+  for (const std::string& line : t.lines) {
+    if (sameServer || !StaysWithTheFirstServer(line)) ok = ok && Append(list, line);
   }
   if (!ok || curl_easy_setopt(t.easy.get(), CURLOPT_HTTPHEADER, list.get()) != CURLE_OK) {
     return false;
@@ -648,8 +690,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
   t.piece.clear();
   t.pieceRead = 0;
   if (!t.multi) t.multi.reset(curl_multi_init());
-  t.easy.reset(curl_easy_init());
-  if (!t.multi || !t.easy) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (!t.multi) return Fail(ERROR_NOT_ENOUGH_MEMORY);
 
   std::string_view block;
   if (headers) {
@@ -663,48 +704,6 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
   for (const std::string& entry : ConnectToEntries()) ok = ok && Append(t.connectTo, entry);
   if (!ok) return Fail(ERROR_NOT_ENOUGH_MEMORY);
 
-  CURL* e = t.easy.get();
-  bool set = true;
-  auto opt = [&](CURLoption option, auto value) {
-    set = set && curl_easy_setopt(e, option, value) == CURLE_OK;
-  };
-  opt(CURLOPT_NOSIGNAL, 1L);
-  opt(CURLOPT_PROTOCOLS_STR, "http,https");
-  opt(CURLOPT_HTTP_VERSION, t.httpVersion);
-  opt(CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed here (see NextHop): libcurl would
-                                    // send the first request target again
-  opt(CURLOPT_NOPROXY, "");         // no environment proxy setting either
-  opt(CURLOPT_CONNECTTIMEOUT_MS, session.connectTimeoutMs);
-  opt(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  opt(CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);  // the header list goes to the server alone
-  if (!session.agent.empty()) opt(CURLOPT_USERAGENT, session.agent.c_str());
-  if (t.connectTo) opt(CURLOPT_CONNECT_TO, t.connectTo.get());
-  if (t.cookies) {
-    CURLSH* store = CookieStore();
-    if (!store) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-    opt(CURLOPT_SHARE, store);
-    opt(CURLOPT_COOKIEFILE, "");  // switches the cookie engine on, reading no file
-  }
-  opt(CURLOPT_HEADERFUNCTION, OnHeader);
-  opt(CURLOPT_HEADERDATA, &t);
-  opt(CURLOPT_WRITEFUNCTION, OnBody);
-  opt(CURLOPT_WRITEDATA, &t);
-  opt(CURLOPT_PREREQFUNCTION, OnConnected);
-  opt(CURLOPT_PREREQDATA, &t);
-  if (t.verb == "GET" && t.body.empty()) {
-    opt(CURLOPT_HTTPGET, 1L);
-  } else if (t.verb == "HEAD" && t.body.empty()) {
-    opt(CURLOPT_NOBODY, 1L);
-  } else if (t.verb == "POST" || !t.body.empty()) {
-    opt(CURLOPT_POST, 1L);
-    opt(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
-    opt(CURLOPT_POSTFIELDS, t.body.data());
-    if (t.verb != "POST") opt(CURLOPT_CUSTOMREQUEST, t.verb.c_str());
-  } else {
-    opt(CURLOPT_CUSTOMREQUEST, t.verb.c_str());
-  }
-  if (!set) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-
   t.scheme = t.firstScheme = t.secure ? "https" : "http";
   t.host = t.firstHost = handle->server;
   t.port = t.firstPort =
@@ -713,6 +712,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
           : (t.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
   t.hopTarget = t.target;
   for (int hop = 0;; ++hop) {
+    if (!NewEasy(t, session)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     if (!StartHop(t, session)) return Fail(ERROR_INTERNET_INVALID_URL);
     Pump(t, session, [&] { return t.headersComplete; });
     if (!t.headersComplete) {
@@ -729,7 +729,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
     t.discarding = true;
     if (t.paused) {
       t.paused = false;
-      curl_easy_pause(e, CURLPAUSE_CONT);
+      curl_easy_pause(t.easy.get(), CURLPAUSE_CONT);
     }
     t.piece.clear();
     t.pieceRead = 0;

@@ -98,7 +98,7 @@ inline constexpr DWORD ERROR_INTERNET_TOO_MANY_REDIRECTS = 12156;
 // byte other than tab is dropped; `headersLength` -1: up to the NUL); `body` the request body.
 // See wininet.cpp for the exact bytes sent. A GET or HEAD answered by a redirect (301, 302,
 // 303, 307, 308 with a Location) is followed, up to 10 times, with the same header block, but
-// for its Authorization and Cookie lines, which go only to the scheme, host and port the
+// for its Authorization, Cookie and Host lines, which go only to the scheme, host and port the
 // caller named. TRUE once a final response's headers have arrived. Past the tenth redirect,
 // FALSE with ERROR_INTERNET_TOO_MANY_REDIRECTS, and that last redirect is the response whose
 // headers and body can be read.
@@ -121,16 +121,14 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* len
 BOOL InternetSetOptionA(HINTERNET internet, DWORD option, const void* value, DWORD length);
 BOOL InternetCloseHandle(HINTERNET handle);
 
-// Stores a cookie for the host of `url` ("http://host" or a longer address). With a name, the
-// cookie is `name` = the text of `data` up to its first ";"; without one, `data` begins with
-// "name=value" (or holds no "=": then the whole value is the name, with an empty value). After
-// the first ";" come attributes: path (default "/"), domain (the host or a parent of it: then
-// sent to its subdomains too), expires (an HTTP date; a date past deletes the cookie), max-age
-// (seconds; 0 or less deletes it; it outranks expires) and secure; others are ignored (see
-// cookie_line.h). Without expires and max-age the cookie lives as long as the process. Every
-// later request to a matching host and path carries it in its Cookie line. FALSE with
-// ERROR_INVALID_PARAMETER for a cookie no store may hold: no name, a control byte in the name
-// or value, a domain that is not the host's own or a parent of it.
+// Stores a cookie for the host of `url` ("http://host" or a longer address): the one that `name`
+// and `data` describe, read as ParseCookieLine (cookie_line.h) reads them, where the whole
+// contract stands (name and value, attributes, expiry). Without expires and max-age the cookie
+// lives as long as the process; an expiry already past deletes the stored cookie of that name,
+// domain and path. Every later request to a matching host and path carries it in its Cookie
+// line. FALSE with ERROR_INVALID_PARAMETER for a cookie that ParseCookieLine refuses
+// (no name, a control byte, a domain that is not the host's own or a parent of it), and with
+// ERROR_INTERNET_INVALID_URL for a `url` that is no http or https address.
 BOOL InternetSetCookieA(const char* url, const char* name, const char* data);
 
 }  // namespace zorvane::platform

@@ -31,6 +31,18 @@ template <typename Work>
   }
 }
 
+// From now on, an exception that nobody catches (one thrown through a noexcept function, or
+// out of a thread's function) ends the process through FatalError instead of std::terminate's
+// abort, which would end it with 134 and no word: a std::bad_alloc as "out of storage", any
+// other exception with what it says. Asks for no storage. Call once at start-up, before other
+// threads run; a terminate handler set later (by a reporter, say, while it reports) takes over.
+void EndUncaughtExceptionsThroughFatalError();
+
+// Writes all of `bytes` to the file descriptor `fd`, trying again where a signal cut a write
+// short; stops when the descriptor takes no more. Asks for no storage, so that a failure can
+// still be told once storage has run out.
+void WriteAllBytes(int fd, std::string_view bytes);
+
 // How FatalError shows the failure. By default it is written to standard error; the
 // application shell registers an error box. The function is called on the failing thread and
 // must not return before the user has seen the failure.

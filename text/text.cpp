@@ -70,21 +70,30 @@ TextBuilder::TextBuilder(std::size_t reserve) {
   }
 }
 
-TextBuilder& TextBuilder::Append(std::string_view bytes) {
-  if (bytes.empty()) return *this;
-  if (size_ + bytes.size() > capacity_) {
-    const std::size_t wanted = std::max(size_ + bytes.size(), capacity_ * 2);
+char* TextBuilder::Extend(std::size_t n) {
+  if (size_ + n > capacity_) {
+    const std::size_t wanted = std::max(size_ + n, capacity_ * 2);
     auto grown = AllocateChars(wanted + 1);
     if (size_) std::memcpy(grown.get(), data_.get(), size_);
     data_ = std::move(grown);
     capacity_ = wanted;
   }
-  std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
-  size_ += bytes.size();
+  char* room = data_.get() + size_;
+  size_ += n;
+  return room;
+}
+
+TextBuilder& TextBuilder::Append(std::string_view bytes) {
+  if (!bytes.empty()) std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());
   return *this;
 }
 
 TextBuilder& TextBuilder::Append(char byte) { return Append(std::string_view(&byte, 1)); }
+
+TextBuilder& TextBuilder::Append(std::size_t count, char byte) {
+  if (count) std::memset(Extend(count), byte, count);
+  return *this;
+}
 
 Text TextBuilder::Finish() {
   std::size_t length = size_;
@@ -144,7 +153,7 @@ char* BytesBuilder::Room(std::int32_t n) {
   if (wanted > capacity_) {
     if (wanted > static_cast<std::size_t>(INT32_MAX)) OutOfStorage(wanted);
     // Doubling, from a first block of 4 KB, so that n bytes are copied less than n times in
-    // all (and a large block moves by remapping its pages, without a copy); or the expected
+    // all (a block at or above malloc's map threshold moves by remapping); or the expected
     // total when it is near, so that a body of the announced length takes one block of just
     // its size. Pages that are never written take no memory.
     constexpr std::size_t kNear = std::size_t{2} << 20;
@@ -484,13 +493,8 @@ Text JoinText(std::initializer_list<Text> parts) {
 
 Text BlankText(std::int32_t n) {
   if (n < 1) return Text();
-  static constexpr std::string_view kSpaces = "                                ";
   TextBuilder out(static_cast<std::size_t>(n));
-  for (auto left = static_cast<std::size_t>(n); left > 0;) {
-    const std::size_t piece = std::min(left, kSpaces.size());
-    out.Append(kSpaces.substr(0, piece));
-    left -= piece;
-  }
+  out.Append(static_cast<std::size_t>(n), ' ');
   return out.Finish();
 }
 
@@ -641,16 +645,11 @@ Bytes BlankBytes(std::int32_t n) {
 Bytes JoinBytes(std::initializer_list<Bytes> parts) {
   std::size_t total = 0;
   for (const Bytes& part : parts) total += part.View().size();
-  if (total == 0) return Bytes();
   if (total > static_cast<std::size_t>(INT32_MAX)) OutOfStorage(total);
-  BytesBuffer joined(static_cast<std::int32_t>(total));
-  char* at = joined.Data();
-  for (const Bytes& part : parts) {
-    if (part.View().empty()) continue;
-    std::memcpy(at, part.View().data(), part.View().size());
-    at += part.View().size();
-  }
-  return joined.Take(joined.Size());
+  BytesBuilder joined;
+  joined.Expect(static_cast<std::int64_t>(total));
+  for (const Bytes& part : parts) joined.Append(part.View());
+  return joined.Finish();
 }
 
 }  // namespace zorvane

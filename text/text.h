@@ -59,11 +59,15 @@ class TextBuilder {
   explicit TextBuilder(std::size_t reserve);
   TextBuilder& Append(std::string_view bytes);
   TextBuilder& Append(char byte);
+  TextBuilder& Append(std::size_t count, char byte);  // `count` copies of `byte`
   [[nodiscard]] std::size_t Size() const noexcept { return size_; }
   // The text built so far, cut at its first zero byte; the builder is left empty.
   [[nodiscard]] Text Finish();
 
  private:
+  // Room for n more bytes after the size, which then counts them.
+  char* Extend(std::size_t n);
+
   std::shared_ptr<char[]> data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
@@ -114,8 +118,9 @@ class BytesBuffer {
 
 // Gathers bytes that arrive piece by piece, as a response body does, into one Bytes. Its
 // storage follows the bytes actually added (it doubles as it fills, so n bytes cost amortised
-// linear time, and a large block grows by remapping its pages, not by copying them); Finish
-// hands the storage over as the value, without a copy.
+// linear time: realloc copies a block it cannot grow in place, and only a block at or above
+// malloc's map threshold, 32 MB in the program, moves by remapping its pages); Finish hands the
+// storage over as the value, without a copy.
 //   BytesBuilder body;
 //   char* room = body.Room(512);   // a platform call writes up to 512 bytes there
 //   body.Commit(read);             // the first `read` of them belong to the body

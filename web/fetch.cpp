@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/gui.h"
 #include "platform/wininet.h"
 #include "text/memory_text_file.h"
@@ -42,6 +43,9 @@ const Text kRefusal(
     "\xC7\xEB\xB7\xB5\xBB\xD8\xD0\xDE\xB8\xC4");
 
 constexpr std::int32_t kReadPiece = 512;
+// The cookies one response may store: libcurl's own engine takes no more from one response
+// either (MAX_SET_COOKIE_AMOUNT), so a server cannot grow the store without end.
+constexpr int kMostCookiesPerResponse = 50;
 constexpr platform::DWORD kHeaderBuffer = 2048;
 
 struct HandleCloser {
@@ -56,14 +60,15 @@ bool Lacks(const Text& headers, const Text& key) {
 
 // The port written in the address, which is the port used whatever the scheme (":80" in an
 // "https://" address included); 0 when none is written, so that the connection takes the
-// scheme's own port; -1 when what is written is no port (0, or above 65535).
+// scheme's own port; -1 when what is written is no port (0, or above 65535). Read as UrlPort
+// reads the port of an "http://" address: the number after the host part's ":".
 std::int32_t WrittenPort(const Text& address, bool secure) {
   const Text rest = TextRight(address, TextLength(address) - TextLength(secure ? kHttps : kHttp));
   const std::int32_t slash = FindText(rest, kSlash);
   const Text hostPart = slash > 0 ? TextLeft(rest, slash - 1) : rest;
   const std::int32_t colon = FindText(hostPart, kColon);
   if (colon <= 0 || colon == TextLength(hostPart)) return 0;
-  const std::int32_t port = UrlPort(JoinText({kHttp, rest}));
+  const std::int32_t port = ToInteger(ToNumber(TextRight(hostPart, TextLength(hostPart) - colon)));
   return port >= 1 && port <= 0xFFFF ? port : -1;
 }
 
@@ -71,18 +76,7 @@ std::int32_t WrittenPort(const Text& address, bool secure) {
 // what follows would go out as a header line of the address's choosing: each one goes out
 // percent-encoded instead, as the request line has it.
 Text RefererOf(const Text& address) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  TextBuilder out(static_cast<std::size_t>(TextLength(address)));
-  for (const char c : address.View()) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      const char escaped[] = {'%', kHex[byte >> 4], kHex[byte & 15]};
-      out.Append(std::string_view(escaped, 3));
-    } else {
-      out.Append(c);
-    }
-  }
-  return out.Finish();
+  return Text(platform::PercentEncodeControls(address.View(), /*spaceToo=*/false));
 }
 
 // The length that the response announced, 0 when none: a hint for the body's buffer, never
@@ -119,17 +113,19 @@ Text QueryHeaders(platform::HINTERNET request) {
   return Text(buffer.c_str());
 }
 
-// Hands every "Set-Cookie: " line to the cookie store. Only a line that begins with it is a
-// cookie: a header whose value merely holds those words is left alone.
+// Hands the first kMostCookiesPerResponse "Set-Cookie: " lines to the cookie store; later ones
+// are ignored. Only a line that begins with it is a cookie: a header whose value merely holds
+// those words is left alone.
 void StoreCookies(const Text& headers, const Text& host) {
   if (FindText(headers, kCookiePrefix, 1, /*ignoreCase=*/true) <= 0) return;
   const Text cookieAddress = JoinText({kHttp, host});
   MemoryTextFile file;
   WriteText(file, headers);
   SeekToStart(file);
-  while (!IsAtEnd(file)) {
+  for (int handed = 0; handed < kMostCookiesPerResponse && !IsAtEnd(file);) {
     Text line = ReadLine(file);
     if (FindText(line, kCookiePrefix, 1, /*ignoreCase=*/true) != 1) continue;
+    ++handed;
     line = ReplaceAt(line, 1, TextLength(kCookiePrefix));
     const std::int32_t eq = FindText(line, kEquals, 1);
     const Text name = TextLeft(line, eq - 1);
@@ -178,7 +174,7 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
   }
   if (!internet) return Bytes();
   const std::int32_t port = WrittenPort(address, secure);
-  if (port < 0) return Bytes();  // no connection can be made to no port
+  if (port < 0) return Bytes();
   Handle connection(platform::InternetConnectA(internet.get(), host.CStr(),
                                                static_cast<platform::INTERNET_PORT>(port), nullptr,
                                                nullptr, platform::INTERNET_SERVICE_HTTP, 0, 0));

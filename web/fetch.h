@@ -27,7 +27,8 @@ namespace zorvane {
 //   then ends at its first zero byte); any other value leaves the body as received.
 // - `responseHeaders` receives the final response's status line and header lines, each ended by
 //   "\r\n", then "\r\n"; the empty text when no response came.
-// - Every "Set-Cookie: " line of the response is handed to the process's cookie store.
+// - The response's "Set-Cookie: " lines, the first 50 of them, are handed to the process's
+//   cookie store; later ones are ignored, so that no server can grow the store without end.
 // The status code is not examined: an error page's body comes back like any other. The body is
 // read in pieces of 512 bytes, with the calling thread's window messages handled before each.
 [[nodiscard]] Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式 = std::nullopt,

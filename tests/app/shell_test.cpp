@@ -3,8 +3,6 @@
 #include "app/shell.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
@@ -41,6 +39,7 @@
 #include "tests/support/fake_opener.h"
 #include "tests/support/local_server.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/storage_limit.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"
 
@@ -548,15 +547,7 @@ constexpr const char* kLoadFailedGbk = "\xD4\xD8\xC8\xEB\xD6\xF7\xB4\xB0\xBF\xDA
 // until none is left. The stack is grown first, as growing it under the cap would fault.
 void ExhaustStorage() {
   GrowStack();
-  long pages = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  rlimit limit{};
-  ::getrlimit(RLIMIT_AS, &limit);
-  limit.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (16 << 20);
-  ::setrlimit(RLIMIT_AS, &limit);
+  zorvane::testing::LimitStorage(16 << 20);
   void* taken = nullptr;  // a chain through the blocks themselves, as nothing else may be had
   for (std::size_t size = 1 << 20; size >= 16; size /= 2) {
     while (void* block = std::malloc(size)) {
@@ -582,6 +573,19 @@ void AnswerErrorBoxExhaustThenFail() {
   });
   ExhaustStorage();
   FatalError(kLoadFailedGbk);
+}
+
+[[gnu::noinline]] void ThrowBadAlloc() { throw std::bad_alloc(); }
+
+// A std::bad_alloc that no catch can reach, as one thrown inside a noexcept function of Qt's.
+void AnswerErrorBoxThenThrowThroughNoexcept() {
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    std::fprintf(stderr, "box %s\n", box->text().toUtf8().constData());
+    box->button(QMessageBox::Ok)->click();
+  });
+  []() noexcept { ThrowBadAlloc(); }();
 }
 
 void ShowNoBoxThenFail() {
@@ -619,6 +623,14 @@ TEST(FatalErrorTest, OutOfStorageTheErrorBoxIsStillShownAndTheProcessExits255) {
   test_seams::SetWindowShownHook(&AnswerErrorBoxExhaustThenFail);
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(255),
               "storage exhausted: yes.*box 载入主窗口失败");
+  test_seams::SetWindowShownHook(nullptr);
+}
+
+TEST(FatalErrorTest, AnUncaughtBadAllocShowsTheErrorBoxAndTheProcessExits255) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test_seams::SetWindowShownHook(&AnswerErrorBoxThenThrowThroughNoexcept);
+  EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(255),
+              "box out of storage\n");
   test_seams::SetWindowShownHook(nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/limited_new.h"
 #include "tests/support/storage_limit.h"
 
 namespace zorvane::platform {
@@ -309,12 +310,7 @@ TEST(CodePageDeathTest, RunningOutOfStorageEndsThroughFatalError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EXIT(
-        {
-          zorvane::testing::LimitStorage(16 << 20);
-          c.conversion();
-        },
-        ::testing::ExitedWithCode(255), "zorvane: fatal error: out of storage: [0-9]+ bytes");
+    zorvane::testing::ExpectEndsOutOfStorage(c.conversion);
   }
 }
 

@@ -62,14 +62,15 @@ TEST(HeaderLines, NoLineCanSplitOrEndTheBlockEarly) {
   for (const auto& c : cases) EXPECT_EQ(HeaderLines(c.block), c.lines) << c.label;
 }
 
-TEST(HeaderLines, AnotherHostGetsNoAuthorizationOrCookieLine) {
-  const Lines lines = {"Authorization: Basic x", "cookie: a=1",   "Referer: r",
-                       "Cookie : b=2",           "X-Cookie: c=3", "Proxy-Authorization: p"};
-  EXPECT_EQ(LinesForAnotherHost(lines),
-            (Lines{"Referer: r", "X-Cookie: c=3", "Proxy-Authorization: p"}));
-  EXPECT_TRUE(HasHeader(lines, "COOKIE"));
-  EXPECT_FALSE(HasHeader(lines, "Referer:"));
-  EXPECT_FALSE(HasHeader(lines, "Refer"));
+TEST(StaysWithTheFirstServer, AuthorizationCookieAndHostLinesDo) {
+  for (const char* line : {"Authorization: Basic x", "cookie: a=1", "Cookie : b=2", "HOST: a.test",
+                           "Host:a.test", "Cookie"}) {
+    EXPECT_TRUE(StaysWithTheFirstServer(line)) << line;
+  }
+  for (const char* line : {"Referer: r", "X-Cookie: c=3", "Proxy-Authorization: p", "X-Host: x",
+                           "Hostname: h", "Cookies: c", ""}) {
+    EXPECT_FALSE(StaysWithTheFirstServer(line)) << line;
+  }
 }
 
 }  // namespace

@@ -179,21 +179,26 @@ TEST(WinInetRedirect, DoesNotFollowAPost) {
   EXPECT_EQ(Server().Requests().size(), 1u);
 }
 
-// The caller's Authorization and Cookie lines go to the server the caller named alone: a
+// The caller's Authorization, Cookie and Host lines go to the server the caller named alone: a
 // redirect to another scheme, host or port loses them (libcurl's own rule); every other line
-// of the block goes on.
+// of the block goes on. A Host line that went on would name the first server to the next one,
+// and libcurl would pick the cookies it sends by that name: the first server's.
 TEST(WinInetRedirect, AuthorizationAndCookieLinesStayWithTheServerTheCallerNamed) {
   const std::string block =
-      "Authorization: Basic dTpw\r\nCookie: caller=1\r\nReferer: r\r\nX-Keep: 1\r\n";
+      "Authorization: Basic dTpw\r\nCookie: caller=1\r\nHost: other.test\r\nReferer: r\r\n"
+      "X-Keep: 1\r\n";
+  // Its path keeps it out of the other tests' requests to other.test.
+  ASSERT_TRUE(InternetSetCookieA("http://other.test", "secret", "s; path=/next"));
   struct Case {
     const char* label;
     std::string location;
-    bool kept;
+    bool kept;          // the caller's Authorization, Cookie and Host lines
+    bool secretCookie;  // other.test's stored cookie, which goes by host name, not port
   } cases[] = {
-      {"a path on the same server", "/next", true},
-      {"the same server written in full, in capitals", "http://OTHER.test/next", true},
-      {"another host", "http://cookies.test/next", false},
-      {"the same host under another port", "http://other.test:8080/next", false},
+      {"a path on the same server", "/next", true, true},
+      {"the same server written in full, in capitals", "http://OTHER.test/next", true, true},
+      {"another host", "http://cookies.test/next", false, false},
+      {"the same host under another port", "http://other.test:8080/next", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -209,10 +214,12 @@ TEST(WinInetRedirect, AuthorizationAndCookieLinesStayWithTheServerTheCallerNamed
     EXPECT_EQ(exchange.body, "arrived");
     auto requests = Server().Requests();
     ASSERT_EQ(requests.size(), 2u);
-    for (const char* line : {"Authorization: Basic dTpw\r\n", "Cookie: caller=1\r\n"}) {
+    for (const char* line :
+         {"Authorization: Basic dTpw\r\n", "Cookie: caller=1\r\n", "\r\nHost: other.test\r\n"}) {
       EXPECT_NE(requests[0].find(line), std::string::npos) << requests[0];
       EXPECT_EQ(requests[1].find(line) != std::string::npos, c.kept) << requests[1];
     }
+    EXPECT_EQ(requests[1].find("secret=s") != std::string::npos, c.secretCookie) << requests[1];
     EXPECT_NE(requests[1].find("\r\nReferer: r\r\nX-Keep: 1\r\n"), std::string::npos)
         << requests[1];
   }
@@ -221,13 +228,7 @@ TEST(WinInetRedirect, AuthorizationAndCookieLinesStayWithTheServerTheCallerNamed
 // A loop of redirects: ten are followed, and the eleventh response, itself a redirect, is the
 // answer: the send reports the limit, and its headers and body can still be read.
 TEST(WinInetRedirect, ALoopEndsAtTheHopLimitWithTheLastResponse) {
-  Server().SetHandler([](int fd, const std::string& request) {
-    // "GET /loop?n=<hop> HTTP/1.1"
-    const int hop = std::stoi(request.substr(request.find('=') + 1));
-    SendAll(fd, Response("302 Found", "Location: /loop?n=" + std::to_string(hop + 1) + "\r\n",
-                         "hop " + std::to_string(hop)));
-    return false;
-  });
+  Server().SetHandler(zorvane::testing::AnswerWithRedirectLoop);
   Exchange exchange("other.test", 80, "GET", "/loop?n=0");
   EXPECT_FALSE(exchange.sent);
   EXPECT_EQ(exchange.sendError, ERROR_INTERNET_TOO_MANY_REDIRECTS);

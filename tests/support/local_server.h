@@ -60,6 +60,15 @@ inline std::string Response(std::string_view status, std::string_view headers,
          std::string(body);
 }
 
+// A handler (see LocalServer) for a loop of redirects that never ends: "GET /loop?n=<hop>" is
+// answered by a redirect to /loop?n=<hop + 1> whose body is "hop <hop>".
+inline bool AnswerWithRedirectLoop(int fd, const std::string& request) {
+  const int hop = std::stoi(request.substr(request.find('=') + 1));
+  SendAll(fd, Response("302 Found", "Location: /loop?n=" + std::to_string(hop + 1) + "\r\n",
+                       "hop " + std::to_string(hop)));
+  return false;
+}
+
 class LocalServer {
  public:
   // Answers one request; `request` holds its exact bytes. Returns whether to keep the

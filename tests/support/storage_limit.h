@@ -1,22 +1,18 @@
 // Running out of storage for real, in a death-test child: LimitStorage caps the address space
 // at what the process maps already plus a margin, so the next large request fails as it would
-// on a full machine.
-//
-// Include this in one source file of a test program: it replaces the program's operator new
-// and delete. They behave as the standard library's, except that they take their storage
-// from malloc (so that under AddressSanitizer too, whose own operator new ends the process on
-// a failed request instead of throwing, a request that cannot be met throws std::bad_alloc),
-// and that once a request has failed under LimitStorage, every later one fails too, as on a
-// heap that has truly run out: whatever runs after a failure must not ask for more.
+// on a full machine. Include it in one source file of a test program (it sets the program's
+// AddressSanitizer options); a program whose code under test asks for storage with operator
+// new includes limited_new.h too.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <functional>
 
 // AddressSanitizer gives back a null pointer for a request it cannot meet, as malloc does,
 // instead of ending the process.
@@ -25,7 +21,6 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 namespace zorvane::testing {
 
 inline std::atomic<bool> storageLimited{false};
-inline std::atomic<bool> storageGone{false};
 
 // Limits the address space to what is mapped now plus `margin` bytes.
 inline void LimitStorage(std::size_t margin) {
@@ -41,15 +36,16 @@ inline void LimitStorage(std::size_t margin) {
   storageLimited = true;
 }
 
-}  // namespace zorvane::testing
-
-// Not inlined, so that the compiler does not pair the free below with a new it cannot see.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  if (!zorvane::testing::storageGone) {
-    if (void* storage = std::malloc(size ? size : 1)) return storage;
-    if (zorvane::testing::storageLimited) zorvane::testing::storageGone = true;
-  }
-  throw std::bad_alloc();
+// Runs `operation` in a death-test child whose storage is limited to 16 MB more than it has,
+// and expects it to end through OutOfStorage: exit code 255 and the message that names the
+// bytes that could not be had.
+inline void ExpectEndsOutOfStorage(const std::function<void()>& operation) {
+  EXPECT_EXIT(
+      {
+        LimitStorage(16 << 20);
+        operation();
+      },
+      ::testing::ExitedWithCode(255), "zorvane: fatal error: out of storage: [0-9]+ bytes");
 }
-[[gnu::noinline]] void operator delete(void* storage) noexcept { std::free(storage); }
-[[gnu::noinline]] void operator delete(void* storage, std::size_t) noexcept { std::free(storage); }
+
+}  // namespace zorvane::testing

@@ -192,6 +192,8 @@ TEST(Building, JoinBlankAndCodes) {
   EXPECT_EQ(CharFromCode(65), "A");
   EXPECT_EQ(BlankText(3), "   ");
   EXPECT_TRUE(BlankText(0).IsEmpty());
+  EXPECT_EQ(BlankText(1000), Text(std::string(1000, ' ')));
+  EXPECT_TRUE(BlankText(-1).IsEmpty());
   EXPECT_EQ(ToText(-40), "-40");
   EXPECT_EQ(ToText(0), "0");
   EXPECT_EQ(ToText(Bytes(std::string_view("ab\0c", 4))), "ab");

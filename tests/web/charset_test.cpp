@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/limited_new.h"
 #include "tests/support/storage_limit.h"
 
 namespace zorvane {
@@ -199,12 +200,7 @@ TEST(CharsetDeathTest, RunningOutOfStorageEndsThroughFatalError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EXIT(
-        {
-          zorvane::testing::LimitStorage(16 << 20);
-          c.conversion();
-        },
-        ::testing::ExitedWithCode(255), "zorvane: fatal error: out of storage: [0-9]+ bytes");
+    zorvane::testing::ExpectEndsOutOfStorage(c.conversion);
   }
 }
 
