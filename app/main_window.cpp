@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -36,25 +38,105 @@ const Text kMoreSoftware(
 
 platform::Control AsControl(QWidget* widget) { return reinterpret_cast<platform::Control>(widget); }
 
-// Every row of 列表框1 one pixel taller than the font's default item height: the height the
-// style gives a one-line item of the list's font holding Latin letters and a Chinese character
-// (whose glyph may come from a fallback font with taller lines), whatever the item's own text.
-// With uniform item sizes the list asks its first item only, so a height taken from the item
-// would let the first id appended set every row.
-class TallerItemDelegate : public QStyledItemDelegate {
+// Draws the rows of 列表框1. Every row is one pixel taller than the font's default item height:
+// the height the style gives a one-line item of the list's font holding Latin letters and a
+// Chinese character (whose glyph may come from a fallback font with taller lines), whatever the
+// item's own text. With uniform item sizes the list asks its first item only, so a height taken
+// from the item would let the first id appended set every row.
+//
+// A row in its plain state (not selected, not current, not under the mouse) is drawn by the style
+// once, into a pixmap on the list's background, and copied from there while it stays in sight: a
+// search has the rows in sight painted again after every page, and laying out and shaping an id's
+// text each time costs far more than the copy. The copies are dropped when anything they were
+// drawn with changes (size, font, palette, style, the window's active state, the screen's pixel
+// ratio), and all at once when there are more than a few screenfuls of them.
+class IdRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
     const QWidget* widget = option.widget;
     const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
     const int width = style->sizeFromContents(QStyle::CT_ItemViewItem, &item, {}, widget).width();
-    item.text = QString::fromUtf8("Ag旺");
-    item.features |= QStyleOptionViewItem::HasDisplay;
-    const int height = style->sizeFromContents(QStyle::CT_ItemViewItem, &item, {}, widget).height();
-    return {width, height + 1};
+    if (style != heightStyle_ || item.font != heightFont_ || height_ < 0) {
+      item.text = QString::fromUtf8("Ag旺");
+      item.features |= QStyleOptionViewItem::HasDisplay;
+      height_ = style->sizeFromContents(QStyle::CT_ItemViewItem, &item, {}, widget).height() + 1;
+      heightStyle_ = style;
+      heightFont_ = item.font;
+    }
+    return {width, height_};
   }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QStyle::State drawnEachTime = QStyle::State_Selected | QStyle::State_HasFocus |
+                                        QStyle::State_MouseOver | QStyle::State_Editing;
+    const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled)  ? QPalette::Disabled
+                                       : !(item.state & QStyle::State_Active) ? QPalette::Inactive
+                                                                              : QPalette::Active;
+    const QBrush background = item.palette.brush(group, QPalette::Base);
+    if ((item.state & drawnEachTime) || item.features != QStyleOptionViewItem::HasDisplay ||
+        item.backgroundBrush.style() != Qt::NoBrush || background.style() != Qt::SolidPattern ||
+        item.rect.isEmpty() || painter->device() == nullptr) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const Look look{item.rect.size(),
+                    item.font,
+                    item.palette.cacheKey(),
+                    item.widget != nullptr ? item.widget->style() : QApplication::style(),
+                    item.state & (QStyle::State_Enabled | QStyle::State_Active),
+                    painter->device()->devicePixelRatio(),
+                    item.displayAlignment,
+                    item.direction};
+    if (!(look == look_) || rows_.size() >= kKeptRows) {
+      rows_.clear();
+      look_ = look;
+    }
+    auto row = rows_.find(item.text);
+    if (row == rows_.end()) {
+      QPixmap pixmap(look.size * look.pixelRatio);
+      pixmap.setDevicePixelRatio(look.pixelRatio);
+      pixmap.fill(background.color());
+      QPainter rowPainter(&pixmap);
+      QStyleOptionViewItem at = option;
+      at.rect.moveTo(0, 0);
+      QStyledItemDelegate::paint(&rowPainter, at, index);
+      rowPainter.end();
+      row = rows_.insert(item.text, pixmap);
+    }
+    painter->drawPixmap(item.rect.topLeft(), *row);
+  }
+
+ private:
+  // What a row's pixmap was drawn with, besides its text.
+  struct Look {
+    QSize size;
+    QFont font;
+    qint64 palette = 0;
+    const QStyle* style = nullptr;
+    QStyle::State state;
+    qreal pixelRatio = 0;
+    Qt::Alignment alignment;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    bool operator==(const Look& other) const {
+      return size == other.size && font == other.font && palette == other.palette &&
+             style == other.style && state == other.state && pixelRatio == other.pixelRatio &&
+             alignment == other.alignment && direction == other.direction;
+    }
+  };
+  static constexpr qsizetype kKeptRows = 128;
+
+  mutable const QStyle* heightStyle_ = nullptr;
+  mutable QFont heightFont_;
+  mutable int height_ = -1;
+  mutable Look look_;
+  mutable QHash<QString, QPixmap> rows_;
 };
 
 template <typename Widget>
@@ -142,11 +224,15 @@ std::unique_ptr<QWidget> CreateMainWindow() {
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setFocusPolicy(Qt::StrongFocus);
-    list->setItemDelegate(new TallerItemDelegate(list));
-    // Every item is one line of the same font: with uniform sizes an append costs the same
-    // however many ids the list holds (otherwise each one lays out the whole list again).
+    list->setItemDelegate(new IdRowDelegate(list));
+    // Every item is one line of the same font: with uniform sizes the list asks one item for
+    // its size, not every item each time it lays them out. It still lays out all of them after
+    // every change (QListView has no other way), at a few hundred instructions an item.
     list->setUniformItemSizes(true);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &IgnoreListDoubleClick);
+    // Met by the GUI services now, as every control is by its first text: a worker's first
+    // change of a control they have not met waits for the GUI thread.
+    platform::ClearList(AsControl(list));
     AddListCommands(list, keyword);
 
     QLabel* pageCount =

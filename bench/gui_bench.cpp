@@ -1,34 +1,72 @@
-// The GUI services as the search worker uses them: from a worker thread while the GUI thread
-// runs its loop. A caption read and a read of a kept 300 KB page cost no hand-over; a caption
-// write, a list append and a bare hand-over each make one round trip to the GUI thread.
-#include <benchmark/benchmark.h>
-
+// The GUI services as the search worker uses them, on the real main window (offscreen): from a
+// worker thread while the GUI thread runs its loop. Each figure is the CPU time of the whole
+// process (both threads) per operation, and the worker's wall time beside it; a write counts
+// until it has reached its widget.
+//
+// The last figures are one page's 40 appends to 列表框1 while it already holds 0, 1,000 and
+// 4,000 ids, counted until the list has been laid out and painted again: everything the appends
+// cost, on either thread.
+//
+// Prints one line per figure: "gui: NAME cpu_us=... wall_us=...".
 #include <QApplication>
-#include <QLabel>
+#include <QEvent>
 #include <QListWidget>
 #include <QMetaObject>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QStringList>
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
+#include "app/main_window.h"
+#include "app/shell.h"
 #include "platform/gui.h"
 #include "platform/gui_handover.h"
+#include "search/main_window_controls.h"
 
-namespace zorvane::platform {
 namespace {
 
-struct Window {
-  QWidget window;
-  QPushButton* button = new QPushButton(&window);
-  QLabel* label = new QLabel(&window);
-  QPlainTextEdit* page = new QPlainTextEdit(&window);
-  QListWidget* list = new QListWidget(&window);
-};
-Window* window = nullptr;
+using zorvane::mainWindow;
+using zorvane::Text;
+namespace platform = zorvane::platform;
 
-Control AsControl(QWidget* widget) { return reinterpret_cast<Control>(widget); }
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Cost {
+  double cpuSeconds = 0;
+  double wallSeconds = 0;
+};
+
+void Print(const char* name, const Cost& cost, int operations) {
+  std::printf("gui: %-28s cpu_us=%.2f wall_us=%.2f\n", name, 1e6 * cost.cpuSeconds / operations,
+              1e6 * cost.wallSeconds / operations);
+  std::fflush(stdout);
+}
+
+// Runs `operation` `count` times on this (worker) thread, then waits until the writes have
+// reached the widgets; gives the cost per operation.
+void Measure(const char* name, int count, const std::function<void()>& operation) {
+  const double cpu = ProcessCpuSeconds();
+  const double wall = WallSeconds();
+  for (int i = 0; i < count; ++i) operation();
+  platform::WaitForWrites();
+  Print(name, {ProcessCpuSeconds() - cpu, WallSeconds() - wall}, count);
+}
 
 Text Page() {
   std::string page;
@@ -36,69 +74,103 @@ Text Page() {
   return Text(std::string_view(page));
 }
 
-void BM_ReadCaption(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(ReadCaption(AsControl(window->button)));
-}
-BENCHMARK(BM_ReadCaption)->Unit(benchmark::kMicrosecond);
-
-void BM_ReadKeptPage(benchmark::State& state) {
-  WriteContent(AsControl(window->page), Page());
-  for (auto _ : state) benchmark::DoNotOptimize(ReadContent(AsControl(window->page)));
-}
-BENCHMARK(BM_ReadKeptPage)->Unit(benchmark::kMicrosecond);
-
-void BM_HandOver(benchmark::State& state) {
-  for (auto _ : state) RunOnGuiThread([] {});
-}
-BENCHMARK(BM_HandOver)->Unit(benchmark::kMicrosecond);
-
-void BM_WriteLabelCaption(benchmark::State& state) {
-  const Text caption("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2\x31\xD2\xB3");  // 当前查找1页
-  for (auto _ : state) WriteCaption(AsControl(window->label), caption);
-}
-BENCHMARK(BM_WriteLabelCaption)->Unit(benchmark::kMicrosecond);
-
-// One page's 40 appends to a list that already holds range(0) ids.
-void BM_AppendPage(benchmark::State& state) {
-  const Control list = AsControl(window->list);
-  const auto held = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    RunOnGuiThread([held] {
-      window->list->setUniformItemSizes(true);  // as the main window's list
-      window->list->clear();
-      for (int i = 0; i < held; ++i) window->list->addItem(QStringLiteral("tb%1").arg(i));
-    });
-    state.ResumeTiming();
-    for (int i = 0; i < 40; ++i) AppendItem(list, Text("tb123456"));
+// Tells the worker when 列表框1 has been painted: counts the paints of its viewport, each
+// counted once the paint is over (the count is raised by a call queued behind the paint).
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* viewport) : QObject(viewport) {
+    viewport->installEventFilter(this);
   }
-  ClearList(list);
-}
-BENCHMARK(BM_AppendPage)->Arg(0)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
-void BM_WritePage(benchmark::State& state) {
-  const Text page = Page();
-  for (auto _ : state) WriteContent(AsControl(window->page), page);
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            const std::lock_guard lock(mutex_);
+            ++paints_;
+            painted_.notify_all();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+  int Paints() {
+    const std::lock_guard lock(mutex_);
+    return paints_;
+  }
+
+  // Waits until the list has been painted more than `seen` times.
+  void WaitBeyond(int seen) {
+    std::unique_lock lock(mutex_);
+    painted_.wait(lock, [&] { return paints_ > seen; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable painted_;
+  int paints_ = 0;
+};
+
+// One page's 40 appends to a list that holds `held` ids, until laid out and painted; the median
+// of `rounds` rounds, each on a list refilled beforehand (not counted).
+void MeasureAppends(QListWidget* list, PaintCounter* paints, int held, int rounds) {
+  // Ids like those appended, so that the rows in sight cost the same to paint either way.
+  QStringList ids;
+  for (int i = 0; i < held; ++i) ids.push_back(QString::fromUtf8("店主tb%1").arg(100000 + i));
+  std::vector<Cost> costs;
+  for (int round = 0; round < rounds; ++round) {
+    int seen = paints->Paints();
+    platform::RunOnGuiThread([&] {
+      list->clear();
+      list->addItems(ids);
+    });
+    paints->WaitBeyond(seen);
+    seen = paints->Paints();
+    const double cpu = ProcessCpuSeconds();
+    const double wall = WallSeconds();
+    for (int i = 0; i < 40; ++i) {
+      platform::AppendItem(mainWindow.列表框1, Text("\xB5\xEA\xD6\xF7tb123456"));  // 店主tb123456
+    }
+    platform::WaitForWrites();
+    paints->WaitBeyond(seen);
+    costs.push_back({ProcessCpuSeconds() - cpu, WallSeconds() - wall});
+  }
+  std::sort(costs.begin(), costs.end(),
+            [](const Cost& a, const Cost& b) { return a.cpuSeconds < b.cpuSeconds; });
+  const std::string name = "append_40_to_" + std::to_string(held);
+  Print(name.c_str(), costs[costs.size() / 2], 1);
 }
-BENCHMARK(BM_WritePage)->Unit(benchmark::kMillisecond);
+
+void RunFigures(QListWidget* list, PaintCounter* paints) {
+  const Text page = Page();
+  const Text caption("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2\x31\xD2\xB3");  // 当前查找1页
+  Measure("read_caption", 100000, [] { (void)platform::ReadCaption(mainWindow.按钮2); });
+  platform::WriteContent(mainWindow.编辑框2, page);
+  Measure("read_kept_page", 100000, [] { (void)platform::ReadContent(mainWindow.编辑框2); });
+  Measure("hand_over", 2000, [] { platform::RunOnGuiThread([] {}); });
+  Measure("write_label_caption", 2000, [&] { platform::WriteCaption(mainWindow.标签3, caption); });
+  Measure("write_page", 200, [&] { platform::WriteContent(mainWindow.编辑框2, page); });
+  for (const int held : {0, 1000, 4000}) MeasureAppends(list, paints, held, 31);
+}
 
 }  // namespace
-}  // namespace zorvane::platform
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  zorvane::PrepareStorageHeap();
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  zorvane::platform::Window window;
-  window.window.show();
-  zorvane::platform::window = &window;
-  // The benchmarks play the worker; this thread stays the GUI thread running its loop.
-  std::thread worker([&app] {
-    benchmark::RunSpecifiedBenchmarks();
+  const std::unique_ptr<QWidget> window = zorvane::CreateMainWindow();
+  if (!window) return 1;
+  auto* list = window->findChild<QListWidget*>(QString::fromUtf8("列表框1"));
+  auto* paints = new PaintCounter(list->viewport());
+  // The figures play the worker; this thread stays the GUI thread running its loop.
+  std::thread worker([&] {
+    RunFigures(list, paints);
     QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
   });
   QApplication::exec();
   worker.join();
-  benchmark::Shutdown();
   return 0;
 }

@@ -1,8 +1,30 @@
-// The yardstick for Zorvane's start-up: the least a Qt 6 Widgets program does to show a window
-// with a caption, then close it.
+// The yardstick for Zorvane's start-up: the least a Qt 6 Widgets program does to show a window of
+// the same size with the same caption and the same Chinese texts in the same font (so that both
+// find and load the same fonts, the fallback font for Chinese included), and close it once it has
+// been painted.
 #include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
+
+namespace {
+
+// Closes the window it watches right after the window's first paint.
+class CloseOncePainted : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      auto* window = static_cast<QWidget*>(watched);
+      window->removeEventFilter(this);
+      QTimer::singleShot(0, window, &QWidget::close);
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 int main() {
   int argc = 1;
@@ -10,9 +32,15 @@ int main() {
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   QWidget window;
-  window.setWindowTitle(QStringLiteral("minimal"));
-  window.resize(439, 317);
+  window.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+  window.setWindowTitle(QString::fromUtf8("Zorvane 免费版- byKelvaro工作室"));
+  window.setFixedSize(439, 317);
+  QLabel texts(
+      QString::fromUtf8("商品关键词：\nKQ\n搜索旺旺\n停止\n一共0页\n当前查找0页\n点击下载更多软件"),
+      &window);
+  texts.setGeometry(0, 0, 439, 317);
+  CloseOncePainted closer;
+  window.installEventFilter(&closer);
   window.show();
-  QTimer::singleShot(0, &window, &QWidget::close);
   return QApplication::exec();
 }

@@ -1,11 +1,18 @@
 // The window system's services, callable from any thread. Built on Qt 6 Widgets; no Qt type
 // shows in this header, so the search and web code can call it without including Qt.
 //
-// On the GUI thread every operation runs directly. On any other thread it is carried to the
-// GUI thread (gui_handover.h) and the caller waits until it is done, so a read gives the
-// control's state at that moment and a write is complete when the call returns. Once the
-// program is shutting down a hand-over is refused: a write then does nothing and a read gives
-// what is kept beside the control, else the empty value.
+// On the GUI thread every operation runs directly. From any other thread, a read is carried to
+// the GUI thread (gui_handover.h) and the caller waits for it, unless what is kept beside the
+// control answers it (a caption, an edit box's content until something else than the services
+// changes the box). A write, which gives nothing back, is noted in what is kept at once and
+// queued for the GUI thread without waiting: writes reach the widgets in the order they were
+// made, every later read sees them (a read that hands over runs behind the queue), and a message
+// box shown later opens after them. WaitForWrites waits until they have reached the widgets. (The
+// first change of a control the services have not met yet waits once, while its state is made;
+// the main window's controls are met as the window is made.)
+// Once the program is shutting down a hand-over is refused and nothing is queued: a write then
+// does nothing and a read gives what is kept beside the control, else the empty value; writes
+// still queued are dropped, as are those for a control that has been destroyed meanwhile.
 //
 // Texts cross this boundary in code page 936; the widgets hold Unicode, and the conversion
 // happens here, at the edge.
@@ -26,6 +33,8 @@ using Control = ControlTag*;
 void SetDisabled(Control control, bool disabled);
 // An edit box's whole content; the empty text when empty.
 [[nodiscard]] Text ReadContent(Control editBox);
+// An edit box that lies wholly outside its parent, where nobody sees it, is filled only once it
+// gains the focus or comes in sight; reads give the content written all the same.
 void WriteContent(Control editBox, const Text& content);
 // A button's or a label's caption. A button's caption is read from the copy kept beside the
 // control; a read racing a write gives the old or the new caption whole.
@@ -35,7 +44,8 @@ void WriteCaption(Control control, const Text& caption);
 // --- List box -------------------------------------------------------------------------------
 void ClearList(Control listBox);
 // Appends `text` as the new last item (an empty text makes an empty item). Gives the index of
-// the new item, counted from 0, or -1 when the list refuses it.
+// the new item, counted from 0, or -1 when the list refuses it. A queued append counts its index
+// from the rows the list will hold once the writes queued before it are made.
 std::int32_t AppendItem(Control listBox, const Text& text, std::int32_t value = 0);
 
 // --- Other services -------------------------------------------------------------------------
@@ -52,6 +62,10 @@ bool StartThread(void (*routine)());
 // true, so that the window and the application may go. While any routine still runs, joins
 // none and gives false at once.
 [[nodiscard]] bool JoinAllThreads();
+// Waits until every write the calling thread has made has reached its control; on the GUI
+// thread, makes the writes other threads have queued. Returns at once once the program is
+// shutting down.
+void WaitForWrites();
 // Handles the window messages waiting in the calling thread's own queue; never waits.
 void ProcessEvents();
 // Suspends the calling thread; a negative number counts as 0. Handles no messages meanwhile.

@@ -94,6 +94,9 @@ void PauseAfterPage(std::int32_t page) {
 
 void RunWorker() {
   SearchWorker();
+  // The worker's writes go to the window without waiting; the search has ended once they are
+  // there.
+  platform::WaitForWrites();
   searchRunning = false;
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -278,6 +281,40 @@ TEST_F(MainWindowTest, EveryListRowIsOnePixelTallerThanTheFontsItemHeightWhateve
   }
 }
 
+// The list draws a row in its plain state once and copies it while it stays in sight; the copy
+// must look exactly as the style draws the row, whatever the id and whatever state rows are in.
+TEST_F(MainWindowTest, ListRowsLookAsTheStyleDrawsThem) {
+  auto* list = Find<QListWidget>("列表框1");
+  platform::ClearList(mainWindow.列表框1);
+  for (const char* id : {"tb123", "\xB6\xAB\xB7\xBD\xCD\xFA\xCD\xFA", "", "Ag\xCD\xFA",
+                         "a-rather-long-id-that-does-not-fit-in-the-row-at-all-0123456789"}) {
+    platform::AppendItem(mainWindow.列表框1, Text(id));  // tb123, 东方旺旺, (empty), Ag旺, ...
+  }
+  list->setCurrentRow(3);  // one row current and selected, drawn by the style itself
+  list->doItemsLayout();
+  QAbstractItemDelegate* rows = list->itemDelegate();
+  // The style's own drawing, with the same row size.
+  class StyleDrawn : public QStyledItemDelegate {
+   public:
+    explicit StyleDrawn(const QAbstractItemDelegate* sized) : sized_(sized) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+      return sized_->sizeHint(option, index);
+    }
+
+   private:
+    const QAbstractItemDelegate* sized_;
+  } styleDrawn(rows);
+  list->setItemDelegate(&styleDrawn);
+  const QImage expected = list->viewport()->grab().toImage();
+  list->setItemDelegate(rows);
+  const QImage drawn = list->viewport()->grab().toImage();   // rows drawn, then copied
+  const QImage copied = list->viewport()->grab().toImage();  // copied from what was drawn
+  ASSERT_FALSE(expected.isNull());
+  EXPECT_TRUE(drawn == expected);
+  EXPECT_TRUE(copied == expected);
+  platform::ClearList(mainWindow.列表框1);
+}
+
 TEST(ProgramStateTest, CensusIsMadeEmptyAndEverythingIsReleased) {
   windowCensus.reset();
   CreateWindowCensus();
@@ -342,6 +379,29 @@ void BusyWorker() {
 
 void StartBusyWorker() { platform::StartThread(&BusyWorker); }
 
+// A search thread that writes a burst of changes without waiting and returns; the window is
+// closed before they have been made. They are dropped with the rest of the queue as the program
+// shuts down: none reaches a widget once the window is gone (the sanitizers would report it), and
+// the program ends through its normal shutdown, the thread joined.
+std::atomic<bool> burstWritten{false};
+
+void BurstingWorker() {
+  for (int i = 0; i < 500; ++i) {
+    platform::WriteCaption(mainWindow.标签3, ToText(i));
+    platform::WriteContent(mainWindow.编辑框2, ToText(i));
+    platform::AppendItem(mainWindow.列表框1, ToText(i));
+    platform::SetDisabled(mainWindow.按钮1, i % 2 == 0);
+  }
+  burstWritten = true;
+}
+
+void StartBurstingWorkerThenClose() {
+  platform::ClearList(mainWindow.列表框1);  // so that no write of the burst waits
+  platform::StartThread(&BurstingWorker);
+  while (!burstWritten) std::this_thread::yield();
+  CloseMainWindow();
+}
+
 // A search thread whose routine has returned but whose ending (what the C++ runtime and Qt tear
 // down for a thread) is slow; the window is closed once the routine has returned.
 std::atomic<bool> routineReturned{false};
@@ -405,6 +465,33 @@ TEST(ProgramRunTest, ClosingWhileASearchThreadHandsOverExitsZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   test_seams::SetWindowShownHook(&StartBusyWorker);
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(0), "");
+  test_seams::SetWindowShownHook(nullptr);
+}
+
+TEST(ProgramRunTest, ClosingWithWritesStillQueuedDropsThemAndReturnsZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test_seams::SetWindowShownHook(&StartBurstingWorkerThenClose);
+  EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(100), "");
+  test_seams::SetWindowShownHook(nullptr);
+}
+
+// libcurl and the libraries it needs are loaded by the first fetch, not to show the window.
+void SayWhetherLibcurlIsLoadedThenClose() {
+  std::string maps;
+  if (std::FILE* file = std::fopen("/proc/self/maps", "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, file) != nullptr) maps += line;
+    std::fclose(file);
+  }
+  std::fprintf(stderr, "libcurl loaded: %s\n",
+               maps.find("/libcurl") != std::string::npos ? "yes" : "no");
+  CloseMainWindow();
+}
+
+TEST(ProgramRunTest, TheHttpClientIsNotLoadedToShowTheWindow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test_seams::SetWindowShownHook(&SayWhetherLibcurlIsLoadedThenClose);
+  EXPECT_EXIT(std::exit(ProgramMain()), ::testing::ExitedWithCode(0), "libcurl loaded: no");
   test_seams::SetWindowShownHook(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -243,6 +244,7 @@ TEST_F(GuiTest, EveryServiceWorksFromAWorkerThreadWhileTheGuiLoopRuns) {
     Delay(0);
     Delay(-5);
     Delay(1);
+    WaitForWrites();  // the writes go without waiting; the widgets are looked at below
   });
 
   EXPECT_TRUE(ranOnGui);
@@ -258,6 +260,176 @@ TEST_F(GuiTest, EveryServiceWorksFromAWorkerThreadWhileTheGuiLoopRuns) {
     EXPECT_EQ(indices[static_cast<std::size_t>(i)], i);
     EXPECT_EQ(controls.list->item(i)->text().toStdString(), i % 2 ? "" : std::to_string(i));
   }
+}
+
+// A worker's writes are queued without waiting. The GUI thread does not run its loop here, so a
+// write that waited for it would never return; the widgets change only once the queue runs.
+TEST_F(GuiTest, WritesFromAWorkerAreQueuedAndLaterReadsSeeThem) {
+  const Control button = AsControl(controls.button);
+  const Control label = AsControl(controls.label);
+  const Control plain = AsControl(controls.plain);
+  const Control list = AsControl(controls.list);
+  // The services know these controls before the worker writes: a control's first write from
+  // another thread waits for the GUI thread, as it makes the control's state.
+  WriteCaption(button, kStop);
+  WriteCaption(label, Text());
+  WriteContent(plain, Text("old"));
+  AppendItem(list, Text("before"));
+  std::vector<std::int32_t> indices;
+  Text captionSeen, contentSeen;
+  std::thread worker([&] {
+    WriteCaption(button, kStart);
+    WriteCaption(label, Text("1"));
+    WriteCaption(label, Text("2"));
+    WriteContent(plain, Text("new"));
+    SetDisabled(button, true);
+    ClearList(list);
+    for (const char* id : {"a", "", "c"}) indices.push_back(AppendItem(list, Text(id)));
+    captionSeen = ReadCaption(button);
+    contentSeen = ReadContent(plain);
+  });
+  worker.join();
+  EXPECT_EQ(captionSeen, kStart) << "a read after a queued write gives the value written";
+  EXPECT_EQ(contentSeen, Text("new"));
+  EXPECT_EQ(indices, (std::vector<std::int32_t>{0, 1, 2})) << "counted after the queued clear";
+  EXPECT_EQ(controls.button->text().toStdString(), "停止") << "nothing made yet";
+  EXPECT_EQ(controls.list->count(), 1);
+
+  RunQueuedWork();
+  EXPECT_EQ(controls.button->text().toStdString(), "开始");
+  EXPECT_EQ(controls.label->text().toStdString(), "2") << "the later of two captions";
+  EXPECT_EQ(controls.plain->toPlainText().toStdString(), "new");
+  EXPECT_FALSE(controls.button->isEnabled());
+  ASSERT_EQ(controls.list->count(), 3);
+  EXPECT_EQ(controls.list->item(0)->text().toStdString(), "a");
+  EXPECT_EQ(controls.list->item(1)->text().toStdString(), "");
+  EXPECT_EQ(controls.list->item(2)->text().toStdString(), "c");
+  EXPECT_EQ(AppendItem(list, Text("d")), 3) << "on the GUI thread, counted from the list";
+}
+
+// Notes what the label and the list show at the moment a message box is shown.
+class BoxShownWatch : public QObject {
+ public:
+  explicit BoxShownWatch(const Controls& controls) : controls_(controls) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~BoxShownWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched) != nullptr) {
+      label = controls_.label->text().toStdString();
+      items = controls_.list->count();
+    }
+    return false;
+  }
+  std::string label;
+  int items = -1;
+
+ private:
+  const Controls& controls_;
+};
+
+TEST_F(GuiTest, AReadThatHandsOverAndAMessageBoxComeAfterTheQueuedWrites) {
+  const Control button = AsControl(controls.button);
+  const Control label = AsControl(controls.label);
+  const Control list = AsControl(controls.list);
+  WriteCaption(button, kStop);
+  WriteCaption(label, Text());
+  ClearList(list);
+  bool disabledSeen = false;
+  RunOnWorker([&] {
+    SetDisabled(button, true);
+    disabledSeen = IsDisabled(button);  // a hand-over: behind the queued write
+  });
+  EXPECT_TRUE(disabledSeen);
+
+  const BoxShownWatch watch(controls);
+  AnswerNextBox([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+  RunOnWorker([&] {
+    WriteCaption(label, Text("\xD2\xBB\xB9\xB2\x33\xD2\xB3"));  // 一共3页
+    for (int i = 0; i < 40; ++i) AppendItem(list, ToText(i));
+    ShowMessage(Text("x"), 0, Text("t"));
+  });
+  EXPECT_EQ(watch.label, "一共3页") << "the box opened before the label changed";
+  EXPECT_EQ(watch.items, 40) << "the box opened before the ids were in the list";
+}
+
+TEST_F(GuiTest, TheUsersChangesAreNotUndoneByWritesQueuedBeforeThem) {
+  const Control button = AsControl(controls.button);
+  const Control line = AsControl(controls.line);
+  WriteCaption(button, kStop);
+  WriteContent(line, Text("KQ"));
+  std::thread worker([&] {
+    WriteCaption(button, kStart);
+    WriteContent(line, Text("worker"));
+  });
+  worker.join();
+  // Before the worker's writes reach the widgets, the user types into the box and clicks the
+  // button (whose handler writes its caption on the GUI thread).
+  controls.line->setText(QStringLiteral("typed"));
+  WriteCaption(button, kStop);
+  Text captionSeen, contentSeen;
+  RunOnWorker([&] {
+    captionSeen = ReadCaption(button);
+    contentSeen = ReadContent(line);  // hands over, behind the queued writes
+  });
+  EXPECT_EQ(captionSeen, kStop);
+  EXPECT_EQ(contentSeen, Text("typed"));
+  EXPECT_EQ(controls.button->text().toStdString(), "停止");
+  EXPECT_EQ(controls.line->text().toStdString(), "typed");
+}
+
+// 编辑框2's case: a box that lies outside its window, where nobody can see it.
+class OutOfSightBoxTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    box = new QPlainTextEdit(&controls.window);
+    box->setGeometry(controls.window.width() + 100, 10, 8, 16);
+    box->show();
+    QApplication::setActiveWindow(&controls.window);
+  }
+  // What the user sees in the box (its widget's text).
+  std::string Shown() const { return box->toPlainText().toStdString(); }
+  QPlainTextEdit* box = nullptr;
+};
+
+TEST_F(OutOfSightBoxTest, IsFilledOnlyWhenTheUserTabsIntoItAndReadsGiveTheContentMeanwhile) {
+  const Control control = AsControl(box);
+  const Text page("<a>\xB5\xEA\xD6\xF7</a>J_WangWang");  // <a>店主</a>J_WangWang
+  WriteContent(control, page);
+  EXPECT_EQ(Shown(), "") << "laid out for nobody";
+  EXPECT_EQ(ReadContent(control), page);
+  Text seenByWorker;
+  std::thread worker([&] { seenByWorker = ReadContent(control); });
+  worker.join();
+  EXPECT_EQ(seenByWorker, page);
+
+  box->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(box->hasFocus());
+  EXPECT_EQ(Shown(), "<a>店主</a>J_WangWang") << "the user who tabs in sees the page";
+  // While it has the focus, a write shows at once.
+  WriteContent(control, Text("second"));
+  EXPECT_EQ(Shown(), "second");
+  // What the user types there is what the next read gives.
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QApplication::sendEvent(box, &press);
+  EXPECT_EQ(Shown(), "xsecond");
+  RunOnWorker([&] { seenByWorker = ReadContent(control); });  // hands over: the box changed
+  EXPECT_EQ(seenByWorker, Text("xsecond"));
+}
+
+TEST_F(OutOfSightBoxTest, LetsGoOfWhatItShowedAndShowsTheLatestWhenItComesInSight) {
+  const Control control = AsControl(box);
+  box->setFocus(Qt::TabFocusReason);
+  WriteContent(control, Text("first"));
+  EXPECT_EQ(Shown(), "first");
+  controls.line->setFocus(Qt::TabFocusReason);  // the user tabs on
+  std::thread worker([&] { WriteContent(control, Text("second")); });
+  worker.join();
+  RunQueuedWork();
+  EXPECT_EQ(Shown(), "") << "the page nobody sees is not kept laid out";
+  EXPECT_EQ(ReadContent(control), Text("second"));
+  box->move(10, 10);  // in sight
+  EXPECT_EQ(Shown(), "second");
 }
 
 TEST_F(GuiTest, KeptCaptionsAndContentAreReadWithoutAHandOver) {
@@ -461,6 +633,37 @@ TEST_F(GuiTest, OpenInBrowserAsksTheDesktopsOpener) {
   EXPECT_EQ(opener.WaitForOpened(), "http://www.kelvaro.com/");
 }
 
+TEST_F(GuiTest, WritesQueuedForAControlThatIsDestroyedMeanwhileAreDropped) {
+  auto* label = new QLabel(QStringLiteral("kept"), &controls.window);
+  auto* list = new QListWidget(&controls.window);
+  WriteCaption(AsControl(label), Text("seen"));  // the services know both before the worker writes
+  ClearList(AsControl(list));
+  std::thread worker([&] {
+    WriteCaption(AsControl(label), Text("late"));
+    SetDisabled(AsControl(label), true);
+    AppendItem(AsControl(list), Text("late"));
+  });
+  worker.join();
+  delete label;
+  delete list;
+  // Widgets made now may take the same addresses; the writes queued for the old ones must reach
+  // neither those nor the freed ones (which the sanitizers would report).
+  std::vector<std::unique_ptr<QWidget>> fresh;
+  for (int i = 0; i < 8; ++i) {
+    fresh.push_back(std::make_unique<QLabel>(QStringLiteral("fresh")));
+    fresh.push_back(std::make_unique<QListWidget>());
+  }
+  RunQueuedWork();
+  for (const auto& widget : fresh) {
+    if (auto* freshLabel = qobject_cast<QLabel*>(widget.get())) {
+      EXPECT_EQ(freshLabel->text().toStdString(), "fresh");
+      EXPECT_TRUE(freshLabel->isEnabled());
+    } else {
+      EXPECT_EQ(static_cast<QListWidget*>(widget.get())->count(), 0);
+    }
+  }
+}
+
 // Shutdown is for good, so it runs in a process of its own: 0 when every waiter was freed.
 int ShutdownScenario() {
   // One worker waits for an open message box, one for a hand-over that the GUI thread
@@ -495,11 +698,38 @@ int ShutdownScenario() {
              : 1;
 }
 
+// Writes still queued when shutdown begins never reach the widgets, and later writes do nothing.
+int QueuedWritesAtShutdownScenario(Controls& controls) {
+  WriteCaption(AsControl(controls.label), Text("before"));
+  WriteContent(AsControl(controls.plain), Text());
+  ClearList(AsControl(controls.list));
+  std::thread worker([&] {
+    WriteCaption(AsControl(controls.label), Text("queued"));
+    WriteContent(AsControl(controls.plain), Text("queued"));
+    AppendItem(AsControl(controls.list), Text("queued"));
+  });
+  worker.join();
+  BeginShutdown();
+  RunQueuedWork();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  std::thread late([&] { WriteCaption(AsControl(controls.label), Text("late")); });
+  late.join();
+  const bool untouched = controls.label->text() == QStringLiteral("before") &&
+                         controls.plain->toPlainText().isEmpty() && controls.list->count() == 0;
+  return untouched && ReadCaption(AsControl(controls.label)) == Text("queued") ? 0 : 1;
+}
+
 class GuiShutdownTest : public GuiTest {};
 
 TEST_F(GuiShutdownTest, WaitingWorkersAreWokenAndLaterHandOversRefused) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::exit(ShutdownScenario()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GuiShutdownTest, QueuedWritesAreDroppedAndLaterOnesDoNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(QueuedWritesAtShutdownScenario(controls)), ::testing::ExitedWithCode(0),
+              "");
 }
 
 }  // namespace

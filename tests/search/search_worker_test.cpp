@@ -9,10 +9,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <chrono>
 #include <condition_variable>
@@ -250,6 +252,29 @@ TEST_F(SearchWorkerTest, WalksEveryPageAndCollectsTheIdsInReversePageOrder) {
   EXPECT_EQ(header("Referer"), std::string(searchUrl.View()));
   EXPECT_EQ(header("Accept-Language"), "zh-cn");
   EXPECT_NE(header("Cookie").find("thw=cn"), std::string::npos) << "cookies set by answers";
+}
+
+// 编辑框2 lies out of sight: the worker's page is kept as its content, and laid out in the box
+// only once the user tabs into it; what the user types there is what the next read gives.
+TEST_F(SearchWorkerTest, ThePageStoreShowsTheLastPageOnlyWhenTheUserTabsIntoIt) {
+  const std::string keyword = "dress~2/3";
+  SearchToTheEnd(keyword);
+  auto* store = Find<QPlainTextEdit>("编辑框2");
+  EXPECT_TRUE(store->toPlainText().isEmpty()) << "no page was laid out for nobody";
+  const std::string lastPage = mp::RenderPage(keyword, 40, kRules);
+  EXPECT_EQ(platform::ReadContent(mainWindow.编辑框2).View(), lastPage);
+
+  QApplication::setActiveWindow(window_.get());
+  store->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(store->hasFocus());
+  const QString shown = store->toPlainText();
+  EXPECT_EQ(shown.size(), FromGbk(lastPage).remove(u'\r').size());
+  EXPECT_TRUE(shown.contains(FromGbk(mp::SellerIds(keyword, 40, kRules).front())));
+
+  store->selectAll();
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QApplication::sendEvent(store, &typed);
+  EXPECT_EQ(platform::ReadContent(mainWindow.编辑框2), Text("a"));
 }
 
 // The ids of the simulator's pages as the worker reads them, for keywords that the pages echo.
