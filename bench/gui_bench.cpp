@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/shell.h"
@@ -113,34 +114,49 @@ class PaintCounter : public QObject {
   int paints_ = 0;
 };
 
-// One page's 40 appends to a list that holds `held` ids, until laid out and painted; the median
-// of `rounds` rounds, each on a list refilled beforehand (not counted).
-void MeasureAppends(QListWidget* list, PaintCounter* paints, int held, int rounds) {
-  // Ids like those appended, so that the rows in sight cost the same to paint either way.
-  QStringList ids;
-  for (int i = 0; i < held; ++i) ids.push_back(QString::fromUtf8("店主tb%1").arg(100000 + i));
-  std::vector<Cost> costs;
-  for (int round = 0; round < rounds; ++round) {
-    int seen = paints->Paints();
-    platform::RunOnGuiThread([&] {
-      list->clear();
-      list->addItems(ids);
-    });
-    paints->WaitBeyond(seen);
-    seen = paints->Paints();
-    const double cpu = ProcessCpuSeconds();
-    const double wall = WallSeconds();
-    for (int i = 0; i < 40; ++i) {
-      platform::AppendItem(mainWindow.列表框1, Text("\xB5\xEA\xD6\xF7tb123456"));  // 店主tb123456
-    }
-    platform::WaitForWrites();
-    paints->WaitBeyond(seen);
-    costs.push_back({ProcessCpuSeconds() - cpu, WallSeconds() - wall});
+// One page's 40 appends to a list that holds `held` ids, until laid out and painted, on a list
+// refilled beforehand (not counted).
+Cost AppendOnce(QListWidget* list, PaintCounter* paints, const QStringList& ids) {
+  int seen = paints->Paints();
+  platform::RunOnGuiThread([&] {
+    list->clear();
+    list->addItems(ids);
+  });
+  paints->WaitBeyond(seen);
+  seen = paints->Paints();
+  const double cpu = ProcessCpuSeconds();
+  const double wall = WallSeconds();
+  for (int i = 0; i < 40; ++i) {
+    platform::AppendItem(mainWindow.列表框1, Text("\xB5\xEA\xD6\xF7tb123456"));  // 店主tb123456
   }
-  std::sort(costs.begin(), costs.end(),
-            [](const Cost& a, const Cost& b) { return a.cpuSeconds < b.cpuSeconds; });
-  const std::string name = "append_40_to_" + std::to_string(held);
-  Print(name.c_str(), costs[costs.size() / 2], 1);
+  platform::WaitForWrites();
+  paints->WaitBeyond(seen);
+  return {ProcessCpuSeconds() - cpu, WallSeconds() - wall};
+}
+
+// The appends to lists of each size in `helds`, the median of `rounds` rounds each. The sizes
+// take turns round by round, so that whatever else the machine does falls on all of them alike.
+void MeasureAppends(QListWidget* list, PaintCounter* paints, const std::vector<int>& helds,
+                    int rounds) {
+  std::vector<QStringList> ids(helds.size());
+  for (std::size_t size = 0; size < helds.size(); ++size) {
+    // Ids like those appended, so that the rows in sight cost the same to paint either way.
+    for (int i = 0; i < helds[size]; ++i) {
+      ids[size].push_back(QString::fromUtf8("店主tb%1").arg(100000 + i));
+    }
+  }
+  std::vector<std::vector<Cost>> costs(helds.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t size = 0; size < helds.size(); ++size) {
+      costs[size].push_back(AppendOnce(list, paints, ids[size]));
+    }
+  }
+  for (std::size_t size = 0; size < helds.size(); ++size) {
+    std::sort(costs[size].begin(), costs[size].end(),
+              [](const Cost& a, const Cost& b) { return a.cpuSeconds < b.cpuSeconds; });
+    const std::string name = "append_40_to_" + std::to_string(helds[size]);
+    Print(name.c_str(), costs[size][costs[size].size() / 2], 1);
+  }
 }
 
 void RunFigures(QListWidget* list, PaintCounter* paints) {
@@ -152,7 +168,7 @@ void RunFigures(QListWidget* list, PaintCounter* paints) {
   Measure("hand_over", 2000, [] { platform::RunOnGuiThread([] {}); });
   Measure("write_label_caption", 2000, [&] { platform::WriteCaption(mainWindow.标签3, caption); });
   Measure("write_page", 200, [&] { platform::WriteContent(mainWindow.编辑框2, page); });
-  for (const int held : {0, 1000, 4000}) MeasureAppends(list, paints, held, 31);
+  MeasureAppends(list, paints, {0, 1000, 4000}, 31);
 }
 
 }  // namespace

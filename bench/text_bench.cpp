@@ -1,9 +1,14 @@
 // The searches that the search worker makes on a result page: the last marker, then for each
 // of the 40 sellers a backward search for "</a>", ">" and the marker before it, plus the
-// repeated reads of the page text (a shared value: no byte copy).
-#include <benchmark/benchmark.h>
-
+// repeated reads of the page text (a shared value: no byte copy); the search for the page count;
+// and a response body gathered from 512-byte pieces as the fetch routine reads it. Prints the
+// best of many runs of each.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "text/text.h"
@@ -25,52 +30,64 @@ Text MakePage() {
   return Text(page);
 }
 
-void BM_WalkOnePage(benchmark::State& state) {
-  const Text page = MakePage();
-  const Text marker("J_WangWang"), close("</a>"), open(">");
-  for (auto _ : state) {
-    std::int32_t m = FindTextReverse(page, marker);
-    for (int pass = 0; pass < 40; ++pass) {
-      const Text text = page;  // the worker reads the page back before every search
-      const std::int32_t c = FindTextReverse(text, close, m);
-      const std::int32_t g = FindTextReverse(text, open, c);
-      benchmark::DoNotOptimize(TextMid(text, g + 1, c - g - 1));
-      m = FindTextReverse(text, marker, c);
-    }
+// The best of `runs` runs of `run`, in microseconds. `run` gives a number that depends on its
+// work, so that the compiler cannot drop it.
+double BestMicroseconds(int runs, const std::function<std::int64_t()>& run) {
+  double best = 1e30;
+  std::int64_t sink = 0;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    sink += run();
+    best = std::min(best, std::chrono::duration<double, std::micro>(
+                              std::chrono::steady_clock::now() - start)
+                              .count());
   }
-  state.SetBytesProcessed(state.iterations() * page.Length());
+  if (sink == 42) std::printf(" ");
+  return best;
 }
-BENCHMARK(BM_WalkOnePage)->Unit(benchmark::kMicrosecond);
 
-void BM_FindPageCount(benchmark::State& state) {
-  const Text page = JoinText({MakePage(), Text("\xB9\xB2"
-                                               "100"
-                                               "\xD2\xB3")});
-  for (auto _ : state) benchmark::DoNotOptimize(FindText(page, Text("\xB9\xB2")));
-}
-BENCHMARK(BM_FindPageCount)->Unit(benchmark::kMicrosecond);
-
-// A body read as the fetch routine reads it: 512-byte pieces written straight into the
-// builder's room, then handed out as one value.
-void BM_GatherBodyFrom512BytePieces(benchmark::State& state) {
-  const std::string piece(512, 'x');
-  const auto pieces = state.range(0) / 512;
-  for (auto _ : state) {
-    BytesBuilder gathered;
-    for (std::int64_t i = 0; i < pieces; ++i) {
-      std::memcpy(gathered.Room(512), piece.data(), piece.size());
-      gathered.Commit(512);
-    }
-    benchmark::DoNotOptimize(gathered.Finish());
+std::int64_t WalkOnePage(const Text& page) {
+  static const Text marker("J_WangWang"), close("</a>"), open(">");
+  std::int64_t idBytes = 0;
+  std::int32_t m = FindTextReverse(page, marker);
+  for (int pass = 0; pass < 40; ++pass) {
+    const Text text = page;  // the worker reads the page back before every search
+    const std::int32_t c = FindTextReverse(text, close, m);
+    const std::int32_t g = FindTextReverse(text, open, c);
+    idBytes += TextMid(text, g + 1, c - g - 1).Length();
+    m = FindTextReverse(text, marker, c);
   }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+  return idBytes;
 }
-BENCHMARK(BM_GatherBodyFrom512BytePieces)
-    ->Arg(1 << 20)
-    ->Arg(64 << 20)
-    ->Unit(benchmark::kMillisecond);
+
+std::int64_t GatherBody(std::int64_t bytes) {
+  static const std::string piece(512, 'x');
+  BytesBuilder gathered;
+  for (std::int64_t i = 0; i < bytes / 512; ++i) {
+    std::memcpy(gathered.Room(512), piece.data(), piece.size());
+    gathered.Commit(512);
+  }
+  return gathered.Finish().Length();
+}
 
 }  // namespace
 }  // namespace zorvane
 
-BENCHMARK_MAIN();
+int main() {
+  using namespace zorvane;
+  const Text page = MakePage();
+  const Text withCount = JoinText({page, Text("\xB9\xB2"  // 共
+                                              "100"
+                                              "\xD2\xB3")});  // 页
+  std::printf("page: %d bytes\n", page.Length());
+  std::printf("%-52s %10s\n", "operation", "best us");
+  std::printf("%-52s %10.1f\n", "the worker's walk over one page (40 passes)",
+              BestMicroseconds(2000, [&] { return WalkOnePage(page); }));
+  std::printf("%-52s %10.1f\n", "the page count's 共, sought from the start",
+              BestMicroseconds(2000, [&] { return FindText(withCount, Text("\xB9\xB2")); }));
+  std::printf("%-52s %10.1f\n", "a 1 MB body gathered from 512-byte pieces",
+              BestMicroseconds(200, [] { return GatherBody(std::int64_t{1} << 20); }));
+  std::printf("%-52s %10.1f\n", "a 64 MB body gathered from 512-byte pieces",
+              BestMicroseconds(10, [] { return GatherBody(std::int64_t{64} << 20); }));
+  return 0;
+}
