@@ -38,9 +38,9 @@ double BestMicroseconds(int runs, const std::function<std::int64_t()>& run) {
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
     sink += run();
-    best = std::min(best, std::chrono::duration<double, std::micro>(
-                              std::chrono::steady_clock::now() - start)
-                              .count());
+    best = std::min(
+        best, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                  .count());
   }
   if (sink == 42) std::printf(" ");
   return best;
