@@ -3,28 +3,11 @@
 // find and load the same fonts, the fallback font for Chinese included), and close it once it has
 // been painted.
 #include <QApplication>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
 
-namespace {
-
-// Closes the window it watches right after the window's first paint.
-class CloseOncePainted : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      auto* window = static_cast<QWidget*>(watched);
-      window->removeEventFilter(this);
-      QTimer::singleShot(0, window, &QWidget::close);
-    }
-    return false;
-  }
-};
-
-}  // namespace
+#include "bench/close_once_painted.h"
 
 int main() {
   int argc = 1;
