@@ -15,10 +15,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +26,7 @@
 
 #include "app/main_window.h"
 #include "app/shell.h"
+#include "bench/clocks.h"
 #include "platform/gui.h"
 #include "platform/gui_handover.h"
 #include "search/main_window_controls.h"
@@ -37,16 +36,6 @@ namespace {
 using zorvane::mainWindow;
 using zorvane::Text;
 namespace platform = zorvane::platform;
-
-double ProcessCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct Cost {
   double cpuSeconds = 0;

@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -33,6 +32,7 @@
 
 #include "app/main_window.h"
 #include "app/shell.h"
+#include "bench/clocks.h"
 #include "search/search_worker.h"
 #include "search/search_worker_testing.h"
 
@@ -41,16 +41,6 @@ namespace {
 constexpr int kSettleMilliseconds = 500;
 constexpr int kFailurePollMilliseconds = 5000;
 constexpr int kEndPollMilliseconds = 10;
-
-double CpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 double UserAndSystemSeconds(double& user) {
   rusage usage{};
@@ -127,7 +117,7 @@ int main(int argc, char** argv) {
     zorvane::SetPagePauseForTesting([pauseMs](std::int32_t) {
       std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
       const std::lock_guard lock(pageEndsMutex);
-      pageEnds.push_back({CpuSeconds(), WallSeconds(), ResidentMegabytes()});
+      pageEnds.push_back({ProcessCpuSeconds(), WallSeconds(), ResidentMegabytes()});
     });
   }
   zorvane::PrepareStorageHeap();
@@ -149,7 +139,7 @@ int main(int argc, char** argv) {
   });
   SearchEnd end([&] {
     wall = WallSeconds() - wallStart;
-    cpu = CpuSeconds() - cpuStart;
+    cpu = ProcessCpuSeconds() - cpuStart;
     system = UserAndSystemSeconds(user) - systemStart;
     user -= userStart;
     poll.start(kEndPollMilliseconds);
@@ -158,10 +148,10 @@ int main(int argc, char** argv) {
   QTimer::singleShot(kSettleMilliseconds, [&] {
     {
       const std::lock_guard lock(pageEndsMutex);
-      pageEnds.push_back({CpuSeconds(), WallSeconds(), ResidentMegabytes()});
+      pageEnds.push_back({ProcessCpuSeconds(), WallSeconds(), ResidentMegabytes()});
     }
     systemStart = UserAndSystemSeconds(userStart);
-    cpuStart = CpuSeconds();
+    cpuStart = ProcessCpuSeconds();
     wallStart = WallSeconds();
     search->setFocus(Qt::MouseFocusReason);  // as the user's click on it does
     search->click();
