@@ -58,8 +58,9 @@ void ApplyToWidget(void* target, Control control, const WidgetChange& change) {
 }
 
 void ProcessOwnEvents() {
-  // Only a thread with an event dispatcher of its own has a queue; a worker has none, so on a
-  // worker this returns at once and never touches the GUI thread's queue.
+  // Only the GUI thread has a queue; a worker has none, so on a worker this returns at once and
+  // never touches the GUI thread's queue, nor the application object.
+  if (!IsGuiThread()) return;
   if (QCoreApplication::instance() == nullptr) return;
   if (QAbstractEventDispatcher::instance(QThread::currentThread()) == nullptr) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -78,6 +79,7 @@ void StoreWhatTheUserTypes(Box* box, Control control) {
 }  // namespace
 
 void StartWindowSystem() {
+  NoteGuiThread();
   InstallWindowSystem({
       .isGuiThread = &IsGuiThread,
       .wakeGuiThread = &WakeGuiThread,
