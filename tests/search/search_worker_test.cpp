@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +53,12 @@ QString FromGbk(std::string_view bytes) {
 struct Box {
   QString title, text;
   bool searchEnabled = false;  // 按钮1 while the box was open
+  bool operator==(const Box&) const = default;
 };
+void PrintTo(const Box& box, std::ostream* out) {
+  *out << "{" << box.title.toStdString() << ", " << box.text.toStdString()
+       << (box.searchEnabled ? ", 按钮1 enabled}" : ", 按钮1 disabled}");
+}
 
 // The worker's pause after each page, taken over: each pause notes whether 按钮1 is disabled at
 // that moment, and the pause after the page the test holds waits until the test lets it go.
@@ -544,13 +550,7 @@ TEST_F(SearchWorkerTest, TroubleOnTheWayEndsTheWalkOrIsNamedAndKeepsWhatWasFound
                                       ? QString::fromUtf8("当前查找%1页").arg(c.shows.currentPage)
                                       : currentPageBefore);
     EXPECT_TRUE(SearchButton()->isEnabled());
-    ASSERT_EQ(boxes_.size(), c.shows.boxes.size());
-    for (std::size_t i = 0; i < c.shows.boxes.size(); ++i) {
-      EXPECT_EQ(boxes_[i].title, c.shows.boxes[i].title);
-      EXPECT_EQ(boxes_[i].text, c.shows.boxes[i].text);
-      EXPECT_EQ(boxes_[i].searchEnabled, c.shows.boxes[i].searchEnabled)
-          << "按钮1 while the box shows";
-    }
+    EXPECT_EQ(boxes_, c.shows.boxes) << "with 按钮1's state while each box shows";
     EXPECT_EQ(report.end, c.report.end);
     EXPECT_EQ(report.pageCount, c.report.pageCount);
     EXPECT_EQ(report.pagesWalked, c.report.pagesWalked);
