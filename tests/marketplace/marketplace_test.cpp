@@ -490,7 +490,7 @@ TEST(MarketplaceRules, WalkRulesEndTheKeywordAndLeaveTheOtherRulesAsTheyWere) {
        {},
        -1,
        Barrier::kSliderCheck},
-      {"page 0 is no page", "dress~3~check@0", 0, {}, {}, -1, Barrier::kNone},
+      {"page 0 is no page", "dress~3~cut@0", 0, {}, {}, -1, Barrier::kNone},
       {"no page number", "dress~3~lost@", 0, {}, {}, -1, Barrier::kNone},
       {"letter case counts", "dress~3~Check@2", 0, {}, {}, -1, Barrier::kNone},
       {"a walk rule must end the keyword", "dress~check@2~3", 0, {}, {}, 3, Barrier::kNone},
