@@ -110,13 +110,13 @@ void PauseAfterPage(std::int32_t page) {
 }
 
 // Shows the box that closes a search, and notes it in `report`.
-SearchReport CloseWithBox(SearchReport& report, SearchEnd end, const Text& title,
+SearchReport CloseWithBox(SearchReport report, SearchEnd end, const Text& title,
                           const Text& message) {
   platform::ShowMessage(message, 0, title);
   report.end = end;
   report.title = title;
   report.message = message;
-  return std::move(report);
+  return report;
 }
 
 // "第6、9页未能取得（网络错误），其余页面的旺旺都在列表中" for pages 6 and 9.
@@ -133,13 +133,14 @@ Text LostPagesMessage(const std::vector<std::int32_t>& pages) {
 
 // The end of a walk that was not cut short by a page with no sellers: 按钮1 enabled, and the
 // pages lost on the way named in a box.
-SearchReport EndWalk(SearchReport& report, SearchEnd end) {
+SearchReport EndWalk(SearchReport report, SearchEnd end) {
   platform::SetDisabled(mainWindow.按钮1, false);
   if (report.lostPages.empty()) {
     report.end = end;
-    return std::move(report);
+    return report;
   }
-  return CloseWithBox(report, end, kLostPagesTitle, LostPagesMessage(report.lostPages));
+  const Text message = LostPagesMessage(report.lostPages);
+  return CloseWithBox(std::move(report), end, kLostPagesTitle, message);
 }
 
 void RunWorker() {
@@ -162,7 +163,6 @@ void StartSearch() {
 bool IsSearchRunning() { return searchRunning; }
 
 SearchReport RunSearch() {
-  SearchReport report;
   encodedKeyword = EncodeKeyword(platform::ReadContent(mainWindow.编辑框1));
   // Every search starts at its keyword's first result; an offset carried over from an earlier
   // search would skip that many results of this one.
@@ -170,10 +170,10 @@ SearchReport RunSearch() {
 
   // First page: the no-result hint, or the page count.
   if (FetchPage() == 0) {
-    return CloseWithBox(report, SearchEnd::kNetworkError, kNetworkErrorTitle, kNetworkErrorMessage);
+    return CloseWithBox({}, SearchEnd::kNetworkError, kNetworkErrorTitle, kNetworkErrorMessage);
   }
   if (FindText(PageText(), kNoResultHint) != -1) {
-    return CloseWithBox(report, SearchEnd::kNoResult, kNoResultTitle, kNoResultMessage);
+    return CloseWithBox({}, SearchEnd::kNoResult, kNoResultTitle, kNoResultMessage);
   }
   // A first page with no "共", or no "页" after it, is no result page: a login wall, a check,
   // an error page or a layout this reading does not know. The box says so, and the search ends
@@ -182,11 +182,12 @@ SearchReport RunSearch() {
   const std::int32_t countStart = totalAt + kTotalWordLength;
   const std::int32_t countEnd = totalAt == -1 ? -1 : FindText(PageText(), kPageWord, countStart);
   if (countEnd == -1) {
-    return CloseWithBox(report, SearchEnd::kUnrecognised, kUnrecognisedTitle, kUnrecognisedMessage);
+    return CloseWithBox({}, SearchEnd::kUnrecognised, kUnrecognisedTitle, kUnrecognisedMessage);
   }
   platform::SetDisabled(mainWindow.按钮1, true);
   const std::int32_t pageCount =
       ToInteger(ToNumber(TextMid(PageText(), countStart, countEnd - countStart)));
+  SearchReport report;
   report.pageCount = pageCount;
   platform::ClearList(mainWindow.列表框1);
   platform::WriteCaption(mainWindow.标签2, JoinText({kAllTogether, ToText(pageCount), kPageWord}));
@@ -201,10 +202,12 @@ SearchReport RunSearch() {
     report.pagesWalked = page;
     std::int32_t bytes = FetchPage();
     if (bytes == 0) {
+      // A stop seen after this pause ends the walk, as after any page's pause: the page is not
+      // asked for again, and is not counted as lost.
       PauseAfterPage(page);
       if (StopRequested()) {
         resultOffset += kResultsPerPage;
-        return EndWalk(report, SearchEnd::kStopped);
+        return EndWalk(std::move(report), SearchEnd::kStopped);
       }
       bytes = FetchPage();
       if (bytes == 0) report.lostPages.push_back(page);
@@ -213,15 +216,16 @@ SearchReport RunSearch() {
     const bool passesDone = CollectIds();
     resultOffset += kResultsPerPage;
     if (sellerless) {
-      if (!passesDone || StopRequested()) return EndWalk(report, SearchEnd::kStopped);
+      // No pause: no request follows to be paced. A stop seen at a pass or since wins.
+      if (!passesDone || StopRequested()) return EndWalk(std::move(report), SearchEnd::kStopped);
       platform::SetDisabled(mainWindow.按钮1, false);
-      return CloseWithBox(report, SearchEnd::kCheckPage, kInterruptedTitle,
+      return CloseWithBox(std::move(report), SearchEnd::kCheckPage, kInterruptedTitle,
                           JoinText({kPageOrdinal, ToText(page), kPageWord, kInterruptedAfterPage}));
     }
     PauseAfterPage(page);
-    if (StopRequested()) return EndWalk(report, SearchEnd::kStopped);
+    if (StopRequested()) return EndWalk(std::move(report), SearchEnd::kStopped);
   }
-  return EndWalk(report, SearchEnd::kComplete);
+  return EndWalk(std::move(report), SearchEnd::kComplete);
 }
 
 void SearchWorker() { static_cast<void>(RunSearch()); }
