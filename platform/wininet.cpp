@@ -22,6 +22,8 @@
 
 #include "platform/ascii.h"
 #include "platform/cookie_line.h"
+#include "platform/curl_library.h"
+#include "platform/curl_library.h"
 #include "platform/request_lines.h"
 #include "text/fatal_error.h"
 
@@ -540,6 +542,10 @@ bool NextHop(Transfer& t) {
 
 // ---------------------------------------------------------------------------------------------
 DWORD InternetGetLastError() { return lastError; }
+
+bool HttpClientLoaded() { return CurlLibraryLoaded(); }
+
+bool HttpClientLoaded() { return CurlLibraryLoaded(); }
 
 HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy, const char*,
                         DWORD flags) {
