@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gui.h"
+#include "platform/wininet.h"
 #include "search/main_window_controls.h"
 #include "search/search_address.h"
 #include "search/search_worker_testing.h"
@@ -29,6 +30,13 @@ const Text kNetworkErrorMessage(
     "\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB5\xBD\xCB\xD1\xCB\xF7\xB7\xFE\xCE\xF1\xC6\xF7\xA3\xAC\xC7"
     "\xEB\xBC\xEC\xB2\xE9\xCD\xF8\xC2\xE7\xBA\xF3\xD6\xD8\xCA\xD4");  // 无法连接到搜索服务器，请检查网络后重试
 const Text kNetworkErrorTitle("\xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3");  // 网络错误
+const Text kNoHttpLibraryMessage(
+    "\xC8\xB1\xC9\xD9\xCD\xF8\xC2\xE7\xD7\xE9\xBC\xFE libcurl\xA3\xAC\xCE\xDE\xB7\xA8"
+    "\xB7\xC3\xCE\xCA\xCD\xF8\xD2\xB3\xA1\xA3\xC7\xEB\xB0\xB2\xD7\xB0 Debian \xC8\xED\xBC"
+    "\xFE\xB0\xFC libcurl4 \xBA\xF3\xD6\xD8\xCA\xD4");  // 缺少网络组件
+                                                        // libcurl，无法访问网页。请安装 Debian
+                                                        // 软件包 libcurl4 后重试
+const Text kNoHttpLibraryTitle("\xC8\xB1\xC9\xD9\xCD\xF8\xC2\xE7\xD7\xE9\xBC\xFE");  // 缺少网络组件
 const Text kUnrecognisedMessage(
     "\xCE\xB4\xC4\xDC\xCA\xB6\xB1\xF0\xCB\xD1\xCB\xF7\xBD\xE1\xB9\xFB\xD2\xB3\xC3\xE6\xA3"
     "\xAC\xBF\xC9\xC4\xDC\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC\xBB\xF2\xD1\xE9\xD6\xA4\xA3\xAC"
@@ -222,6 +230,10 @@ SearchReport RunSearch() {
 
   // First page: the no-result hint, or the page count.
   if (FetchPage() == 0) {
+    // Without libcurl no fetch can work: the box names what is missing, not the network.
+    if (!platform::HttpClientLoaded()) {
+      return CloseWithBox({}, SearchEnd::kNetworkError, kNoHttpLibraryTitle, kNoHttpLibraryMessage);
+    }
     return CloseWithBox({}, SearchEnd::kNetworkError, kNetworkErrorTitle, kNetworkErrorMessage);
   }
   if (FindText(PageText(), kNoResultHint) != -1) {
