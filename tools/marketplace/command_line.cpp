@@ -1,4 +1,5 @@
 // The command line of zorvane-marketplace.
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ Pages:
     ~login                a login wall: 302 to /member/login.jhtml, a login page (200)
     ~slider               a slider check page (200)
     ~busy                 status 503 and a short error page
+  --login-token TOKEN     a login is wanted: every search request without the cookie
+                          cookie2=TOKEN meets the ~login wall; with it, the usual pages
+                          (and no answer sets a cookie2 of its own)
 Log:
   --log FILE              one JSON line per request: method, target, version, headers in order,
                           body length and body
@@ -90,6 +94,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       number(0, 100000, o.pages.forcedPages);
     } else if (name == "--no-result") {
       if (takeValue()) o.pages.noResultKeywords.push_back(PercentDecode(value, false));
+    } else if (name == "--login-token") {
+      if (takeValue()) {
+        o.loginToken = value;
+        const bool sound =
+            !value.empty() && value.find_first_of(" \t;,=\"") == std::string::npos &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+        if (!sound) result.error = "--login-token: the token must be printable ASCII without ;,=\"";
+      }
     } else if (name == "--log") {
       if (takeValue()) o.logPath = value;
     } else if (name == "--delay-ms") {
