@@ -27,15 +27,16 @@ const Text kNetworkErrorMessage(
     "\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB5\xBD\xCB\xD1\xCB\xF7\xB7\xFE\xCE\xF1\xC6\xF7\xA3\xAC\xC7"
     "\xEB\xBC\xEC\xB2\xE9\xCD\xF8\xC2\xE7\xBA\xF3\xD6\xD8\xCA\xD4");  // 无法连接到搜索服务器，请检查网络后重试
 const Text kNetworkErrorTitle("\xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3");  // 网络错误
-const Text kUnrecognisedMessage(
-    "\xCE\xB4\xC4\xDC\xCA\xB6\xB1\xF0\xCB\xD1\xCB\xF7\xBD\xE1\xB9\xFB\xD2\xB3\xC3\xE6\xA3"
-    "\xAC\xBF\xC9\xC4\xDC\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC\xBB\xF2\xD1\xE9\xD6\xA4\xA3\xAC"
-    "\xC7\xEB\xC9\xD4\xBA\xF3\xD6\xD8\xCA\xD4");  // 未能识别搜索结果页面，可能需要登录或验证，请稍后重试
+const Text kUnrecognisedQuestion(
+    "\xCE\xB4\xC4\xDC\xCA\xB6\xB1\xF0\xCB\xD1\xCB\xF7\xBD\xE1\xB9\xFB\xD2\xB3\xC3\xE6\xA3\xAC\xBF"
+    "\xC9\xC4\xDC\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC\xBB\xF2\xD1\xE9\xD6\xA4\xA1\xA3\n\xCA\xC7\xB7\xF1"
+    "\xCF\xD6\xD4\xDA\xB5\xBC\xC8\xEB\xE4\xAF\xC0\xC0\xC6\xF7\xD6\xD0\xB5\xC4\xB5\xC7\xC2\xBC"
+    "Cookie\xBA\xF3\xD6\xD8\xCA\xD4\xA3\xBF");  // 未能识别搜索结果页面，可能需要登录或验证。\n是否现在导入浏览器中的登录Cookie后重试？
 const Text kUnrecognisedTitle("\xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
-const Text kTotalWord("\xB9\xB2");                                   // 共
-const Text kPageWord("\xD2\xB3");                                    // 页
-const Text kAllTogether("\xD2\xBB\xB9\xB2");                         // 一共
-const Text kNowSearching("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2");        // 当前查找
+const Text kTotalWord("\xB9\xB2");                                                  // 共
+const Text kPageWord("\xD2\xB3");                                                   // 页
+const Text kAllTogether("\xD2\xBB\xB9\xB2");                                        // 一共
+const Text kNowSearching("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2");                       // 当前查找
 const Text kMarker("J_WangWang");
 const Text kLinkClose("</a>");
 const Text kLinkOpen(">");
@@ -43,6 +44,11 @@ const Text kLinkOpen(">");
 constexpr std::int32_t kTotalWordLength = 2;  // the count begins right after "共"
 
 std::atomic<bool> searchRunning{false};
+std::atomic<bool (*)()> loginCookieAsker{nullptr};
+
+// The buttons of the box that asks whether to bring in login cookies, and its answer 是.
+constexpr std::int32_t kYesNoQuestion = 0x4 | 0x20;  // MB_YESNO | MB_ICONQUESTION
+constexpr std::int32_t kYes = 5;
 
 // Set by SetPagePauseForTesting; empty in the program.
 std::mutex pauseForTestingMutex;
@@ -113,29 +119,36 @@ bool IsSearchRunning() { return searchRunning; }
 
 void SearchWorker() {
   encodedKeyword = EncodeKeyword(platform::ReadContent(mainWindow.编辑框1));
-  // Every search starts at its keyword's first result; an offset carried over from an earlier
-  // search would skip that many results of this one.
-  resultOffset = 0;
+  std::int32_t totalAt = -1;
+  std::int32_t countEnd = -1;
+  for (;;) {
+    // Every search starts at its keyword's first result; an offset carried over from an earlier
+    // search would skip that many results of this one.
+    resultOffset = 0;
 
-  // First page: the no-result hint, or the page count.
-  if (FetchPage() == 0) {
-    platform::ShowMessage(kNetworkErrorMessage, 0, kNetworkErrorTitle);
-    return;
+    // First page: the no-result hint, or the page count.
+    if (FetchPage() == 0) {
+      platform::ShowMessage(kNetworkErrorMessage, 0, kNetworkErrorTitle);
+      return;
+    }
+    if (FindText(PageText(), kNoResultHint) != -1) {
+      platform::ShowMessage(kNoResultMessage, 0, kNoResultTitle);
+      return;
+    }
+    // A first page with no "共", or no "页" after it, is no result page: a login wall, a check,
+    // an error page or a layout this reading does not know. The box says so and offers to bring
+    // in the browser's login cookies; unless they come, the search ends as the no-result path
+    // ends, leaving the window as it was.
+    totalAt = FindText(PageText(), kTotalWord);
+    countEnd = totalAt == -1 ? -1 : FindText(PageText(), kPageWord, totalAt + kTotalWordLength);
+    if (countEnd != -1) break;
+    if (platform::ShowMessage(kUnrecognisedQuestion, kYesNoQuestion, kUnrecognisedTitle) != kYes) {
+      return;
+    }
+    bool (*const ask)() = loginCookieAsker.load();
+    if (ask == nullptr || !ask()) return;
   }
-  if (FindText(PageText(), kNoResultHint) != -1) {
-    platform::ShowMessage(kNoResultMessage, 0, kNoResultTitle);
-    return;
-  }
-  // A first page with no "共", or no "页" after it, is no result page: a login wall, a check,
-  // an error page or a layout this reading does not know. The box says so, and the search ends
-  // as the no-result path ends, leaving the window as it was.
-  const std::int32_t totalAt = FindText(PageText(), kTotalWord);
   const std::int32_t countStart = totalAt + kTotalWordLength;
-  const std::int32_t countEnd = totalAt == -1 ? -1 : FindText(PageText(), kPageWord, countStart);
-  if (countEnd == -1) {
-    platform::ShowMessage(kUnrecognisedMessage, 0, kUnrecognisedTitle);
-    return;
-  }
   platform::SetDisabled(mainWindow.按钮1, true);
   const std::int32_t pageCount =
       ToInteger(ToNumber(TextMid(PageText(), countStart, countEnd - countStart)));
@@ -153,6 +166,8 @@ void SearchWorker() {
   }
   platform::SetDisabled(mainWindow.按钮1, false);
 }
+
+void SetLoginCookieAsker(bool (*ask)()) { loginCookieAsker = ask; }
 
 // --- Test seams (search_worker_testing.h) ------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -135,7 +136,8 @@ class SearchWorkerTest : public testing::Test {
   QString PageCountLabel() { return Find<QLabel>("标签2")->text(); }
   QString CurrentPageLabel() { return Find<QLabel>("标签3")->text(); }
 
-  // Runs the event loop, answering message boxes with OK, until `done` holds.
+  // Runs the event loop, answering message boxes with OK, and a 是/否 question with the next of
+  // `answers_` (否 when none is left), until `done` holds.
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
@@ -144,7 +146,21 @@ class SearchWorkerTest : public testing::Test {
         auto* box = qobject_cast<QMessageBox*>(window);
         if (box == nullptr || !box->isVisible()) continue;
         boxes_.push_back({box->windowTitle(), box->text(), SearchButton()->isEnabled()});
-        box->button(QMessageBox::Ok)->click();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+          ok->click();
+          continue;
+        }
+        QMessageBox::StandardButton answer = QMessageBox::No;
+        if (!answers_.empty()) {
+          answer = answers_.front();
+          answers_.erase(answers_.begin());
+        }
+        if (box->button(answer) == nullptr) {
+          ADD_FAILURE() << "a box with neither OK nor 是 and 否";
+          box->close();
+          continue;
+        }
+        box->button(answer)->click();
       }
       if (done()) return true;
       std::this_thread::sleep_for(1ms);
@@ -202,6 +218,7 @@ class SearchWorkerTest : public testing::Test {
   std::unique_ptr<QWidget> window_;
   std::shared_ptr<Pauses> pauses_ = std::make_shared<Pauses>();
   std::vector<Box> boxes_;
+  std::vector<QMessageBox::StandardButton> answers_;
   std::size_t firstRequest_ = 0;
 };
 
@@ -244,7 +261,8 @@ TEST_F(SearchWorkerTest, WalksEveryPageAndCollectsTheIdsInReversePageOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"Host", "User-Agent", "Accept", "Referer",
                                              "Accept-Language"}));
   const auto header = [&](const std::string& name) {
-    for (const auto& [n, v] : last.headers) if (n == name) return v;
+    for (const auto& [n, v] : last.headers)
+      if (n == name) return v;
     return std::string();
   };
   EXPECT_EQ(header("Host"), "s.taobao.com");
@@ -363,9 +381,11 @@ TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
                      QString::fromUtf8("很抱歉，没有找到符合条件的宝贝 "), true};
   const Box unreachable{QString::fromUtf8("网络错误"),
                         QString::fromUtf8("无法连接到搜索服务器，请检查网络后重试"), true};
-  const Box unrecognised{QString::fromUtf8("无法识别页面"),
-                         QString::fromUtf8("未能识别搜索结果页面，可能需要登录或验证，请稍后重试"),
-                         true};
+  const Box unrecognised{
+      QString::fromUtf8("无法识别页面"),
+      QString::fromUtf8(
+          "未能识别搜索结果页面，可能需要登录或验证。\n是否现在导入浏览器中的登录Cookie后重试？"),
+      true};
   const struct {
     const char* label;
     std::string keyword;
@@ -391,6 +411,7 @@ TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
     server->SetFaults(c.faults);
     firstRequest_ = server->Requests().size();
     boxes_.clear();
+    answers_ = {QMessageBox::No};
     Search(c.keyword);
     ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
     server->SetFaults({});
@@ -411,14 +432,81 @@ TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
   }
 }
 
+// The login cookie asker of the test below: counts its calls, gives what it is told to (true:
+// the user pressed 确定) and, when told to, serves the keyword's pages from then on (as the
+// marketplace does once the right cookies are there).
+struct Asker {
+  static bool Ask() {
+    ++calls;
+    if (lifts) server->ServePage(keyword, mp::RenderPage("walled~2", 0, kRules));
+    return confirms;
+  }
+  static inline std::atomic<int> calls{0};
+  static inline std::atomic<bool> confirms{false};
+  static inline std::atomic<bool> lifts{false};
+  static inline std::string keyword;  // set while no search runs
+};
+
+// 是 in the unrecognised-page box asks for login cookies; once they are brought in, the same
+// keyword is searched again from its first page. Anything else ends the search as before.
+TEST_F(SearchWorkerTest, TheLoginQuestionSearchesTheSameKeywordAgainOnceCookiesCame) {
+  static int run = 0;
+  const struct {
+    const char* label;
+    bool askerSet;
+    bool confirms;  // the dialog's 确定
+    bool lifts;     // the wall is gone after it
+    std::vector<QMessageBox::StandardButton> answers;
+    int boxes;
+    int calls;
+    std::vector<int> offsets;
+  } cases[] = {
+      // clang-format off
+      {"否: the search ends", true, true, true, {QMessageBox::No}, 1, 0, {0, -1}},
+      {"是, the dialog cancelled: the search ends", true, false, true, {QMessageBox::Yes}, 1, 1,
+       {0, -1}},
+      {"是 with no dialog to ask: the search ends", false, true, true, {QMessageBox::Yes}, 1, 0,
+       {0, -1}},
+      {"是, cookies brought in: searched again from the first page", true, true, true,
+       {QMessageBox::Yes}, 1, 1, {0, -1, 0, 0, 40}},
+      {"是, still walled after the dialog: asked again", true, true, false,
+       {QMessageBox::Yes, QMessageBox::No}, 2, 1, {0, -1, 0, -1}},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    // A keyword of its own for each case and run: a served page stays.
+    Asker::keyword = "walled-" + std::to_string(++run) + "~login";
+    Asker::calls = 0;
+    Asker::confirms = c.confirms;
+    Asker::lifts = c.lifts;
+    SetLoginCookieAsker(c.askerSet ? &Asker::Ask : nullptr);
+    firstRequest_ = server->Requests().size();
+    boxes_.clear();
+    answers_ = c.answers;
+    Search(Asker::keyword);
+    ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }, 60s));
+    SetLoginCookieAsker(nullptr);
+    EXPECT_EQ(static_cast<int>(boxes_.size()), c.boxes);
+    EXPECT_EQ(Asker::calls, c.calls);
+    EXPECT_EQ(RequestedOffsets(), c.offsets);
+    if (c.offsets.size() == 5) {
+      const std::vector<QString> page = ExpectedItems("walled~2", 0);
+      std::vector<QString> twice = page;
+      twice.insert(twice.end(), page.begin(), page.end());
+      EXPECT_EQ(Items(), twice);
+      EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共2页"));
+    }
+  }
+}
+
 TEST_F(SearchWorkerTest, ALaterPageThatFailsGivesEmptyItemsAndTheWalkGoesOn) {
   server->SetFaults({.closeWithoutAnswer = true, .onlyOffset = 40});
   SearchToTheEnd("dress~3");
   EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40, 80}));
   const auto items = Items();
   ASSERT_EQ(items.size(), 120u);
-  EXPECT_EQ(std::vector<QString>(items.begin() + 40, items.begin() + 80),
-            std::vector<QString>(40));
+  EXPECT_EQ(std::vector<QString>(items.begin() + 40, items.begin() + 80), std::vector<QString>(40));
   EXPECT_EQ(std::vector<QString>(items.begin() + 80, items.end()), ExpectedItems("dress~3", 80));
   EXPECT_TRUE(boxes_.empty()) << "only a failing first page is reported";
 }
@@ -516,7 +604,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   std::string error;
   auto started = zorvane::marketplace::Server::Start(
-      {.port = 0, .pages = zorvane::kRules, .faults = {}, .logPath = {}}, &error);
+      {.port = 0, .pages = zorvane::kRules, .faults = {}, .logPath = {}, .loginToken = {}}, &error);
   if (!started) {
     std::fprintf(stderr, "the marketplace simulator did not start: %s\n", error.c_str());
     return 1;
