@@ -150,8 +150,9 @@ QDialog* CreateLoginCookieDialog(QWidget* parent) {
   ok->setText(QString::fromUtf8("确定"));
   buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("取消"));
   layout->addWidget(buttons);
-  // From the field, Tab goes to 确定.
-  QWidget::setTabOrder(field, ok);
+  // From the field, Tab goes to 记住 and then to 确定.
+  QWidget::setTabOrder(field, remember);
+  QWidget::setTabOrder(remember, ok);
 
   QObject::connect(fromFile, &QPushButton::clicked, dialog,
                    [dialog, field, status] { ReadFileIntoField(dialog, field, status); });
