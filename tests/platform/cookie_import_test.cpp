@@ -401,6 +401,15 @@ TEST_F(CookieImportTest, TheRememberedFileIsTheUsersAloneAndReadsBack) {
             1);
 }
 
+TEST_F(CookieImportTest, AFolderOfOursThatOthersCouldReadIsClosedBeforeTheFileGoesIn) {
+  const std::string folder = home_ + "/config/zorvane";
+  std::filesystem::create_directories(folder);
+  ::chmod(folder.c_str(), 0755);
+  ASSERT_EQ(Utf8(SaveCookies({Pasted("cookie2", std::string(kSecret))})), "");
+  EXPECT_EQ(Mode(folder), 0700u);
+  EXPECT_EQ(Mode(folder + "/cookies.txt"), 0600u);
+}
+
 TEST_F(CookieImportTest, SavedCookiesPathFollowsTheDesktopsRules) {
   const struct {
     const char* label;
