@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <string_view>
@@ -166,7 +167,7 @@ QDialog* CreateLoginCookieDialog(QWidget* parent) {
 }
 
 bool AskForLoginCookies() {
-  auto imported = std::make_shared<bool>(false);
+  auto imported = std::make_shared<std::atomic<bool>>(false);
   const bool closed =
       platform::HandOverToGuiThread([imported](const std::function<void()>& finish) {
         QDialog* dialog = CreateLoginCookieDialog(nullptr);
