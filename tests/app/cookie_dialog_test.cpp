@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -212,6 +213,51 @@ TEST_F(CookieDialogTest, BadInputIsNamedInTheDialogAndNothingIsStored) {
     EXPECT_FALSE(sent.served);
     EXPECT_EQ(sent.cookieLine.find(kToken), std::string::npos) << "stored: " << sent.cookieLine;
     EXPECT_FALSE(std::filesystem::exists(SavedPath()));
+  }
+}
+
+// 从文件导入… through the real file dialog: a cookies.txt fills the field, and one that is no
+// text is named in the dialog and leaves the field as it was.
+TEST_F(CookieDialogTest, FromFileReadsACookiesFileIntoTheField) {
+  const std::string good = home_ + "/cookies.txt";
+  const std::string text =
+      std::string("# Netscape HTTP Cookie File\n.taobao.com\tTRUE\t/\tFALSE\t0\tcookie2\t") +
+      kToken + "\n";
+  std::ofstream(good) << text;
+  const std::string binary = home_ + "/picture.png";
+  std::ofstream(binary, std::ios::binary) << std::string("\x89PNG\r\n\x1A\n\0\0", 10);
+  const struct {
+    const char* label;
+    std::string path;
+    QString field;
+    QString status;
+  } cases[] = {
+      {"a cookies.txt", good, QString::fromLatin1(text.c_str()), QString()},
+      {"no text", binary, QStringLiteral("kept"),
+       QString::fromStdString(binary) + QString::fromUtf8("：不是文本文件")},
+  };
+  auto* fromFile = dialog_->findChild<QPushButton*>(QStringLiteral("fromFile"));
+  ASSERT_NE(fromFile, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    field_->setPlainText(QStringLiteral("kept"));
+    bool chosen = false;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* files = qobject_cast<QFileDialog*>(window);
+        if (files == nullptr || !files->isVisible() || chosen) continue;
+        chosen = true;
+        files->selectFile(QString::fromStdString(c.path));
+        static_cast<QDialog*>(files)->accept();  // QFileDialog::accept, as its 打开 button
+      }
+    });
+    chooser.start(5);
+    fromFile->click();
+    chooser.stop();
+    EXPECT_TRUE(chosen) << "no file dialog";
+    EXPECT_EQ(field_->toPlainText(), c.field);
+    EXPECT_EQ(status_->text(), c.status);
   }
 }
 
