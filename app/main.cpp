@@ -1,4 +1,4 @@
 // Zorvane: collects seller ids from the marketplace's search result pages.
 #include "app/shell.h"
 
-int main() { return zorvane::ProgramMain(); }
+int main(int argc, char** argv) { return zorvane::ProgramMain(argc, argv); }

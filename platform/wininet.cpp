@@ -673,4 +673,54 @@ BOOL InternetSetCookieA(const char* url, const char* name, const char* data) {
   return 1;
 }
 
+BOOL InternetClearCookiesA(const char* domain) {
+  if (!domain || !*domain) return Fail(ERROR_INVALID_PARAMETER);
+  if (!CurlReady()) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  const auto lowered = [](std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return AsciiLower(c); });
+    return lower;
+  };
+  std::string suffix = lowered(domain);
+  if (suffix.front() == '.') suffix.erase(0, 1);
+  Easy easy(curl_easy_init());
+  CURLSH* store = CookieStore();
+  if (!easy || !store || curl_easy_setopt(easy.get(), CURLOPT_SHARE, store) != CURLE_OK) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  curl_slist* raw = nullptr;
+  if (curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &raw) != CURLE_OK) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  const Slist lines(raw);
+  // Each line is libcurl's cookie-file line; the same line with an expiry long past takes the
+  // stored cookie of that name, domain and path out of the store.
+  for (const curl_slist* line = lines.get(); line != nullptr; line = line->next) {
+    std::vector<std::string> fields;
+    std::string_view rest = line->data;
+    for (std::size_t tab = rest.find('\t'); tab != std::string_view::npos; tab = rest.find('\t')) {
+      fields.emplace_back(rest.substr(0, tab));
+      rest.remove_prefix(tab + 1);
+    }
+    fields.emplace_back(rest);
+    if (fields.size() != 7) continue;
+    std::string_view host = fields[0];
+    if (host.starts_with("#HttpOnly_")) host.remove_prefix(10);
+    if (host.starts_with('.')) host.remove_prefix(1);
+    const std::string lower = lowered(host);
+    const bool under =
+        lower == suffix || (lower.size() > suffix.size() && lower.ends_with(suffix) &&
+                            lower[lower.size() - suffix.size() - 1] == '.');
+    if (!under) continue;
+    fields[4] = "1";
+    std::string expired = fields[0];
+    for (std::size_t i = 1; i < fields.size(); ++i) expired += '\t' + fields[i];
+    if (curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, expired.c_str()) != CURLE_OK) {
+      return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
+  }
+  lastError = ERROR_SUCCESS;
+  return 1;
+}
+
 }  // namespace zorvane::platform

@@ -137,4 +137,10 @@ BOOL InternetCloseHandle(HINTERNET handle);
 // ERROR_INTERNET_INVALID_URL for a `url` that is no http or https address.
 BOOL InternetSetCookieA(const char* url, const char* name, const char* data);
 
+// Removes from the store every cookie whose domain is `domain` or lies under it (for
+// "taobao.com": those of taobao.com, .taobao.com, s.taobao.com and so on), whoever stored it.
+// FALSE with ERROR_INVALID_PARAMETER for an empty `domain`.
+//   InternetClearCookiesA("taobao.com");  // the next request to s.taobao.com carries no Cookie
+BOOL InternetClearCookiesA(const char* domain);
+
 }  // namespace zorvane::platform
