@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "platform/gui.h"
 #include "search/main_window_controls.h"
@@ -32,10 +33,10 @@ const Text kUnrecognisedMessage(
     "\xAC\xBF\xC9\xC4\xDC\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC\xBB\xF2\xD1\xE9\xD6\xA4\xA3\xAC"
     "\xC7\xEB\xC9\xD4\xBA\xF3\xD6\xD8\xCA\xD4");  // 未能识别搜索结果页面，可能需要登录或验证，请稍后重试
 const Text kUnrecognisedTitle("\xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
-const Text kTotalWord("\xB9\xB2");                                   // 共
-const Text kPageWord("\xD2\xB3");                                    // 页
-const Text kAllTogether("\xD2\xBB\xB9\xB2");                         // 一共
-const Text kNowSearching("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2");        // 当前查找
+const Text kTotalWord("\xB9\xB2");                                                  // 共
+const Text kPageWord("\xD2\xB3");                                                   // 页
+const Text kAllTogether("\xD2\xBB\xB9\xB2");                                        // 一共
+const Text kNowSearching("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2");                       // 当前查找
 const Text kMarker("J_WangWang");
 const Text kLinkClose("</a>");
 const Text kLinkOpen(">");
@@ -92,6 +93,16 @@ void PauseAfterPage(std::int32_t page) {
   }
 }
 
+// Shows the box that closes a search, and notes it in `report`.
+SearchReport CloseWithBox(SearchReport& report, SearchEnd end, const Text& title,
+                          const Text& message) {
+  platform::ShowMessage(message, 0, title);
+  report.end = end;
+  report.title = title;
+  report.message = message;
+  return std::move(report);
+}
+
 void RunWorker() {
   SearchWorker();
   // The worker's writes go to the window without waiting; the search has ended once they are
@@ -111,7 +122,8 @@ void StartSearch() {
 
 bool IsSearchRunning() { return searchRunning; }
 
-void SearchWorker() {
+SearchReport RunSearch() {
+  SearchReport report;
   encodedKeyword = EncodeKeyword(platform::ReadContent(mainWindow.编辑框1));
   // Every search starts at its keyword's first result; an offset carried over from an earlier
   // search would skip that many results of this one.
@@ -119,12 +131,10 @@ void SearchWorker() {
 
   // First page: the no-result hint, or the page count.
   if (FetchPage() == 0) {
-    platform::ShowMessage(kNetworkErrorMessage, 0, kNetworkErrorTitle);
-    return;
+    return CloseWithBox(report, SearchEnd::kNetworkError, kNetworkErrorTitle, kNetworkErrorMessage);
   }
   if (FindText(PageText(), kNoResultHint) != -1) {
-    platform::ShowMessage(kNoResultMessage, 0, kNoResultTitle);
-    return;
+    return CloseWithBox(report, SearchEnd::kNoResult, kNoResultTitle, kNoResultMessage);
   }
   // A first page with no "共", or no "页" after it, is no result page: a login wall, a check,
   // an error page or a layout this reading does not know. The box says so, and the search ends
@@ -133,26 +143,33 @@ void SearchWorker() {
   const std::int32_t countStart = totalAt + kTotalWordLength;
   const std::int32_t countEnd = totalAt == -1 ? -1 : FindText(PageText(), kPageWord, countStart);
   if (countEnd == -1) {
-    platform::ShowMessage(kUnrecognisedMessage, 0, kUnrecognisedTitle);
-    return;
+    return CloseWithBox(report, SearchEnd::kUnrecognised, kUnrecognisedTitle, kUnrecognisedMessage);
   }
   platform::SetDisabled(mainWindow.按钮1, true);
   const std::int32_t pageCount =
       ToInteger(ToNumber(TextMid(PageText(), countStart, countEnd - countStart)));
+  report.pageCount = pageCount;
   platform::ClearList(mainWindow.列表框1);
   platform::WriteCaption(mainWindow.标签2, JoinText({kAllTogether, ToText(pageCount), kPageWord}));
 
   // The page walk.
   for (std::int32_t page = 1; page <= pageCount; ++page) {
     platform::WriteCaption(mainWindow.标签3, JoinText({kNowSearching, ToText(page), kPageWord}));
+    report.pagesWalked = page;
     FetchPage();
     CollectIds();
     resultOffset += kResultsPerPage;
     PauseAfterPage(page);
-    if (StopRequested()) break;
+    if (StopRequested()) {
+      report.end = SearchEnd::kStopped;
+      break;
+    }
   }
   platform::SetDisabled(mainWindow.按钮1, false);
+  return report;
 }
+
+void SearchWorker() { static_cast<void>(RunSearch()); }
 
 // --- Test seams (search_worker_testing.h) ------------------------------------------------------
 
