@@ -144,10 +144,11 @@ KeywordList ReadKeywordList(std::string_view bytes) {
     if (!points) return {{}, LineError(number, " is not UTF-8 text")};
     const std::string_view keyword = Trim(raw);
     if (keyword.empty() || keyword.front() == '#') continue;
+    const std::u32string keywordPoints = *DecodeUtf8(keyword);
     std::u16string units;
-    for (const char32_t point : *DecodeUtf8(keyword)) AppendUtf16(units, point);
+    for (const char32_t point : keywordPoints) AppendUtf16(units, point);
     const std::optional<std::string> text = ToCodePage936(units);
-    if (!text) return {{}, MissingCharacterError(number, keyword, *DecodeUtf8(keyword))};
+    if (!text) return {{}, MissingCharacterError(number, keyword, keywordPoints)};
     if (!seen.insert(std::string(keyword)).second) continue;
     list.keywords.push_back({std::string(keyword), Text(*text)});
   }

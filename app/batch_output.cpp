@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -177,18 +178,34 @@ std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes, std:
 
 std::string WriteFileAtomically(const std::string& folder, std::string_view name,
                                 std::string_view bytes) {
+  // The new file is made without a name (O_TMPFILE), so that a process killed while writing it
+  // leaves nothing behind; it is given a temporary name only once it is whole and on the disk.
+  // Where the file system cannot make such a file, it is made under the temporary name at once.
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return Reason(errno);
+  const std::unique_ptr<const int, FdCloser> folderOwner(new int(folderFd));
   std::string temporary = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return Reason(errno);
-  const std::unique_ptr<const int, FdCloser> owner(new int(fd));
-  const auto failed = [&temporary](int error) {
-    ::unlink(temporary.c_str());
-    return Reason(error);
-  };
-  // mkstemp makes the file 0600; the results are the user's, shared as a file normally is.
+  // mkstemp makes its file 0600; the results are the user's, shared as a file normally is.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) return failed(errno);
+  bool named = false;
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666 & ~mask);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    named = fd >= 0;
+    if (named && ::fchmod(fd, 0666 & ~mask) != 0) {
+      const int error = errno;
+      ::unlink(temporary.c_str());
+      ::close(fd);
+      return Reason(error);
+    }
+  }
+  if (fd < 0) return Reason(errno);
+  const std::unique_ptr<const int, FdCloser> owner(new int(fd));
+  const auto failed = [&](int error) {
+    if (named) ::unlink(temporary.c_str());
+    return Reason(error);
+  };
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (written < 0) {
@@ -199,15 +216,28 @@ std::string WriteFileAtomically(const std::string& folder, std::string_view name
     done += static_cast<std::size_t>(written);
   }
   if (::fsync(fd) != 0) return failed(errno);
+  if (!named) {
+    // A name that no other file has: mkstemp's, freed again, then taken by the link (which
+    // fails rather than replace a file that took the name meanwhile).
+    for (int attempt = 0; !named; ++attempt) {
+      temporary = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
+      const int probe = ::mkostemp(temporary.data(), O_CLOEXEC);
+      if (probe < 0) return Reason(errno);
+      ::close(probe);
+      ::unlink(temporary.c_str());
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        named = true;
+      } else if (errno != EEXIST || attempt > 8) {
+        return Reason(errno);
+      }
+    }
+  }
   const std::string target = folder + "/" + std::string(name);
   if (::rename(temporary.c_str(), target.c_str()) != 0) return failed(errno);
   // The rename is kept only once the folder that records it is on the disk as well.
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd < 0) return Reason(errno);
-  const int synced = ::fsync(folderFd);
-  const int error = errno;
-  ::close(folderFd);
-  return synced == 0 ? std::string() : Reason(error);
+  if (::fsync(folderFd) != 0) return Reason(errno);
+  return {};
 }
 
 void RemoveLeftTemporaryFiles(const std::string& folder) {

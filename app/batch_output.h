@@ -53,7 +53,8 @@ inline constexpr std::string_view kTemporaryPrefix = ".zorvane-partial-";
 // Writes `bytes` as `folder`/`name`: into a new temporary file in `folder`, which is flushed to
 // the disk (fsync) and then renamed over `name`, after which the folder is flushed too. A
 // failure leaves the earlier file as it was and no temporary file; it gives the reason
-// ("No space left on device"), else the empty string.
+// ("No space left on device"), else the empty string. A process killed on the way leaves either
+// nothing or a whole temporary file (kTemporaryPrefix), never a partial `name`.
 [[nodiscard]] std::string WriteFileAtomically(const std::string& folder, std::string_view name,
                                               std::string_view bytes);
 
