@@ -7,8 +7,8 @@
 #
 #   batch_parallel_test.sh BATCH_PROGRAM MARKETPLACE
 set -euo pipefail
-batch=$1
-marketplace=$2
+batch=$(realpath "$1")  # the same path on every machine: here, all share one disk
+marketplace=$(realpath "$2")
 work=$(mktemp -d /tmp/zorvane-parallel.XXXXXX)
 pids=()
 cleanup() {
@@ -56,7 +56,7 @@ StrictModes no
 PermitRootLogin prohibit-password
 AllowUsers $(id -un)
 CONFIG
-  "$sshd" -D -e -f "$work/sshd_config" 2>"$work/sshd.log" &
+  "$sshd" -D -e -f "$work/sshd_config" </dev/null >"$work/sshd.log" 2>&1 &
   pids+=("$!")
   local ssh="ssh -p $port -i $work/user_key -o BatchMode=yes -o StrictHostKeyChecking=no"
   ssh+=" -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR"
@@ -70,10 +70,12 @@ CONFIG
   echo "sshd did not answer: $(tail -3 "$work/sshd.log")"
   return 1
 }
-if reason=$(start_sshd); then
+# Called as it is (not in a subshell), so that the sshd it starts is this script's to stop.
+if start_sshd >"$work/ssh_reason"; then
   printf '1/:\n1/%s\n' "$ssh_login" >"$work/sshloginfile"
 else
-  echo "NOTE: the ssh shard cannot start ($reason); both shards run on this machine" >&2
+  echo "NOTE: the ssh shard cannot start ($(cat "$work/ssh_reason")); both shards run on this" \
+    "machine" >&2
   printf '1/:\n' >"$work/sshloginfile"
 fi
 

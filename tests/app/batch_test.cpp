@@ -234,7 +234,7 @@ struct Outcome {
   std::string error;
 };
 
-Outcome Run(const Program& program) {
+Outcome RunToTheEnd(const Program& program) {
   Child child(program);
   Outcome outcome;
   outcome.exitCode = child.Finish();
@@ -298,7 +298,7 @@ TEST_F(BatchTest, AListLeavesOneFileAKeywordAndARowEach) {
             "dress~login\n"
             "  连衣裙 女~3 \n"
             "a/b~1\n");
-  const Outcome outcome = Run(Batch(folder / "list.txt", folder / "out"));
+  const Outcome outcome = RunToTheEnd(Batch(folder / "list.txt", folder / "out"));
   EXPECT_EQ(outcome.exitCode, 1) << "the login wall failed; " << outcome.error;
 
   const std::string abFile = BatchFileName("a/b~1");
@@ -364,7 +364,7 @@ TEST_F(BatchTest, TheExitCodeSaysWhetherEveryKeywordWasFound) {
     TemporaryFolder folder;
     Program program = Batch("-", folder / "out");
     program.standardInput = c.list;
-    const Outcome outcome = Run(program);
+    const Outcome outcome = RunToTheEnd(program);
     EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.error;
     EXPECT_EQ(FolderContents(folder / "out").count("summary.tsv"), 1u);
   }
@@ -405,7 +405,7 @@ TEST_F(BatchTest, AKeywordIsAskedForByteForByteAsTheWindowAsksForIt) {
   TemporaryFolder folder;
   Program program = Batch("-", folder / "out");
   program.standardInput = keyword + "\n";
-  EXPECT_EQ(Run(program).exitCode, 0);
+  EXPECT_EQ(RunToTheEnd(program).exitCode, 0);
   const std::size_t batchEnd = server->Requests().size();
 
   const std::vector<std::string> fromWindow = RequestsAsSent(firstRequest_, windowEnd);
@@ -423,7 +423,7 @@ const std::map<std::string, std::string>& UninterruptedFolder() {
     TemporaryFolder folder;
     Program program = Batch("-", folder / "out");
     program.standardInput = std::string(kResumeList);
-    EXPECT_EQ(Run(program).exitCode, 0);
+    EXPECT_EQ(RunToTheEnd(program).exitCode, 0);
     return FolderContents(folder / "out");
   }();
   return contents;
@@ -481,7 +481,7 @@ TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
       }
     }
     program.standardInput = std::string(kResumeList);
-    EXPECT_EQ(Run(program).exitCode, 0);
+    EXPECT_EQ(RunToTheEnd(program).exitCode, 0);
     EXPECT_EQ(FolderContents(folder / "out"), whole);
   }
 }
@@ -514,7 +514,7 @@ TEST_F(BatchTest, OneStopSignalEndsTheKeywordAsInterruptedAndARerunRedoesIt) {
                 file == ExpectedIds("连衣裙~30", rows[0].pagesWalked - 1));
 
     const std::size_t rerun = server->Requests().size();
-    const Outcome outcome = Run(Batch(folder / "list.txt", folder / "out"));
+    const Outcome outcome = RunToTheEnd(Batch(folder / "list.txt", folder / "out"));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
     const std::vector<int> offsets = Offsets(rerun);
     ASSERT_FALSE(offsets.empty());
@@ -597,7 +597,7 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
     Program program;
     program.arguments = c.arguments;
     const std::size_t before = server->Requests().size();
-    const Outcome outcome = Run(program);
+    const Outcome outcome = RunToTheEnd(program);
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_NE(outcome.error.find(c.message), std::string::npos) << outcome.error;
     EXPECT_EQ(server->Requests().size(), before) << "no request";
@@ -615,12 +615,12 @@ TEST_F(BatchTest, ProgressIsOneUpdatingLineOnATerminalAndALineAKeywordElsewhere)
     std::string pattern;  // the whole of standard error
   } cases[] = {
       {"on a terminal", true, false,
-       R"((\r\[1/2\] 连衣裙~4  page [-0-9/]+  ids \d+  elapsed 0:0\d  left ~\d+:\d\d\x1B\[K)+)"
-       R"(\r\[1/2\] 连衣裙~4  ok  pages 4/4  ids 160 \(\d+ distinct\)  0:0\d\x1B\[K\r?\n)"
+       R"((\r\[1/2\] 连衣裙~4/40  page [-0-9/]+  ids \d+  elapsed 0:0\d  left ~\d+:\d\d\x1B\[K)+)"
+       R"(\r\[1/2\] 连衣裙~4/40  ok  pages 4/4  ids 160 \(\d+ distinct\)  0:0\d\x1B\[K\r?\n)"
        R"((\r\[2/2\] 无结果 a  page -  ids 0  elapsed 0:0\d  left ~\d+:\d\d\x1B\[K)*)"
        R"(\r\[2/2\] 无结果 a  no-result  pages 0/0  ids 0 \(0 distinct\)  0:0\d\x1B\[K\r?\n)"},
       {"off a terminal", false, false,
-       R"(\[1/2\] 连衣裙~4  ok  pages 4/4  ids 160 \(\d+ distinct\)  0:0\d\n)"
+       R"(\[1/2\] 连衣裙~4/40  ok  pages 4/4  ids 160 \(\d+ distinct\)  0:0\d\n)"
        R"(\[2/2\] 无结果 a  no-result  pages 0/0  ids 0 \(0 distinct\)  0:0\d\n)"},
       {"quiet on a terminal", true, true, ""},
       {"quiet off a terminal", false, true, ""},
@@ -632,7 +632,7 @@ TEST_F(BatchTest, ProgressIsOneUpdatingLineOnATerminalAndALineAKeywordElsewhere)
     program.standardInput = "连衣裙~4/40\n无结果 a\n";
     if (c.quiet) program.arguments.push_back("--quiet");
     program.terminal = c.terminal;
-    const Outcome outcome = Run(program);
+    const Outcome outcome = RunToTheEnd(program);
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_TRUE(std::regex_match(outcome.error, std::regex(c.pattern))) << outcome.error;
   }
@@ -674,7 +674,7 @@ TEST_F(BatchTest, TheBatchProgramLoadsNoWindowSystemAndZorvaneHandsOverToIt) {
   Program help;
   help.path = ZORVANE_WINDOW_PROGRAM;
   help.arguments = {"--help"};
-  EXPECT_EQ(Run(help).exitCode, 0);
+  EXPECT_EQ(RunToTheEnd(help).exitCode, 0);
 }
 
 }  // namespace
