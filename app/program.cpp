@@ -18,6 +18,7 @@
 #include "app/test_seams.h"
 #include "platform/gui.h"
 #include "platform/gui_handover.h"
+#include "platform/gui_widgets.h"
 #include "platform/message_box.h"
 #include "platform/terminal_text.h"
 #include "search/main_window_controls.h"
@@ -148,6 +149,7 @@ int ProgramMain() {
   QGuiApplication::setDesktopFileName(QStringLiteral("com.kelvaro.zorvane"));
   QDir::setCurrent(QCoreApplication::applicationDirPath());
   LoadQtTranslations(app);
+  platform::StartWindowSystem();
 
   CreateWindowCensus();
   StartupHook();

@@ -26,7 +26,7 @@ inline constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE 
 // with the buttons and icon of `type`, modal over `owner` when that is one of our own windows
 // (its HWND is the QWidget's winId()), owned by no window otherwise. Runs on the GUI thread; a
 // caller on another thread waits until the box is closed. Gives the id of the button pressed,
-// 0 when no box could be shown (no GUI, or the program is shutting down).
+// 0 when no box could be shown (no window system started, or the program is shutting down).
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 }  // namespace zorvane::platform

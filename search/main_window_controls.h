@@ -1,8 +1,10 @@
-// The controls of the main window that the search reads and writes. The shell fills these in
-// when it creates the window, before its message loop starts; they do not change afterwards.
+// The controls of the main window that the search reads and writes. The shell makes them with
+// the window, before its message loop starts, and attaches their widgets; a run with no window
+// makes them alone. Either way they do not change while a search runs.
 #pragma once
 
-#include "platform/gui.h"
+#include "platform/control.h"
+#include "text/text.h"
 
 namespace zorvane {
 
@@ -17,6 +19,9 @@ struct MainWindowControls {
 };
 
 inline MainWindowControls mainWindow;
+
+// A fresh set of these controls, holding the window's first texts, with no widget attached.
+[[nodiscard]] MainWindowControls MakeMainWindowControls();
 
 // 按钮2's two captions: "开始" tells a running search to stop; "停止" lets it go on.
 inline const Text kStartCaption("\xBF\xAA\xCA\xBC");  // 开始

@@ -43,7 +43,18 @@ const Text kLinkOpen(">");
 
 constexpr std::int32_t kTotalWordLength = 2;  // the count begins right after "共"
 
-std::atomic<bool> searchRunning{false};
+// Which search may use the program state and the window's controls. One search at a time holds
+// its turn: from StartSearch, which disables 按钮1, until the worker steps back, when it enables
+// 按钮1 again. It steps back when it has seen the stop, and when all it has left to do is show its
+// closing box and end. A click on 按钮1 then starts a new search at once, with a turn of its own;
+// a worker that stepped back and finds its turn taken ends without another write.
+std::mutex turnMutex;
+std::uint64_t currentTurn = 0;          // the turn of the latest search started
+bool turnHeld = false;                  // its worker has not stepped back
+std::uint64_t startingTurn = 0;         // handed from StartSearch to the worker it starts
+thread_local std::uint64_t myTurn = 0;  // 0 on a thread that StartSearch did not start
+
+std::atomic<int> workersRunning{0};
 
 // Set by SetPagePauseForTesting; empty in the program.
 std::mutex pauseForTestingMutex;
@@ -52,6 +63,31 @@ std::function<void(std::int32_t)> pauseForTesting;
 Text PageText() { return platform::ReadContent(mainWindow.编辑框2); }
 
 bool StopRequested() { return platform::ReadCaption(mainWindow.按钮2) == kStartCaption; }
+
+// The worker lets a new search begin, and enables 按钮1 for it.
+void StepBack() {
+  {
+    const std::lock_guard lock(turnMutex);
+    if (myTurn != 0 && currentTurn == myTurn) turnHeld = false;
+  }
+  platform::SetDisabled(mainWindow.按钮1, false);
+}
+
+// After stepping back: true, with the turn held again, unless a new search has begun meanwhile.
+// Always true for a search that StartSearch did not start.
+bool TakeTurnBack() {
+  const std::lock_guard lock(turnMutex);
+  if (myTurn == 0) return true;
+  if (currentTurn != myTurn) return false;
+  turnHeld = true;
+  return true;
+}
+
+// The end of a search that shows a box: the box is all the worker has left to do.
+void EndWithBox(const Text& text, const Text& title) {
+  StepBack();
+  platform::ShowMessage(text, 0, title);
+}
 
 // Fetches the current search address into 编辑框2; gives the number of bytes that came.
 std::int32_t FetchPage() {
@@ -63,20 +99,17 @@ std::int32_t FetchPage() {
 
 // The ids of one page, from its last seller to its first: the text between the ">" and the
 // "</a>" that come last before each "J_WangWang". Exactly 40 passes; a pass that finds no id
-// appends an empty item. A stop seen before a pass enables 按钮1 and leaves the passes; the
-// page step still ends as every page step does.
-void CollectIds() {
+// appends an empty item. A stop seen before a pass leaves the passes and gives true.
+bool CollectIds() {
   std::int32_t marker = FindTextReverse(PageText(), kMarker);
   for (std::int32_t pass = 1; pass <= kResultsPerPage; ++pass) {
-    if (StopRequested()) {
-      platform::SetDisabled(mainWindow.按钮1, false);
-      return;
-    }
+    if (StopRequested()) return true;
     const std::int32_t close = FindTextReverse(PageText(), kLinkClose, marker);
     const std::int32_t open = FindTextReverse(PageText(), kLinkOpen, close);
     platform::AppendItem(mainWindow.列表框1, TextMid(PageText(), open + 1, close - open - 1));
     marker = FindTextReverse(PageText(), kMarker, close);
   }
+  return false;
 }
 
 // The pause after page `page`.
@@ -93,10 +126,10 @@ void PauseAfterPage(std::int32_t page) {
   }
 }
 
-// Shows the box that closes a search, and notes it in `report`.
+// Shows the box that closes a search (EndWithBox), and notes it in `report`.
 SearchReport CloseWithBox(SearchReport& report, SearchEnd end, const Text& title,
                           const Text& message) {
-  platform::ShowMessage(message, 0, title);
+  EndWithBox(message, title);
   report.end = end;
   report.title = title;
   report.message = message;
@@ -104,23 +137,40 @@ SearchReport CloseWithBox(SearchReport& report, SearchEnd end, const Text& title
 }
 
 void RunWorker() {
+  {
+    const std::lock_guard lock(turnMutex);
+    myTurn = startingTurn;
+  }
   SearchWorker();
   // The worker's writes go to the window without waiting; the search has ended once they are
   // there.
   platform::WaitForWrites();
-  searchRunning = false;
+  --workersRunning;
 }
 
 }  // namespace
 
 void StartSearch() {
   platform::WriteCaption(mainWindow.按钮2, kStopCaption);
-  bool idle = false;
-  if (!searchRunning.compare_exchange_strong(idle, true)) return;
-  if (!platform::StartThread(&RunWorker)) searchRunning = false;
+  {
+    const std::lock_guard lock(turnMutex);
+    if (turnHeld) return;
+    startingTurn = ++currentTurn;
+    turnHeld = true;
+  }
+  platform::SetDisabled(mainWindow.按钮1, true);
+  ++workersRunning;
+  if (!platform::StartThread(&RunWorker)) {
+    --workersRunning;
+    {
+      const std::lock_guard lock(turnMutex);
+      turnHeld = false;
+    }
+    platform::SetDisabled(mainWindow.按钮1, false);
+  }
 }
 
-bool IsSearchRunning() { return searchRunning; }
+bool IsSearchRunning() { return workersRunning > 0; }
 
 SearchReport RunSearch() {
   SearchReport report;
@@ -157,15 +207,23 @@ SearchReport RunSearch() {
     platform::WriteCaption(mainWindow.标签3, JoinText({kNowSearching, ToText(page), kPageWord}));
     report.pagesWalked = page;
     FetchPage();
-    CollectIds();
+    const bool stopped = CollectIds();
     resultOffset += kResultsPerPage;
+    // A stop seen in the passes lets a new search begin at once; the page step still ends with
+    // its pause. Taken back by then, the walk goes on, holding 按钮1 again.
+    if (stopped) StepBack();
     PauseAfterPage(page);
+    if (stopped && !TakeTurnBack()) {  // a new search has begun: it owns everything now
+      report.end = SearchEnd::kStopped;
+      return report;
+    }
     if (StopRequested()) {
       report.end = SearchEnd::kStopped;
       break;
     }
+    if (stopped) platform::SetDisabled(mainWindow.按钮1, true);
   }
-  platform::SetDisabled(mainWindow.按钮1, false);
+  StepBack();
   return report;
 }
 

@@ -127,16 +127,21 @@ TEST_F(MainWindowTest, NineControlsAsTabled) {
   EXPECT_EQ(window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 9);
   // 编辑框2 is out of sight: it starts beyond the window's right edge.
   EXPECT_GT(Find("编辑框2")->x(), window->width());
-  // The search and the handlers reach the same controls.
-  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.编辑框1), Find("编辑框1"));
-  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.编辑框2), Find("编辑框2"));
-  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.按钮1), Find("按钮1"));
-  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.按钮2), Find("按钮2"));
-  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.标签2), Find("标签2"));
-  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.标签3), Find("标签3"));
-  EXPECT_EQ(reinterpret_cast<QWidget*>(mainWindow.列表框1), Find("列表框1"));
   EXPECT_EQ(platform::ReadContent(mainWindow.编辑框1), Text("KQ"));
   EXPECT_EQ(platform::ReadCaption(mainWindow.按钮2), kStopCaption);
+  // The search reaches each of these widgets, and that one alone, through its control.
+  const std::pair<platform::Control, const char*> reached[] = {
+      {mainWindow.编辑框1, "编辑框1"}, {mainWindow.编辑框2, "编辑框2"}, {mainWindow.按钮1, "按钮1"},
+      {mainWindow.按钮2, "按钮2"},     {mainWindow.标签2, "标签2"},     {mainWindow.标签3, "标签3"},
+      {mainWindow.列表框1, "列表框1"}};
+  for (const auto& [control, name] : reached) {
+    SCOPED_TRACE(name);
+    platform::SetDisabled(control, true);
+    for (const auto& [other, otherName] : reached) {
+      EXPECT_EQ(Find(otherName)->isEnabled(), other != control) << otherName;
+    }
+    platform::SetDisabled(control, false);
+  }
 }
 
 TEST_F(MainWindowTest, WindowIsFixedCentredAndCarriesTheProgramIdentity) {

@@ -2,6 +2,7 @@
 // std::threads while the GUI thread runs its loop.
 #include "platform/gui.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -19,14 +20,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/gui_handover.h"
+#include "platform/gui_widgets.h"
 #include "platform/message_box.h"
 #include "tests/support/fake_opener.h"
 
@@ -35,8 +39,6 @@ namespace {
 
 const Text kStop("\xCD\xA3\xD6\xB9");   // 停止
 const Text kStart("\xBF\xAA\xCA\xBC");  // 开始
-
-Control AsControl(QWidget* widget) { return reinterpret_cast<Control>(widget); }
 
 // Runs `work` on a plain std::thread while this (GUI) thread runs an event loop, which ends when
 // the worker is done.
@@ -69,17 +71,27 @@ void AnswerNextBox(std::function<void(QMessageBox*)> answer) {
   timer->start();
 }
 
-// A window with one control of each kind the program uses.
+// A control made for `widget` and attached to it.
+template <typename Widget>
+Widget* Attached(Widget* widget, ControlKind kind, std::map<const QWidget*, Control>& controls) {
+  const Control control = MakeControl(kind);
+  AttachWidget(control, widget);
+  controls[widget] = control;
+  return widget;
+}
+
+// A window with one control of each kind the program uses, each attached to its widget.
 struct Controls {
   Controls() {
     window.resize(300, 200);
-    button = new QPushButton(&window);
-    label = new QLabel(&window);
-    line = new QLineEdit(&window);
-    plain = new QPlainTextEdit(&window);
-    list = new QListWidget(&window);
+    button = Attached(new QPushButton(&window), ControlKind::kButton, of);
+    label = Attached(new QLabel(&window), ControlKind::kLabel, of);
+    line = Attached(new QLineEdit(&window), ControlKind::kEditBox, of);
+    plain = Attached(new QPlainTextEdit(&window), ControlKind::kEditBox, of);
+    list = Attached(new QListWidget(&window), ControlKind::kListBox, of);
     window.show();
   }
+  std::map<const QWidget*, Control> of;  // the control of each widget
   QWidget window;
   QPushButton* button;
   QLabel* label;
@@ -97,7 +109,10 @@ class GuiTest : public ::testing::Test {
       static char* argv[] = {name, nullptr};
       new QApplication(argc, argv);  // lives for the whole test program
     }
+    StartWindowSystem();
   }
+  // The control attached to `widget`.
+  Control AsControl(const QWidget* widget) { return controls.of.at(widget); }
   Controls controls;
 };
 
@@ -146,9 +161,62 @@ TEST_F(GuiTest, ReadsGiveWhatTheWidgetShowsWhenChangedBehindTheServices) {
   EXPECT_EQ(ReadContent(AsControl(controls.plain)), Text("\xD3\xC3\xBB\xA7"));  // 用户
   controls.line->setText(QStringLiteral("typed"));
   EXPECT_EQ(ReadContent(AsControl(controls.line)), Text("typed"));
-  // A caption set before the services first saw the control is picked up.
-  auto* fresh = new QPushButton(QString::fromUtf8("开始"), &controls.window);
-  EXPECT_EQ(ReadCaption(AsControl(fresh)), kStart);
+}
+
+TEST_F(GuiTest, AWidgetAttachedLaterShowsWhatItsControlKeeps) {
+  const Control button = MakeControl(ControlKind::kButton, kStart);
+  SetDisabled(button, true);
+  const Control list = MakeControl(ControlKind::kListBox);
+  for (const char* id : {"a", "", "c"}) AppendItem(list, Text(id), 7);
+  const Control line = MakeControl(ControlKind::kEditBox, Text("\xD2\xB3"));  // 页
+  auto* freshButton = new QPushButton(QStringLiteral("what the widget had"), &controls.window);
+  auto* freshList = new QListWidget(&controls.window);
+  freshList->addItem(QStringLiteral("what the widget had"));
+  auto* freshLine = new QLineEdit(QStringLiteral("what the widget had"), &controls.window);
+  AttachWidget(button, freshButton);
+  AttachWidget(list, freshList);
+  AttachWidget(line, freshLine);
+  EXPECT_EQ(freshButton->text().toStdString(), "开始");
+  EXPECT_FALSE(freshButton->isEnabled());
+  ASSERT_EQ(freshList->count(), 3);
+  EXPECT_EQ(freshList->item(1)->text().toStdString(), "");
+  EXPECT_EQ(freshList->item(2)->data(Qt::UserRole).toInt(), 7);
+  EXPECT_EQ(freshLine->text().toStdString(), "页");
+  EXPECT_EQ(ReadContent(line), Text("\xD2\xB3")) << "attaching is no edit of the user's";
+}
+
+// A control with no widget: the way a run without a window uses the search's controls.
+TEST(ControlWithoutWidgetTest, TakesEveryWriteAndAnswersEveryReadFromWhatItKeeps) {
+  const Control button = MakeControl(ControlKind::kButton, kStop);
+  const Control label = MakeControl(ControlKind::kLabel);
+  const Control box = MakeControl(ControlKind::kEditBox, Text("KQ"));
+  const Control list = MakeControl(ControlKind::kListBox);
+  std::thread worker([&] {  // from any thread, with nothing to wait for
+    EXPECT_EQ(ReadCaption(button), kStop);
+    EXPECT_EQ(ReadContent(box), Text("KQ"));
+    WriteCaption(button, kStart);
+    WriteCaption(label, Text("\xD2\xBB\xB9\xB2\x33\xD2\xB3"));  // 一共3页
+    WriteContent(box, Text("page"));
+    WriteContent(label, Text("no content on a label"));
+    SetDisabled(button, true);
+    AppendItem(list, Text("gone"));
+    ClearList(list);
+    EXPECT_EQ(AppendItem(list, Text("a")), 0);
+    EXPECT_EQ(AppendItem(list, Text()), 1);
+    EXPECT_EQ(AppendItem(button, Text("x")), -1) << "not a list";
+    WaitForWrites();  // nothing is queued: returns at once
+  });
+  worker.join();
+  EXPECT_EQ(ReadCaption(button), kStart);
+  EXPECT_EQ(ReadCaption(label), Text("\xD2\xBB\xB9\xB2\x33\xD2\xB3"));
+  EXPECT_EQ(ReadContent(box), Text("page"));
+  EXPECT_EQ(ReadContent(label), Text());
+  EXPECT_EQ(ReadCaption(box), Text()) << "an edit box has no caption";
+  EXPECT_TRUE(IsDisabled(button));
+  EXPECT_EQ(ListItems(list), (std::vector<Text>{Text("a"), Text()}));
+  EXPECT_EQ(ListCount(list), 2);
+  EXPECT_EQ(ReadCaption(nullptr), Text()) << "the null control keeps nothing";
+  EXPECT_EQ(AppendItem(nullptr, Text("x")), -1);
 }
 
 // A page as the marketplace sends it: ASCII markup, line ends and two-byte characters.
@@ -382,7 +450,7 @@ TEST_F(GuiTest, TheUsersChangesAreNotUndoneByWritesQueuedBeforeThem) {
 class OutOfSightBoxTest : public GuiTest {
  protected:
   void SetUp() override {
-    box = new QPlainTextEdit(&controls.window);
+    box = Attached(new QPlainTextEdit(&controls.window), ControlKind::kEditBox, controls.of);
     box->setGeometry(controls.window.width() + 100, 10, 8, 16);
     box->show();
     QApplication::setActiveWindow(&controls.window);
@@ -634,14 +702,14 @@ TEST_F(GuiTest, OpenInBrowserAsksTheDesktopsOpener) {
 }
 
 TEST_F(GuiTest, WritesQueuedForAControlThatIsDestroyedMeanwhileAreDropped) {
-  auto* label = new QLabel(QStringLiteral("kept"), &controls.window);
-  auto* list = new QListWidget(&controls.window);
-  WriteCaption(AsControl(label), Text("seen"));  // the services know both before the worker writes
-  ClearList(AsControl(list));
+  auto* label = Attached(new QLabel(&controls.window), ControlKind::kLabel, controls.of);
+  auto* list = Attached(new QListWidget(&controls.window), ControlKind::kListBox, controls.of);
+  const Control labelControl = AsControl(label);
+  const Control listControl = AsControl(list);
   std::thread worker([&] {
-    WriteCaption(AsControl(label), Text("late"));
-    SetDisabled(AsControl(label), true);
-    AppendItem(AsControl(list), Text("late"));
+    WriteCaption(labelControl, Text("late"));
+    SetDisabled(labelControl, true);
+    AppendItem(listControl, Text("late"));
   });
   worker.join();
   delete label;
@@ -662,12 +730,38 @@ TEST_F(GuiTest, WritesQueuedForAControlThatIsDestroyedMeanwhileAreDropped) {
       EXPECT_EQ(static_cast<QListWidget*>(widget.get())->count(), 0);
     }
   }
+  // The controls go on without their widgets.
+  EXPECT_EQ(ReadCaption(labelControl), Text("late"));
+  EXPECT_EQ(ListItems(listControl), std::vector<Text>{Text("late")});
 }
 
-// Shutdown is for good, so it runs in a process of its own: 0 when every waiter was freed.
-int ShutdownScenario() {
-  // One worker waits for an open message box, one for a hand-over that the GUI thread
-  // never runs; BeginShutdown must free both.
+// Shutdown is for good, so each scenario runs in a process of its own. It writes each check it
+// makes to standard error as "check: ok" or "check: FAILED" and exits with 0; the test then asks
+// for every check's "ok", so that a failure names the check.
+struct Checks {
+  void Add(std::string name, bool ok) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), ok ? "ok" : "FAILED");
+    names.push_back(std::move(name));
+  }
+  std::vector<std::string> names;
+};
+
+testing::Matcher<const std::string&> AllPassed(const std::vector<std::string>& names) {
+  std::vector<testing::Matcher<const std::string&>> each;
+  for (const std::string& name : names) each.push_back(testing::HasSubstr(name + ": ok"));
+  return testing::AllOfArray(each);
+}
+
+const std::vector<std::string> kWaitersChecks = {"a hand-over waiting at shutdown is refused",
+                                                 "its work never runs",
+                                                 "a box open at shutdown gives 0",
+                                                 "a later hand-over is refused",
+                                                 "shutdown is known",
+                                                 "a later box shows nothing"};
+
+// One worker waits for an open message box, one for a hand-over that the GUI thread never
+// runs; BeginShutdown must free both.
+[[noreturn]] void WaitersAtShutdownScenario() {
   int boxAnswer = -1;
   std::thread boxWorker([&] { boxAnswer = MessageBoxA(0, "x", "y", MB_OK); });
   bool boxShown = false;
@@ -677,59 +771,67 @@ int ShutdownScenario() {
       boxShown |= qobject_cast<QMessageBox*>(window) != nullptr && window->isVisible();
     }
   }
-  std::atomic<bool> calling{false};
   bool handedOver = true, ran = false;
-  std::thread handOver([&] {
-    calling = true;
-    handedOver = RunOnGuiThread([&] { ran = true; });
-  });
-  while (!calling) std::this_thread::yield();
-  // Most likely it waits by now; should it not, it must be refused on arrival instead.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::thread handOver([&] { handedOver = RunOnGuiThread([&] { ran = true; }); });
+  // The GUI thread runs no loop from here, so the hand-over waits until shutdown frees it.
+  while (HandOversWaiting() < 2) std::this_thread::yield();
   BeginShutdown();
   handOver.join();
   boxWorker.join();
   bool lateHandOver = true;
   std::thread late([&] { lateHandOver = RunOnGuiThread([] {}); });
   late.join();
-  return (!handedOver && !ran && boxAnswer == 0 && !lateHandOver && IsShuttingDown() &&
-          MessageBoxA(0, "x", "y", MB_OK) == 0)
-             ? 0
-             : 1;
+  Checks checks;
+  checks.Add(kWaitersChecks[0], !handedOver);
+  checks.Add(kWaitersChecks[1], !ran);
+  checks.Add(kWaitersChecks[2], boxAnswer == 0);
+  checks.Add(kWaitersChecks[3], !lateHandOver);
+  checks.Add(kWaitersChecks[4], IsShuttingDown());
+  checks.Add(kWaitersChecks[5], MessageBoxA(0, "x", "y", MB_OK) == 0);
+  std::exit(0);
 }
 
+const std::vector<std::string> kQueuedWritesChecks = {"queued writes never reach the widgets",
+                                                      "what was written before shutdown is kept",
+                                                      "a later write does nothing"};
+
 // Writes still queued when shutdown begins never reach the widgets, and later writes do nothing.
-int QueuedWritesAtShutdownScenario(Controls& controls) {
-  WriteCaption(AsControl(controls.label), Text("before"));
-  WriteContent(AsControl(controls.plain), Text());
-  ClearList(AsControl(controls.list));
+[[noreturn]] void QueuedWritesAtShutdownScenario(Controls& controls) {
+  const Control label = controls.of.at(controls.label);
+  const Control plain = controls.of.at(controls.plain);
+  const Control list = controls.of.at(controls.list);
+  WriteCaption(label, Text("before"));
   std::thread worker([&] {
-    WriteCaption(AsControl(controls.label), Text("queued"));
-    WriteContent(AsControl(controls.plain), Text("queued"));
-    AppendItem(AsControl(controls.list), Text("queued"));
+    WriteCaption(label, Text("queued"));
+    WriteContent(plain, Text("queued"));
+    AppendItem(list, Text("queued"));
   });
   worker.join();
   BeginShutdown();
   RunQueuedWork();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  std::thread late([&] { WriteCaption(AsControl(controls.label), Text("late")); });
+  std::thread late([&] { WriteCaption(label, Text("late")); });
   late.join();
-  const bool untouched = controls.label->text() == QStringLiteral("before") &&
-                         controls.plain->toPlainText().isEmpty() && controls.list->count() == 0;
-  return untouched && ReadCaption(AsControl(controls.label)) == Text("queued") ? 0 : 1;
+  Checks checks;
+  checks.Add(kQueuedWritesChecks[0], controls.label->text() == QStringLiteral("before") &&
+                                         controls.plain->toPlainText().isEmpty() &&
+                                         controls.list->count() == 0);
+  checks.Add(kQueuedWritesChecks[1], ReadContent(plain) == Text("queued"));
+  checks.Add(kQueuedWritesChecks[2], ReadCaption(label) == Text("queued"));
+  std::exit(0);
 }
 
 class GuiShutdownTest : public GuiTest {};
 
 TEST_F(GuiShutdownTest, WaitingWorkersAreWokenAndLaterHandOversRefused) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(ShutdownScenario()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(WaitersAtShutdownScenario(), testing::ExitedWithCode(0), AllPassed(kWaitersChecks));
 }
 
 TEST_F(GuiShutdownTest, QueuedWritesAreDroppedAndLaterOnesDoNothing) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(QueuedWritesAtShutdownScenario(controls)), ::testing::ExitedWithCode(0),
-              "");
+  EXPECT_EXIT(QueuedWritesAtShutdownScenario(controls), testing::ExitedWithCode(0),
+              AllPassed(kQueuedWritesChecks));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "platform/gui_widgets.h"
 #include "web/program_state.h"
 
 namespace zorvane {
@@ -45,6 +46,7 @@ TEST(EncodeKeyword, HandlesWaitingWindowMessagesWhileItEncodes) {
   char name[] = "search_address_test";
   char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
+  zorvane::platform::StartWindowSystem();
   bool handled = false;
   QTimer::singleShot(0, [&handled] { handled = true; });
   EXPECT_TRUE(EncodeKeyword("").IsEmpty());

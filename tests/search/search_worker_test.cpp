@@ -137,10 +137,17 @@ class SearchWorkerTest : public testing::Test {
 
   // Runs the event loop, answering message boxes with OK, until `done` holds.
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    return WaitUntil(done, limit, true);
+  }
+  // The same, leaving message boxes open.
+  bool WaitWithBoxesOpen(const std::function<bool()>& done) { return WaitUntil(done, 20s, false); }
+
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                 bool answerBoxes) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       QApplication::processEvents(QEventLoop::AllEvents, 5);
-      for (QWidget* window : QApplication::topLevelWidgets()) {
+      for (QWidget* window : answerBoxes ? QApplication::topLevelWidgets() : QWidgetList()) {
         auto* box = qobject_cast<QMessageBox*>(window);
         if (box == nullptr || !box->isVisible()) continue;
         boxes_.push_back({box->windowTitle(), box->text(), SearchButton()->isEnabled()});
@@ -244,7 +251,8 @@ TEST_F(SearchWorkerTest, WalksEveryPageAndCollectsTheIdsInReversePageOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"Host", "User-Agent", "Accept", "Referer",
                                              "Accept-Language"}));
   const auto header = [&](const std::string& name) {
-    for (const auto& [n, v] : last.headers) if (n == name) return v;
+    for (const auto& [n, v] : last.headers)
+      if (n == name) return v;
     return std::string();
   };
   EXPECT_EQ(header("Host"), "s.taobao.com");
@@ -417,8 +425,7 @@ TEST_F(SearchWorkerTest, ALaterPageThatFailsGivesEmptyItemsAndTheWalkGoesOn) {
   EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40, 80}));
   const auto items = Items();
   ASSERT_EQ(items.size(), 120u);
-  EXPECT_EQ(std::vector<QString>(items.begin() + 40, items.begin() + 80),
-            std::vector<QString>(40));
+  EXPECT_EQ(std::vector<QString>(items.begin() + 40, items.begin() + 80), std::vector<QString>(40));
   EXPECT_EQ(std::vector<QString>(items.begin() + 80, items.end()), ExpectedItems("dress~3", 80));
   EXPECT_TRUE(boxes_.empty()) << "only a failing first page is reported";
 }
@@ -460,7 +467,7 @@ TEST_F(SearchWorkerTest, StopDuringAFetchIsSeenAtTheFirstPassAndEnablesSearchAtO
   EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40}));
 }
 
-TEST_F(SearchWorkerTest, AStopTakenBackWithinThePauseLetsTheWalkGoOnWithSearchEnabled) {
+TEST_F(SearchWorkerTest, AStopTakenBackWithinThePauseLetsTheWalkGoOnHoldingSearchAgain) {
   server->HoldAnswers(40);
   pauses_->HoldAfter(2);
   Search("dress~3");
@@ -471,7 +478,7 @@ TEST_F(SearchWorkerTest, AStopTakenBackWithinThePauseLetsTheWalkGoOnWithSearchEn
   StopButton()->click();  // "停止" again
   pauses_->Release();
   ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
-  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{1, true}, {2, false}, {3, false}}));
+  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{1, true}, {2, false}, {3, true}}));
   const auto items = Items();
   ASSERT_EQ(items.size(), 80u);
   EXPECT_EQ(std::vector<QString>(items.begin() + 40, items.end()), ExpectedItems("dress~3", 80));
@@ -492,21 +499,83 @@ TEST_F(SearchWorkerTest, StopPressedTwiceWithinOnePauseChangesNothing) {
   EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{1, true}, {2, true}, {3, true}}));
 }
 
-TEST_F(SearchWorkerTest, AClickWhileASearchRunsStartsNoSecondWorker) {
-  // The first page is held, so 按钮1 is still enabled while the worker waits for it.
+TEST_F(SearchWorkerTest, SearchIsDisabledFromTheClickUntilTheSearchLetsANewOneBegin) {
   server->HoldAnswers(0);
   Search("dress~2");
   ASSERT_TRUE(WaitUntil([&] { return server->HeldAnswers() == 1; }));
+  EXPECT_FALSE(SearchButton()->isEnabled()) << "disabled while the first page is fetched";
   StopButton()->click();
-  ASSERT_EQ(StopButton()->text(), QString::fromUtf8("开始"));
-  ASSERT_TRUE(SearchButton()->isEnabled());
-  Search("other~4");
+  StartSearch();  // as a click would, had the button let it through
   EXPECT_EQ(StopButton()->text(), QString::fromUtf8("停止")) << "the click still sets it";
   server->ReleaseHeldAnswers();
   ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
-  EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40}));
+  EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40})) << "one search only";
   EXPECT_EQ(Items(), ExpectedWalk("dress~2", 2));
-  EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共2页"));
+  EXPECT_TRUE(SearchButton()->isEnabled());
+}
+
+// Open QMessageBoxes.
+std::vector<QMessageBox*> OpenBoxes() {
+  std::vector<QMessageBox*> boxes;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    if (box != nullptr && box->isVisible()) boxes.push_back(box);
+  }
+  return boxes;
+}
+
+TEST_F(SearchWorkerTest, AClickWhileTheClosingBoxIsOpenSearchesTheKeywordTyped) {
+  const struct {
+    const char* label;
+    std::string keyword;
+    mp::Faults faults;
+  } cases[] = {
+      {"no result", "nothing", {}},
+      {"marketplace unreachable", "dress~3", {.closeWithoutAnswer = true}},
+      {"no result page", "dress~slider", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    server->SetFaults(c.faults);
+    Search(c.keyword);
+    ASSERT_TRUE(WaitWithBoxesOpen([] { return OpenBoxes().size() == 1; }));
+    server->SetFaults({});
+    ASSERT_TRUE(SearchButton()->isEnabled());
+    firstRequest_ = server->Requests().size();
+    Search("fresh~2");
+    EXPECT_TRUE(WaitWithBoxesOpen([&] { return RequestedOffsets().size() == 3; }))
+        << "the new search runs while the box is open";
+    EXPECT_EQ(OpenBoxes().size(), 1u);
+    for (QMessageBox* box : OpenBoxes()) box->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
+    EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40}));
+    EXPECT_EQ(Items(), ExpectedWalk("fresh~2", 2));
+    EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共2页"));
+    EXPECT_EQ(CurrentPageLabel(), QString::fromUtf8("当前查找2页"));
+    EXPECT_TRUE(SearchButton()->isEnabled());
+  }
+}
+
+TEST_F(SearchWorkerTest, AClickInThePauseAfterAStopSearchesTheKeywordTyped) {
+  server->HoldAnswers(40);
+  pauses_->HoldAfter(2);
+  Search("dress~5");
+  ASSERT_TRUE(WaitUntil([&] { return server->HeldAnswers() == 1; }));
+  StopButton()->click();
+  server->ReleaseHeldAnswers();
+  ASSERT_TRUE(WaitUntil([&] { return pauses_->Waiting(); }));
+  ASSERT_TRUE(SearchButton()->isEnabled());
+  firstRequest_ = server->Requests().size();
+  Search("fresh~3");
+  pauses_->Release();
+  ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
+  EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40, 80})) << "no page of the old keyword";
+  EXPECT_EQ(Items(), ExpectedWalk("fresh~3", 3));
+  EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共3页"));
+  EXPECT_EQ(CurrentPageLabel(), QString::fromUtf8("当前查找3页"));
+  EXPECT_EQ(resultOffset, 120);
+  EXPECT_TRUE(SearchButton()->isEnabled());
+  EXPECT_EQ(StopButton()->text(), QString::fromUtf8("停止"));
 }
 
 }  // namespace

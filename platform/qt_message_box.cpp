@@ -1,5 +1,5 @@
-// MessageBoxA over QMessageBox.
-#include "platform/message_box.h"
+// MessageBoxA's box over QMessageBox.
+#include "platform/qt_message_box.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -133,7 +133,7 @@ QMessageBox* OpenBox(HWND owner, const QString& text, const QString& caption, UI
 
 }  // namespace
 
-int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+int ShowQtMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
   if (IsShuttingDown()) return 0;
   const QString textString = ToQString(text != nullptr ? text : "");
