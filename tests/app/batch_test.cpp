@@ -650,7 +650,7 @@ std::string Command(const std::string& command) {
 }
 
 TEST_F(BatchTest, TheBatchProgramLoadsNoWindowSystemAndZorvaneHandsOverToIt) {
-  const std::regex windowSystem(R"(libQt6|libxcb|libX11|libfontconfig|libfreetype|libGL|\.tt[fc])");
+  const std::regex windowSystem(R"(libQt6|libX11|libEGL|libGL|libfontconfig|libfreetype|libharfbuzz|\.tt[fc]|\.otf)");
   const std::string libraries = Command("ldd " ZORVANE_BATCH_PROGRAM);
   EXPECT_FALSE(std::regex_search(libraries, windowSystem)) << libraries;
   EXPECT_TRUE(std::regex_search(Command("ldd " ZORVANE_WINDOW_PROGRAM), std::regex("libQt6Widgets")));
