@@ -195,7 +195,7 @@ class Child {
     ::close(errorWrite);
   }
   ~Child() {
-    if (pid_ > 0) {
+    if (pid_ > 0 && !ended_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
@@ -205,6 +205,12 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   [[nodiscard]] pid_t Pid() const { return pid_; }
+  // True once the process has ended; its exit code is kept for Finish.
+  bool HasEnded() {
+    if (ended_) return true;
+    ended_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
+    return ended_;
+  }
   void Signal(int number) const { ::kill(pid_, number); }
 
   // Waits for the end; gives the exit code (128 + the signal for a killed process) and keeps
@@ -216,15 +222,16 @@ class Child {
       if (got <= 0) break;  // the end of a pipe, or EIO once a terminal's last writer is gone
       error_.append(buffer, static_cast<std::size_t>(got));
     }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    if (!ended_) ::waitpid(pid_, &status_, 0);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
   }
   [[nodiscard]] const std::string& Error() const { return error_; }
 
  private:
   pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = 0;
   int errorRead_ = -1;
   std::string error_;
 };
@@ -270,6 +277,28 @@ std::vector<int> Offsets(std::size_t from) {
     }
   }
   return offsets;
+}
+
+// The keyword (UTF-8) of each search request from the `from`th on, percent-decoding its q.
+std::vector<std::string> AskedKeywords(std::size_t from) {
+  std::vector<std::string> keywords;
+  const auto requests = server->Requests();
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    const std::string& target = requests[i].target;
+    if (!target.starts_with("/search?q=")) continue;
+    const std::string encoded = target.substr(10, target.find('&') - 10);
+    std::string bytes;
+    for (std::size_t k = 0; k < encoded.size(); ++k) {
+      if (encoded[k] == '%' && k + 2 < encoded.size()) {
+        bytes += static_cast<char>(std::stoi(encoded.substr(k + 1, 2), nullptr, 16));
+        k += 2;
+      } else {
+        bytes += encoded[k] == '+' ? ' ' : encoded[k];
+      }
+    }
+    keywords.push_back(Utf8(bytes));
+  }
+  return keywords;
 }
 
 class BatchTest : public testing::Test {
@@ -465,8 +494,17 @@ TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
       child.Signal(SIGKILL);
       child.Finish();
     }
-    // Whatever is there is whole: each file as the full run wrote it, each row as it has it.
-    for (const auto& [name, bytes] : FolderContents(folder / "out")) {
+    // Whatever is there is whole: each file as the full run wrote it, each row as it has it,
+    // and no row without its file.
+    const auto killed = FolderContents(folder / "out");
+    std::vector<std::string> done;
+    if (killed.count("summary.tsv") == 1) {
+      for (const SummaryRow& row : SummaryRows(folder / "out")) {
+        done.push_back(row.keyword);
+        if (!row.file.empty()) EXPECT_EQ(killed.count(row.file), 1u) << row.file;
+      }
+    }
+    for (const auto& [name, bytes] : killed) {
       if (name.starts_with(kTemporaryPrefix)) continue;  // whole, and cleared by the next run
       if (name == "summary.tsv") {
         const std::string& all = whole.at(name);
@@ -481,8 +519,12 @@ TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
       }
     }
     program.standardInput = std::string(kResumeList);
+    const std::size_t rerun = server->Requests().size();
     EXPECT_EQ(RunToTheEnd(program).exitCode, 0);
     EXPECT_EQ(FolderContents(folder / "out"), whole);
+    for (const std::string& keyword : AskedKeywords(rerun)) {
+      EXPECT_EQ(std::count(done.begin(), done.end(), keyword), 0) << keyword << " was done";
+    }
   }
 }
 
@@ -539,9 +581,11 @@ TEST_F(BatchTest, ASecondSigintEndsTheRunAtOnceAndLeavesNoPartialFile) {
   child.Signal(SIGINT);
   std::this_thread::sleep_for(100ms);
   child.Signal(SIGINT);
-  EXPECT_EQ(child.Finish(), 130);
+  const bool ended = WaitFor([&] { return child.HasEnded(); }, 10s);
+  EXPECT_TRUE(ended) << "the run went on after the second SIGINT";
   EXPECT_EQ(server->Requests().size() - before, 6u) << "ended while the answer was held";
   server->ReleaseHeldAnswers();
+  EXPECT_EQ(child.Finish(), 130);
   const auto contents = FolderContents(folder / "out");
   for (const auto& [name, bytes] : contents) EXPECT_FALSE(name.starts_with(kTemporaryPrefix));
   const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
