@@ -38,6 +38,7 @@ TEST(BatchListTest, TrimsSkipsAndRefusesAsTheRunNeeds) {
       {"bytes that are not UTF-8", "a\n\xC1\xBF\n", {}, "line 2 is not UTF-8 text"},
       {"GBK bytes are not UTF-8", "\xC1\xAC\xD2\xC2\xC8\xB9\n", {}, "line 1 is not UTF-8 text"},
       {"a cut-off sequence", "ok\n\xE8\xBF\n", {}, "line 2 is not UTF-8 text"},
+      {"an overlong form", "\xE0\x81\x81\n", {}, "line 1 is not UTF-8 text"},
       {"an encoded surrogate", "\xED\xA0\x80\n", {}, "line 1 is not UTF-8 text"},
       {"a bad line is refused even in a comment", "# \xFF\n", {}, "line 1 is not UTF-8 text"},
       {"a character code page 936 lacks, named by its number", "a\n裙子\xF0\x9F\x98\x80\n", {},
