@@ -132,12 +132,18 @@ std::int32_t NumberIn(const Text& caption) {
 
 std::string_view StatusOf(const SearchReport& report) {
   switch (report.end) {
-    case SearchEnd::kComplete: return report.lostPages.empty() ? "ok" : "pages-lost";
-    case SearchEnd::kNoResult: return "no-result";
-    case SearchEnd::kUnrecognised: return "unrecognised";
-    case SearchEnd::kNetworkError: return "network-error";
-    case SearchEnd::kStopped: return "interrupted";
-    case SearchEnd::kCheckPage: return "check-page";
+    case SearchEnd::kComplete:
+      return report.lostPages.empty() ? "ok" : "pages-lost";
+    case SearchEnd::kNoResult:
+      return "no-result";
+    case SearchEnd::kUnrecognised:
+      return "unrecognised";
+    case SearchEnd::kNetworkError:
+      return "network-error";
+    case SearchEnd::kStopped:
+      return "interrupted";
+    case SearchEnd::kCheckPage:
+      return "check-page";
   }
   return "unrecognised";
 }
@@ -213,8 +219,8 @@ std::string ProgressLine(RunState& state) {
       state.finishedKeywords > 0
           ? static_cast<double>(state.finishedCounts) / static_cast<double>(state.finishedKeywords)
           : pages;
-  const double pagesLeft = std::max(0, pages - page) +
-                           pagesPerKeyword * static_cast<double>(state.keywordsAfter);
+  const double pagesLeft =
+      std::max(0, pages - page) + pagesPerKeyword * static_cast<double>(state.keywordsAfter);
   std::string line = "[" + std::to_string(state.position) + "/" + std::to_string(state.listSize) +
                      "] " + Shown(state.keyword) + "  page ";
   line += pages > 0 ? std::to_string(page) + "/" + std::to_string(pages) : std::string("-");
@@ -318,8 +324,8 @@ std::optional<Folder> OpenFolder(const std::string& path) {
     std::string why;
     std::optional<std::vector<SummaryRow>> rows = ParseSummary(bytes, &why);
     if (got < 0 || !rows) {
-      PrintError(summaryPath + " is no summary of a batch run (" +
-                 (got < 0 ? Reason(errno) : why) + "); move it away or choose another folder");
+      PrintError(summaryPath + " is no summary of a batch run (" + (got < 0 ? Reason(errno) : why) +
+                 "); move it away or choose another folder");
       return std::nullopt;
     }
     folder.rows = std::move(*rows);
@@ -328,7 +334,8 @@ std::optional<Folder> OpenFolder(const std::string& path) {
     return std::nullopt;
   }
   // Written at once: a folder that takes no file is found now, before any request.
-  if (const std::string why = WriteFileAtomically(path, kSummaryFileName, FormatSummary(folder.rows));
+  if (const std::string why =
+          WriteFileAtomically(path, kSummaryFileName, FormatSummary(folder.rows));
       !why.empty()) {
     PrintError("cannot write in the folder " + path + ": " + why);
     return std::nullopt;
@@ -446,14 +453,12 @@ int RunBatch(const BatchOptions& options) {
       state.finishedCounts += report.pageCount;
       ++state.finishedKeywords;
       if (options.quiet) continue;
-      std::string line = "[" + std::to_string(i + 1) + "/" + std::to_string(list.keywords.size()) +
-                         "] " + Shown(keyword.utf8) + "  " + row.status + "  pages " +
-                         std::to_string(row.pagesWalked) + "/" + std::to_string(row.pages) +
-                         "  ids " + std::to_string(row.ids) + " (" +
-                         std::to_string(row.distinctIds) + " distinct)  " +
-                         Duration(std::chrono::duration<double>(Clock::now() -
-                                                                state.keywordStarted)
-                                      .count());
+      std::string line =
+          "[" + std::to_string(i + 1) + "/" + std::to_string(list.keywords.size()) + "] " +
+          Shown(keyword.utf8) + "  " + row.status + "  pages " + std::to_string(row.pagesWalked) +
+          "/" + std::to_string(row.pages) + "  ids " + std::to_string(row.ids) + " (" +
+          std::to_string(row.distinctIds) + " distinct)  " +
+          Duration(std::chrono::duration<double>(Clock::now() - state.keywordStarted).count());
       // On a terminal the progress line is replaced; elsewhere each keyword has its own line.
       WriteAllBytes(STDERR_FILENO, (terminal ? "\r" + line + "\x1B[K\n" : line + "\n"));
     }

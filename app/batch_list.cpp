@@ -70,8 +70,8 @@ std::optional<std::string> ToCodePage936(const std::u16string& units) {
   if (units.empty()) return std::string();
   const int length = static_cast<int>(units.size());
   platform::BOOL usedDefault = 0;
-  const int size = platform::WideCharToMultiByte(platform::CP_GBK, 0, units.data(), length,
-                                                 nullptr, 0, nullptr, &usedDefault);
+  const int size = platform::WideCharToMultiByte(platform::CP_GBK, 0, units.data(), length, nullptr,
+                                                 0, nullptr, &usedDefault);
   if (size <= 0 || usedDefault) return std::nullopt;
   std::string bytes(static_cast<std::size_t>(size), '\0');
   if (platform::WideCharToMultiByte(platform::CP_GBK, 0, units.data(), length, bytes.data(), size,

@@ -49,11 +49,20 @@ std::string Escape(std::string_view field) {
   escaped.reserve(field.size());
   for (const char c : field) {
     switch (c) {
-      case '\t': escaped += "\\t"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\\': escaped += "\\\\"; break;
-      default: escaped += c;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;
@@ -68,11 +77,20 @@ std::optional<std::string> Unescape(std::string_view field) {
     }
     if (++i == field.size()) return std::nullopt;
     switch (field[i]) {
-      case 't': plain += '\t'; break;
-      case 'n': plain += '\n'; break;
-      case 'r': plain += '\r'; break;
-      case '\\': plain += '\\'; break;
-      default: return std::nullopt;
+      case 't':
+        plain += '\t';
+        break;
+      case 'n':
+        plain += '\n';
+        break;
+      case 'r':
+        plain += '\r';
+        break;
+      case '\\':
+        plain += '\\';
+        break;
+      default:
+        return std::nullopt;
     }
   }
   return plain;
@@ -104,8 +122,7 @@ std::string BatchFileName(std::string_view keyword) {
   std::string name = FileNamePart(keyword, room);
   if (name != keyword || EndsLikeHashedName(keyword) || name.empty()) {
     char digits[kHashDigits + 1];
-    std::snprintf(digits, sizeof digits, "%016llx",
-                  static_cast<unsigned long long>(Hash(keyword)));
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(Hash(keyword)));
     name = FileNamePart(keyword, room - kHashDigits - 1) + '-' + digits;
   }
   return name + std::string(kTextSuffix);
@@ -115,11 +132,11 @@ std::string FormatSummary(const std::vector<SummaryRow>& rows) {
   std::string out(kHeader);
   out += '\n';
   for (const SummaryRow& row : rows) {
-    const std::string fields[kFields] = {Escape(row.keyword), Escape(row.status),
+    const std::string fields[kFields] = {Escape(row.keyword),       Escape(row.status),
                                          std::to_string(row.pages), std::to_string(row.pagesWalked),
-                                         std::to_string(row.ids), std::to_string(row.distinctIds),
-                                         Escape(row.file), Escape(row.message),
-                                         Escape(row.started), Escape(row.finished)};
+                                         std::to_string(row.ids),   std::to_string(row.distinctIds),
+                                         Escape(row.file),          Escape(row.message),
+                                         Escape(row.started),       Escape(row.finished)};
     for (std::size_t i = 0; i < kFields; ++i) {
       if (i > 0) out += '\t';
       out += fields[i];
@@ -169,7 +186,8 @@ std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes, std:
       if (!count) return fail(number, "a count that is no number");
       *counts[k] = *count;
     }
-    if (row.keyword.empty() || row.status.empty()) return fail(number, "an empty keyword or status");
+    if (row.keyword.empty() || row.status.empty())
+      return fail(number, "an empty keyword or status");
     rows.push_back(std::move(row));
   }
   if (number == 0) return fail(1, "no header");

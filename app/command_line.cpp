@@ -32,18 +32,20 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     }
   }
   CommandLine result;
-  bool batch = false;
+  bool batch = false;  // a batch-only option was met
+  bool ours = false;   // any option of ours was met
   bool listGiven = false;
   bool outGiven = false;
   bool cookiesGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view name = arguments[i];
     if (!name.starts_with("--")) {
-      if (batch) return Failed("unexpected argument \"" + std::string(name) + "\"");
+      if (ours) return Failed("unexpected argument \"" + std::string(name) + "\"");
       continue;  // one of Qt's options, or its value
     }
-    batch = true;
+    ours = true;
     if (name == "--quiet") {
+      batch = true;
       if (result.quiet) return Failed("--quiet is given twice");
       result.quiet = true;
       continue;
@@ -60,6 +62,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       if (candidate.name == name) option = &candidate;
     }
     if (option == nullptr) return Failed("unknown option " + std::string(name));
+    if (name != "--cookies") batch = true;
     bool& given = name == "--batch" ? listGiven : name == "--out" ? outGiven : cookiesGiven;
     if (given) return Failed(std::string(name) + " is given twice");
     given = true;
@@ -78,7 +81,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
 }
 
 std::string_view CommandLineHelp() {
-  return R"(Usage: zorvane                 open the window
+  return R"(Usage: zorvane [--cookies FILE]  open the window
        zorvane --batch LIST --out DIR [--cookies FILE] [--quiet]
 
 Searches every keyword of LIST, one after the other and with no window, exactly as the

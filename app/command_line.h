@@ -1,5 +1,5 @@
-// Zorvane's command line. With no argument of its own the program opens its window (Qt's own
-// options, such as -platform, go on to Qt); --batch searches a keyword list with no window.
+// Zorvane's command line. Without --batch the program opens its window (Qt's own options, such
+// as -platform, go on to Qt); --batch searches a keyword list with no window.
 #pragma once
 
 #include <string>
@@ -19,10 +19,13 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program's name. Options take their value as the next argument
-// or after "=" (--out=DIR). --help (or -h) anywhere gives kHelp. Any of --batch, --out,
-// --cookies, --quiet, or any other argument that begins with "--", makes it a batch command
-// line, which needs --batch and --out, each once; otherwise kError says what is wrong.
+// or after "=" (--out=DIR). --help (or -h) anywhere gives kHelp. --cookies alone is the
+// window's (kWindow with `cookies`); any of --batch, --out and --quiet makes it a batch command
+// line, which needs --batch and --out, each once. An unknown option beginning with "--", an
+// option given twice or an argument that belongs to no option gives kError, which says what is
+// wrong.
 //   ParseCommandLine({"--batch", "-", "--out", "found"}) -> kBatch, list "-", out "found"
+//   ParseCommandLine({"--cookies", "c.txt"}) -> kWindow, cookies "c.txt"
 //   ParseCommandLine({"-platform", "offscreen"}) -> kWindow
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
 

@@ -5,8 +5,8 @@ namespace {
 
 // Every character refused is ASCII, so a byte test on UTF-8 finds exactly those characters.
 bool CannotStandInFileName(unsigned char c) {
-  return c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) !=
-                                      std::string_view::npos;
+  return c < 0x20 || c == 0x7F ||
+         std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // The length of the UTF-8 sequence that begins with `lead` (1 for a stray continuation byte).

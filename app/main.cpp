@@ -25,8 +25,8 @@ int HandOverToBatchProgram(char** argv) {
   for (const std::string& path : {folder + "zorvane-batch", folder + ZORVANE_INSTALLED_BATCH}) {
     ::execv(path.c_str(), argv);
   }
-  const std::string error = "zorvane: cannot start zorvane-batch beside " + self + ": " +
-                            std::strerror(errno) + "\n";
+  const std::string error =
+      "zorvane: cannot start zorvane-batch beside " + self + ": " + std::strerror(errno) + "\n";
   zorvane::WriteAllBytes(STDERR_FILENO, error);
   return zorvane::kBatchUsageError;
 }

@@ -31,9 +31,15 @@ TEST(BatchListTest, TrimsSkipsAndRefusesAsTheRunNeeds) {
       {"blank lines and comments are skipped", "\n   \n# spring\n  # also\na\n", {"a"}, ""},
       {"a # inside a keyword stays", "a#1\n", {"a#1"}, ""},
       {"a repeat is searched once, after trimming", "a\n b \na \nb\n", {"a", "b"}, ""},
-      {"a byte-order mark is skipped", "\xEF\xBB\xBF" "a\n", {"a"}, ""},
+      {"a byte-order mark is skipped",
+       "\xEF\xBB\xBF"
+       "a\n",
+       {"a"},
+       ""},
       {"an empty list is no error", "", {}, ""},
-      {"a zero byte makes it binary", std::string_view("a\nb\0c\n", 6), {},
+      {"a zero byte makes it binary",
+       std::string_view("a\nb\0c\n", 6),
+       {},
        "LIST is not text: line 2 holds a zero byte"},
       {"bytes that are not UTF-8", "a\n\xC1\xBF\n", {}, "line 2 is not UTF-8 text"},
       {"GBK bytes are not UTF-8", "\xC1\xAC\xD2\xC2\xC8\xB9\n", {}, "line 1 is not UTF-8 text"},
@@ -41,7 +47,9 @@ TEST(BatchListTest, TrimsSkipsAndRefusesAsTheRunNeeds) {
       {"an overlong form", "\xE0\x81\x81\n", {}, "line 1 is not UTF-8 text"},
       {"an encoded surrogate", "\xED\xA0\x80\n", {}, "line 1 is not UTF-8 text"},
       {"a bad line is refused even in a comment", "# \xFF\n", {}, "line 1 is not UTF-8 text"},
-      {"a character code page 936 lacks, named by its number", "a\n裙子\xF0\x9F\x98\x80\n", {},
+      {"a character code page 936 lacks, named by its number",
+       "a\n裙子\xF0\x9F\x98\x80\n",
+       {},
        "line 2: code page 936 has no character U+1F600 (\"\xF0\x9F\x98\x80\"); the search would "
        "send \"?\""},
   };

@@ -2,10 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,7 +37,8 @@ TEST(BatchFileNameTest, FollowsTheExportsRuleAndNeverSharesAName) {
   const std::string long3(100, 'x');
   const NameCase cases[] = {
       {"a keyword that can stand as it is", "连衣裙 女", "连衣裙 女.txt"},
-      {"what a file name cannot hold becomes _", "a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j#.txt"},
+      {"what a file name cannot hold becomes _", "a/b\\c:d*e?f\"g<h>i|j",
+       "a_b_c_d_e_f_g_h_i_j#.txt"},
       {"a control character becomes _", "a\tb", "a_b#.txt"},
       {"a keyword that ends like a changed name is marked too", "a-0123456789abcdef",
        "a-0123456789abcdef#.txt"},
@@ -51,8 +51,8 @@ TEST(BatchFileNameTest, FollowsTheExportsRuleAndNeverSharesAName) {
     EXPECT_EQ(name, BatchFileName(c.keyword)) << "the name depends on the keyword alone";
   }
   // Keywords whose names would clash get distinct files.
-  const std::vector<std::string> clashing = {"a/b", "a_b", "a:b", "a\\b", "a|b",
-                                             "a_b-" + BatchFileName("a/b").substr(4, 16)};
+  const std::vector<std::string> clashing = {
+      "a/b", "a_b", "a:b", "a\\b", "a|b", "a_b-" + BatchFileName("a/b").substr(4, 16)};
   std::set<std::string> names;
   for (const std::string& keyword : clashing) names.insert(BatchFileName(keyword));
   EXPECT_EQ(names.size(), clashing.size());
@@ -80,7 +80,10 @@ struct PartCase {
 
 TEST(FileNamePartTest, ReplacesAndCutsOnCharacters) {
   const PartCase cases[] = {
-      {"refused characters", "a/b\x7F" "c", 255, "a_b_c"},
+      {"refused characters",
+       "a/b\x7F"
+       "c",
+       255, "a_b_c"},
       {"cut before a character that would not fit", "连衣裙", 7, "连衣"},
       {"cut exactly at a character's end", "连衣裙", 6, "连衣"},
       {"a four-byte character is whole or gone", "a\xF0\x9F\x98\x80", 4, "a"},
@@ -139,7 +142,7 @@ TEST(SummaryTest, ASummaryThisProgramDidNotWriteIsRefused) {
   } cases[] = {
       {"empty", "", "line 1: no header"},
       {"another header", "a\tb\n", "line 1: not the header of a batch summary"},
-      {"a row cut short", header + "a\tok\t1\t1\t1\t1\t\t\t\t\n" + "b\tok\t1", 
+      {"a row cut short", header + "a\tok\t1\t1\t1\t1\t\t\t\t\n" + "b\tok\t1",
        "line 3: the last line has no line end"},
       {"too few fields", header + "a\tok\t1\n", "line 2: not ten fields"},
       {"a count that is no number", header + "a\tok\tx\t1\t1\t1\t\t\t\t\n",

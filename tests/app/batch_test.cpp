@@ -4,14 +4,13 @@
 // a test says it runs the installed programs themselves.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -373,7 +372,8 @@ TEST_F(BatchTest, AListLeavesOneFileAKeywordAndARowEach) {
   // for the others (the login wall's redirect is followed).
   const std::vector<int> offsets = Offsets(firstRequest_);
   ASSERT_GE(offsets.size(), 4u);
-  EXPECT_EQ(std::vector<int>(offsets.begin(), offsets.begin() + 4), (std::vector<int>{0, 0, 40, 80}));
+  EXPECT_EQ(std::vector<int>(offsets.begin(), offsets.begin() + 4),
+            (std::vector<int>{0, 0, 40, 80}));
   EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 80), 1);
 }
 
@@ -421,7 +421,8 @@ TEST_F(BatchTest, AKeywordIsAskedForByteForByteAsTheWindowAsksForIt) {
   SetPagePauseForTesting([](std::int32_t) {});
   std::unique_ptr<QWidget> window = CreateMainWindow();
   ASSERT_TRUE(window);
-  window->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(QString::fromStdString(keyword));
+  window->findChild<QLineEdit*>(QStringLiteral("编辑框1"))
+      ->setText(QString::fromStdString(keyword));
   window->findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
   ASSERT_TRUE(WaitFor([] {
     QApplication::processEvents();
@@ -442,7 +443,8 @@ TEST_F(BatchTest, AKeywordIsAskedForByteForByteAsTheWindowAsksForIt) {
   EXPECT_EQ(RequestsAsSent(windowEnd, batchEnd), fromWindow);
 }
 
-// --- Resumable ------------------------------------------------------------------------------------
+// --- Resumable
+// ------------------------------------------------------------------------------------
 
 constexpr std::string_view kResumeList = "连衣裙~3\n无结果 a\ndress~2\n裙子~1/5\na|b~2\n";
 
@@ -528,7 +530,8 @@ TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
   }
 }
 
-// --- Signals --------------------------------------------------------------------------------------
+// --- Signals
+// --------------------------------------------------------------------------------------
 
 TEST_F(BatchTest, OneStopSignalEndsTheKeywordAsInterruptedAndARerunRedoesIt) {
   for (const int signal : {SIGINT, SIGTERM}) {
@@ -541,8 +544,7 @@ TEST_F(BatchTest, OneStopSignalEndsTheKeywordAsInterruptedAndARerunRedoesIt) {
       ASSERT_TRUE(WaitFor([&] { return server->Requests().size() >= before + 4; }));
       child.Signal(signal);
       EXPECT_EQ(child.Finish(), 130);
-      EXPECT_NE(child.Error().find("stopping after this page"), std::string::npos)
-          << child.Error();
+      EXPECT_NE(child.Error().find("stopping after this page"), std::string::npos) << child.Error();
     }
     std::vector<SummaryRow> rows = SummaryRows(folder / "out");
     ASSERT_EQ(rows.size(), 1u) << "the second keyword is not begun";
@@ -595,7 +597,8 @@ TEST_F(BatchTest, ASecondSigintEndsTheRunAtOnceAndLeavesNoPartialFile) {
   EXPECT_EQ(contents.count("连衣裙~5.txt"), 0u);
 }
 
-// --- Bad input ------------------------------------------------------------------------------------
+// --- Bad input
+// ------------------------------------------------------------------------------------
 
 TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
   TemporaryFolder folder;
@@ -614,23 +617,32 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
   } cases[] = {
       {"no list", {"--out", folder / "o1"}, "--batch LIST is missing"},
       {"no folder", {"--batch", good}, "--out DIR is missing"},
-      {"an unknown option", {"--batch", good, "--out", folder / "o2", "--fast"},
+      {"an unknown option",
+       {"--batch", good, "--out", folder / "o2", "--fast"},
        "unknown option --fast"},
-      {"a list that is not there", {"--batch", folder / "missing.txt", "--out", folder / "o3"},
+      {"a list that is not there",
+       {"--batch", folder / "missing.txt", "--out", folder / "o3"},
        "cannot read the keyword list " + folder / "missing.txt" + ": No such file or directory"},
-      {"a folder as the list", {"--batch", folder.Path(), "--out", folder / "o4"},
+      {"a folder as the list",
+       {"--batch", folder.Path(), "--out", folder / "o4"},
        "Is a directory"},
-      {"a binary list", {"--batch", folder / "binary.txt", "--out", folder / "o5"},
+      {"a binary list",
+       {"--batch", folder / "binary.txt", "--out", folder / "o5"},
        "LIST is not text: line 1 holds a zero byte"},
-      {"a line that is not UTF-8", {"--batch", folder / "gbk.txt", "--out", folder / "o6"},
+      {"a line that is not UTF-8",
+       {"--batch", folder / "gbk.txt", "--out", folder / "o6"},
        "line 2 is not UTF-8 text"},
-      {"a character code page 936 lacks", {"--batch", folder / "emoji.txt", "--out", folder / "o7"},
+      {"a character code page 936 lacks",
+       {"--batch", folder / "emoji.txt", "--out", folder / "o7"},
        "line 2: code page 936 has no character U+1F600"},
-      {"a folder that cannot be made", {"--batch", good, "--out", folder / "a-file/out"},
+      {"a folder that cannot be made",
+       {"--batch", good, "--out", folder / "a-file/out"},
        "cannot make the folder " + folder / "a-file/out"},
-      {"a folder that takes no file", {"--batch", good, "--out", "/proc/self"},
+      {"a folder that takes no file",
+       {"--batch", good, "--out", "/proc/self"},
        "cannot write in the folder /proc/self"},
-      {"a summary.tsv of something else", {"--batch", good, "--out", folder / "corrupt"},
+      {"a summary.tsv of something else",
+       {"--batch", good, "--out", folder / "corrupt"},
        "is no summary of a batch run (line 1: not the header of a batch summary)"},
       {"a cookies file that is not there",
        {"--batch", good, "--out", folder / "o8", "--cookies", folder / "none.txt"},
@@ -649,7 +661,8 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
   EXPECT_EQ(ReadFile(folder / "corrupt/summary.tsv"), "name\tcount\n") << "left as it was";
 }
 
-// --- Progress ---------------------------------------------------------------------------------------
+// --- Progress
+// ---------------------------------------------------------------------------------------
 
 TEST_F(BatchTest, ProgressIsOneUpdatingLineOnATerminalAndALineAKeywordElsewhere) {
   const struct {
@@ -682,7 +695,8 @@ TEST_F(BatchTest, ProgressIsOneUpdatingLineOnATerminalAndALineAKeywordElsewhere)
   }
 }
 
-// --- No window system -------------------------------------------------------------------------------
+// --- No window system
+// -------------------------------------------------------------------------------
 
 std::string Command(const std::string& command) {
   std::string output;
@@ -694,10 +708,12 @@ std::string Command(const std::string& command) {
 }
 
 TEST_F(BatchTest, TheBatchProgramLoadsNoWindowSystemAndZorvaneHandsOverToIt) {
-  const std::regex windowSystem(R"(libQt6|libX11|libEGL|libGL|libfontconfig|libfreetype|libharfbuzz|\.tt[fc]|\.otf)");
+  const std::regex windowSystem(
+      R"(libQt6|libX11|libEGL|libGL|libfontconfig|libfreetype|libharfbuzz|\.tt[fc]|\.otf)");
   const std::string libraries = Command("ldd " ZORVANE_BATCH_PROGRAM);
   EXPECT_FALSE(std::regex_search(libraries, windowSystem)) << libraries;
-  EXPECT_TRUE(std::regex_search(Command("ldd " ZORVANE_WINDOW_PROGRAM), std::regex("libQt6Widgets")));
+  EXPECT_TRUE(
+      std::regex_search(Command("ldd " ZORVANE_WINDOW_PROGRAM), std::regex("libQt6Widgets")));
 
   // zorvane --batch, with no display, while its second page waits for the answer.
   TemporaryFolder folder;
