@@ -503,7 +503,9 @@ TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
     if (killed.count("summary.tsv") == 1) {
       for (const SummaryRow& row : SummaryRows(folder / "out")) {
         done.push_back(row.keyword);
-        if (!row.file.empty()) EXPECT_EQ(killed.count(row.file), 1u) << row.file;
+        if (!row.file.empty()) {
+          EXPECT_EQ(killed.count(row.file), 1u) << row.file;
+        }
       }
     }
     for (const auto& [name, bytes] : killed) {
