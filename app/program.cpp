@@ -142,13 +142,13 @@ int ProgramMain() {
   static int argc = 1;
   static char name[] = "zorvane";
   static char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  auto app = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zorvane"));
   QApplication::setOrganizationName(QStringLiteral("Kelvaro"));
   QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
   QGuiApplication::setDesktopFileName(QStringLiteral("com.kelvaro.zorvane"));
   QDir::setCurrent(QCoreApplication::applicationDirPath());
-  LoadQtTranslations(app);
+  LoadQtTranslations(*app);
   platform::StartWindowSystem();
 
   CreateWindowCensus();
@@ -160,13 +160,20 @@ int ProgramMain() {
   // Closing the window hides it; with no window of ours left shown, the loop ends.
   QApplication::exec();
 
-  // From here no hand-over runs: a search thread waiting for the GUI thread is sent back, and
-  // one that is still running ends with the process right here, before anything it might
-  // touch (the program state, the window) is released. Threads that are done are joined
-  // first: Qt tears down its data for a thread as the thread ends, which must not meet the
-  // window and the application going.
+  // From here no hand-over runs and no widget changes: a search thread waiting for the GUI
+  // thread is sent back, and its writes reach only what it keeps. One that is still running
+  // ends with the process right here, before the program state it uses is released; the window
+  // and the application go first, since nothing the thread still does reaches them, and the
+  // application hands what the user copied to the desktop's clipboard manager as it goes,
+  // which an exit without it would lose. Threads that are done are joined first: Qt tears down
+  // its data for a thread as the thread ends, which must not meet the window and the
+  // application going.
   platform::BeginShutdown();
-  if (!platform::JoinAllThreads()) std::_Exit(0);
+  if (!platform::JoinAllThreads()) {
+    window.reset();
+    app.reset();
+    std::_Exit(0);
+  }
   window.reset();
   mainWindow = MainWindowControls{};
   ReleaseProgramState();

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/control.h"
@@ -30,11 +31,20 @@ struct HandOverState {
 std::mutex& handOverMutex = *new std::mutex;
 std::condition_variable& handOverChanged = *new std::condition_variable;
 std::atomic<bool> shuttingDown{false};
-int waiting = 0;  // callers waiting in HandOverToGuiThread
+int waiting = 0;                           // callers waiting in HandOverToGuiThread
+std::atomic<std::thread::id> guiThread{};  // set by NoteGuiThread
 
 }  // namespace
 
+void NoteGuiThread() {
+  if (IsGuiThread()) guiThread.store(std::this_thread::get_id());
+}
+
 bool IsGuiThread() {
+  // Once known, the GUI thread is told without looking at the application object, which may be
+  // going while another thread asks.
+  const std::thread::id known = guiThread.load();
+  if (known != std::thread::id()) return std::this_thread::get_id() == known;
   const QCoreApplication* app = QCoreApplication::instance();
   return app != nullptr && QThread::currentThread() == app->thread();
 }

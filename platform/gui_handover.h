@@ -12,6 +12,9 @@ namespace zorvane::platform {
 
 // True on the thread that owns the windows (the one that created the application object).
 [[nodiscard]] bool IsGuiThread();
+// On the GUI thread: notes it, so that IsGuiThread tells it from then on without looking at the
+// application object (which the shell may take down while a search thread still asks).
+void NoteGuiThread();
 
 // The one blocking hand-over from another thread to the GUI thread: runs `start` there and
 // waits until the `finish` it is given has been called, by `start` itself or later on the GUI

@@ -4,9 +4,9 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTextEdit>
@@ -24,12 +24,20 @@
 namespace zorvane::platform {
 namespace {
 
+// Runs the queued widget changes when the GUI thread takes the event that wakes it. It does not
+// look at the event: the event is made on the thread that wakes, and only Qt, which posts and
+// frees it under its own locks, touches it on both threads.
+class Waker : public QObject {
+ protected:
+  void customEvent(QEvent* /*wake-up*/) override { RunQueuedWork(); }
+};
+
+// Made on the GUI thread by StartWindowSystem, before the window system is installed (so before
+// any thread can wake it), and never destroyed: a wake-up may be posted while the program ends.
+Waker* waker = nullptr;
+
 // Called with the controls' lock held, from any thread.
-void WakeGuiThread() {
-  if (QCoreApplication* app = QCoreApplication::instance()) {
-    QMetaObject::invokeMethod(app, &RunQueuedWork, Qt::QueuedConnection);
-  }
-}
+void WakeGuiThread() { QCoreApplication::postEvent(waker, new QEvent(QEvent::User)); }
 
 // On the GUI thread: makes one change of a control on its widget.
 void ApplyToWidget(void* target, Control control, const WidgetChange& change) {
@@ -58,8 +66,9 @@ void ApplyToWidget(void* target, Control control, const WidgetChange& change) {
 }
 
 void ProcessOwnEvents() {
-  // Only a thread with an event dispatcher of its own has a queue; a worker has none, so on a
-  // worker this returns at once and never touches the GUI thread's queue.
+  // Only the GUI thread has a queue; a worker has none, so on a worker this returns at once and
+  // never touches the GUI thread's queue, nor the application object.
+  if (!IsGuiThread()) return;
   if (QCoreApplication::instance() == nullptr) return;
   if (QAbstractEventDispatcher::instance(QThread::currentThread()) == nullptr) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -78,6 +87,9 @@ void StoreWhatTheUserTypes(Box* box, Control control) {
 }  // namespace
 
 void StartWindowSystem() {
+  if (InstalledWindowSystem() != nullptr) return;
+  NoteGuiThread();
+  waker = new Waker;
   InstallWindowSystem({
       .isGuiThread = &IsGuiThread,
       .wakeGuiThread = &WakeGuiThread,

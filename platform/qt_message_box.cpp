@@ -134,8 +134,9 @@ QMessageBox* OpenBox(HWND owner, const QString& text, const QString& caption, UI
 }  // namespace
 
 int ShowQtMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
+  // Shutdown first: once it has begun, the application may be going, and is not looked at.
   if (IsShuttingDown()) return 0;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
   const QString textString = ToQString(text != nullptr ? text : "");
   const QString captionString = ToQString(caption != nullptr ? caption : "");
 

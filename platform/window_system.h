@@ -17,7 +17,7 @@ namespace zorvane::platform {
 struct WidgetChange {
   enum class Kind { kCaption, kContent, kDisabled, kClearList, kAppendItem };
   Kind kind = Kind::kCaption;
-  Text text;               // caption, content or item
+  Text text{};             // caption, content or item
   bool disabled = false;   // kDisabled
   std::int32_t value = 0;  // kAppendItem: the item's value
 };

@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/gui.h"
 #include "search/main_window_controls.h"
@@ -33,10 +34,24 @@ const Text kUnrecognisedMessage(
     "\xAC\xBF\xC9\xC4\xDC\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC\xBB\xF2\xD1\xE9\xD6\xA4\xA3\xAC"
     "\xC7\xEB\xC9\xD4\xBA\xF3\xD6\xD8\xCA\xD4");  // 未能识别搜索结果页面，可能需要登录或验证，请稍后重试
 const Text kUnrecognisedTitle("\xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
-const Text kTotalWord("\xB9\xB2");                                                  // 共
-const Text kPageWord("\xD2\xB3");                                                   // 页
-const Text kAllTogether("\xD2\xBB\xB9\xB2");                                        // 一共
-const Text kNowSearching("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2");                       // 当前查找
+const Text kInterruptedTitle("\xCB\xD1\xCB\xF7\xD6\xD0\xB6\xCF");                   // 搜索中断
+const Text kInterruptedAfterPage(
+    "\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xC8\xCE\xBA\xCE\xCD\xFA\xCD\xFA\xA3\xAC\xBF\xC9\xC4"
+    "\xDC\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC\xA1\xA2\xD1\xE9\xD6\xA4\xA3\xAC\xBB\xF2\xD2\xB3"
+    "\xC3\xE6\xB8\xF1\xCA\xBD\xD2\xD1\xB1\xE4\xBB\xAF\xA3\xBB\xCB\xD1\xCB\xF7\xD2\xD1\xCD"
+    "\xA3\xD6\xB9\xA3\xAC\xD2\xD1\xD5\xD2\xB5\xBD\xB5\xC4\xCD\xFA\xCD\xFA\xB6\xBC\xB1\xA3"
+    "\xC1\xF4\xD4\xDA\xC1\xD0\xB1\xED\xD6\xD0");  // 没有找到任何旺旺，可能需要登录、验证，或页面格式已变化；搜索已停止，已找到的旺旺都保留在列表中
+const Text kLostPagesTitle("\xB2\xBF\xB7\xD6\xD2\xB3\xC3\xE6\xC8\xB1\xCA\xA7");  // 部分页面缺失
+const Text kLostPagesAfterList(
+    "\xCE\xB4\xC4\xDC\xC8\xA1\xB5\xC3\xA3\xA8\xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3\xA3\xA9\xA3"
+    "\xAC\xC6\xE4\xD3\xE0\xD2\xB3\xC3\xE6\xB5\xC4\xCD\xFA\xCD\xFA\xB6\xBC\xD4\xDA\xC1\xD0"
+    "\xB1\xED\xD6\xD0");  // 未能取得（网络错误），其余页面的旺旺都在列表中
+const Text kPageOrdinal("\xB5\xDA");                           // 第
+const Text kListComma("\xA1\xA2");                             // 、
+const Text kTotalWord("\xB9\xB2");                             // 共
+const Text kPageWord("\xD2\xB3");                              // 页
+const Text kAllTogether("\xD2\xBB\xB9\xB2");                   // 一共
+const Text kNowSearching("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2");  // 当前查找
 const Text kMarker("J_WangWang");
 const Text kLinkClose("</a>");
 const Text kLinkOpen(">");
@@ -83,12 +98,6 @@ bool TakeTurnBack() {
   return true;
 }
 
-// The end of a search that shows a box: the box is all the worker has left to do.
-void EndWithBox(const Text& text, const Text& title) {
-  StepBack();
-  platform::ShowMessage(text, 0, title);
-}
-
 // Fetches the current search address into 编辑框2; gives the number of bytes that came.
 std::int32_t FetchPage() {
   BuildSearchUrl();
@@ -99,17 +108,18 @@ std::int32_t FetchPage() {
 
 // The ids of one page, from its last seller to its first: the text between the ">" and the
 // "</a>" that come last before each "J_WangWang". Exactly 40 passes; a pass that finds no id
-// appends an empty item. A stop seen before a pass leaves the passes and gives true.
+// appends an empty item. A stop seen before a pass leaves the passes; the page step still ends as
+// every page step does. Gives false when a stop left the passes.
 bool CollectIds() {
   std::int32_t marker = FindTextReverse(PageText(), kMarker);
   for (std::int32_t pass = 1; pass <= kResultsPerPage; ++pass) {
-    if (StopRequested()) return true;
+    if (StopRequested()) return false;
     const std::int32_t close = FindTextReverse(PageText(), kLinkClose, marker);
     const std::int32_t open = FindTextReverse(PageText(), kLinkOpen, close);
     platform::AppendItem(mainWindow.列表框1, TextMid(PageText(), open + 1, close - open - 1));
     marker = FindTextReverse(PageText(), kMarker, close);
   }
-  return false;
+  return true;
 }
 
 // The pause after page `page`.
@@ -126,14 +136,46 @@ void PauseAfterPage(std::int32_t page) {
   }
 }
 
-// Shows the box that closes a search (EndWithBox), and notes it in `report`.
-SearchReport CloseWithBox(SearchReport& report, SearchEnd end, const Text& title,
+// Shows the box that closes a search, and notes it in `report`. The box is all the worker has
+// left to do: it steps back first.
+SearchReport CloseWithBox(SearchReport report, SearchEnd end, const Text& title,
                           const Text& message) {
-  EndWithBox(message, title);
+  StepBack();
+  platform::ShowMessage(message, 0, title);
   report.end = end;
   report.title = title;
   report.message = message;
-  return std::move(report);
+  return report;
+}
+
+// "第6、9页未能取得（网络错误），其余页面的旺旺都在列表中" for pages 6 and 9.
+Text LostPagesMessage(const std::vector<std::int32_t>& pages) {
+  TextBuilder message;
+  message.Append(kPageOrdinal.View());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0) message.Append(kListComma.View());
+    message.Append(ToText(pages[i]).View());
+  }
+  message.Append(kPageWord.View()).Append(kLostPagesAfterList.View());
+  return message.Finish();
+}
+
+// The end of a walk whose worker stepped back at a stop and found a new search begun.
+SearchReport Superseded(SearchReport report) {
+  report.end = SearchEnd::kStopped;
+  return report;
+}
+
+// The end of a walk that was not cut short by a page with no sellers: 按钮1 enabled, and the
+// pages lost on the way named in a box.
+SearchReport EndWalk(SearchReport report, SearchEnd end) {
+  if (report.lostPages.empty()) {
+    StepBack();
+    report.end = end;
+    return report;
+  }
+  const Text message = LostPagesMessage(report.lostPages);
+  return CloseWithBox(std::move(report), end, kLostPagesTitle, message);
 }
 
 void RunWorker() {
@@ -173,7 +215,6 @@ void StartSearch() {
 bool IsSearchRunning() { return workersRunning > 0; }
 
 SearchReport RunSearch() {
-  SearchReport report;
   encodedKeyword = EncodeKeyword(platform::ReadContent(mainWindow.编辑框1));
   // Every search starts at its keyword's first result; an offset carried over from an earlier
   // search would skip that many results of this one.
@@ -181,10 +222,10 @@ SearchReport RunSearch() {
 
   // First page: the no-result hint, or the page count.
   if (FetchPage() == 0) {
-    return CloseWithBox(report, SearchEnd::kNetworkError, kNetworkErrorTitle, kNetworkErrorMessage);
+    return CloseWithBox({}, SearchEnd::kNetworkError, kNetworkErrorTitle, kNetworkErrorMessage);
   }
   if (FindText(PageText(), kNoResultHint) != -1) {
-    return CloseWithBox(report, SearchEnd::kNoResult, kNoResultTitle, kNoResultMessage);
+    return CloseWithBox({}, SearchEnd::kNoResult, kNoResultTitle, kNoResultMessage);
   }
   // A first page with no "共", or no "页" after it, is no result page: a login wall, a check,
   // an error page or a layout this reading does not know. The box says so, and the search ends
@@ -193,38 +234,57 @@ SearchReport RunSearch() {
   const std::int32_t countStart = totalAt + kTotalWordLength;
   const std::int32_t countEnd = totalAt == -1 ? -1 : FindText(PageText(), kPageWord, countStart);
   if (countEnd == -1) {
-    return CloseWithBox(report, SearchEnd::kUnrecognised, kUnrecognisedTitle, kUnrecognisedMessage);
+    return CloseWithBox({}, SearchEnd::kUnrecognised, kUnrecognisedTitle, kUnrecognisedMessage);
   }
   platform::SetDisabled(mainWindow.按钮1, true);
   const std::int32_t pageCount =
       ToInteger(ToNumber(TextMid(PageText(), countStart, countEnd - countStart)));
+  SearchReport report;
   report.pageCount = pageCount;
   platform::ClearList(mainWindow.列表框1);
   platform::WriteCaption(mainWindow.标签2, JoinText({kAllTogether, ToText(pageCount), kPageWord}));
 
-  // The page walk.
+  // The page walk. A page that comes with no bytes is asked once more after a pause, and is
+  // lost when the second answer is empty too: its passes give empty items and the walk goes
+  // on. A page with bytes but no seller at all is a page the marketplace put in place of the
+  // results (a login wall, a check, a changed layout): every later page would be the same, so
+  // the walk ends there.
   for (std::int32_t page = 1; page <= pageCount; ++page) {
     platform::WriteCaption(mainWindow.标签3, JoinText({kNowSearching, ToText(page), kPageWord}));
     report.pagesWalked = page;
-    FetchPage();
-    const bool stopped = CollectIds();
+    std::int32_t bytes = FetchPage();
+    if (bytes == 0) {
+      // A stop seen after this pause ends the walk, as after any page's pause: the page is not
+      // asked for again, and is not counted as lost.
+      PauseAfterPage(page);
+      if (StopRequested()) {
+        resultOffset += kResultsPerPage;
+        return EndWalk(std::move(report), SearchEnd::kStopped);
+      }
+      bytes = FetchPage();
+      if (bytes == 0) report.lostPages.push_back(page);
+    }
+    const bool sellerless = bytes > 0 && FindText(PageText(), kMarker) == -1;
+    const bool passesDone = CollectIds();
     resultOffset += kResultsPerPage;
-    // A stop seen in the passes lets a new search begin at once; the page step still ends with
-    // its pause. Taken back by then, the walk goes on, holding 按钮1 again.
-    if (stopped) StepBack();
+    // A stop seen in the passes lets a new search begin at once; the page step still ends as
+    // every page step does, unless a new search has begun by then: that one owns the window
+    // and the program state, and this one ends without another write. Taken back within the
+    // pause, the stop lets the walk go on, holding 按钮1 again.
+    if (!passesDone) StepBack();
+    if (sellerless) {
+      // No pause: no request follows to be paced. A stop seen at a pass or since wins.
+      if (!passesDone && !TakeTurnBack()) return Superseded(std::move(report));
+      if (!passesDone || StopRequested()) return EndWalk(std::move(report), SearchEnd::kStopped);
+      return CloseWithBox(std::move(report), SearchEnd::kCheckPage, kInterruptedTitle,
+                          JoinText({kPageOrdinal, ToText(page), kPageWord, kInterruptedAfterPage}));
+    }
     PauseAfterPage(page);
-    if (stopped && !TakeTurnBack()) {  // a new search has begun: it owns everything now
-      report.end = SearchEnd::kStopped;
-      return report;
-    }
-    if (StopRequested()) {
-      report.end = SearchEnd::kStopped;
-      break;
-    }
-    if (stopped) platform::SetDisabled(mainWindow.按钮1, true);
+    if (!passesDone && !TakeTurnBack()) return Superseded(std::move(report));
+    if (StopRequested()) return EndWalk(std::move(report), SearchEnd::kStopped);
+    if (!passesDone) platform::SetDisabled(mainWindow.按钮1, true);
   }
-  StepBack();
-  return report;
+  return EndWalk(std::move(report), SearchEnd::kComplete);
 }
 
 void SearchWorker() { static_cast<void>(RunSearch()); }

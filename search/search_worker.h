@@ -19,7 +19,14 @@ inline constexpr std::int32_t kPagePauseMilliseconds = 1000;
 void StartSearch();
 
 // How a search ended.
-enum class SearchEnd { kComplete, kNoResult, kUnrecognised, kNetworkError, kStopped, kCheckPage };
+enum class SearchEnd {
+  kComplete,      // after its last page (also with no page: "共0页")
+  kNoResult,      // the first page held the no-result hint: box 关键词错误
+  kUnrecognised,  // the first page held no page count: box 无法识别页面
+  kNetworkError,  // the first page came with no bytes: box 网络错误
+  kStopped,       // 按钮2 read "开始" where the walk looks at it
+  kCheckPage,     // a later page had bytes but no seller at all: box 搜索中断, no page after it
+};
 
 // What one search did, for a caller that runs searches without a person watching the window.
 // A search that ran to its last page with pages lost is kComplete with lostPages non-empty.
@@ -33,7 +40,14 @@ struct SearchReport {
 };
 
 // One whole search on the calling thread, exactly as SearchWorker runs it; gives how it ended.
-// Reaches the window through the GUI services only.
+// Reaches the window through the GUI services only, and returns once its closing box, if any,
+// has been closed. On the way, a page that comes with no bytes is asked once more after the
+// page pause (unless a stop is seen after that pause, which ends the walk); one that comes
+// empty twice gives its 40 empty items, is named in lostPages and the walk goes on. A page
+// with bytes but no "J_WangWang" in it gives its 40 passes and ends the walk. Every id already
+// in 列表框1 stays whatever the end.
+//   SearchReport report = RunSearch();  // "dress", page 4 a slider check of 10:
+//   // report.end == SearchEnd::kCheckPage, report.pagesWalked == 4; 列表框1: pages 1-3, 40 empty
 [[nodiscard]] SearchReport RunSearch();
 
 // RunSearch with its report dropped: the routine of a search thread.

@@ -19,6 +19,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 gets() { grep -c '"method":"GET"' "$work/log" 2>/dev/null || true; }
+# At least 40 ids, one a line, none empty.
+clipboard_holds_ids() {
+  local ids
+  ids=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) || return 1
+  (($(grep -c . <<<"$ids") >= 40)) && ! grep -q '^$' <<<"$ids"
+}
 at_least_gets() { (( $(gets) >= $1 )); }
 
 "$simulator" --port 0 --log "$work/log" >"$work/simulator.out" &
@@ -52,9 +58,17 @@ grep -q '"target":"/search?q=%64%72%65%73%73%7E%33%2F%32%35&commend=all' "$work/
 grep -q '\["Host","s.taobao.com"\]' "$work/log" || fail "Host line"
 
 # Closing the window in the middle of a long search ends the program, with 0: one request
-# through the window manager, as the close box sends it, and no repeat.
+# through the window manager, as the close box sends it, and no repeat. The ids copied with
+# 复制全部旺旺 just before stay on the clipboard: the desktop's clipboard manager (xfsettingsd,
+# as on an Xfce desktop) takes them over as the program ends.
 search 'long~50'
 desktop_wait_until at_least_gets 6 || fail "the second search did not start"
+desktop_start_clipboard_manager || fail "no clipboard manager"
+xdotool mousemove --window "$window" 100 150 click 3  # 列表框1's context menu
+sleep 0.5
+xdotool key Down Return  # its first command, 复制全部旺旺
+desktop_wait_until clipboard_holds_ids || fail "复制全部旺旺 put no ids on the clipboard"
 desktop_close "$app_pid" "$window" || fail "the window manager's close was not acted on"
 ((exit_status == 0)) || fail "exit code $exit_status after the window was closed"
+clipboard_holds_ids || fail "the copied ids were lost when the program ended"
 echo "ok"

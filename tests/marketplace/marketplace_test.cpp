@@ -460,6 +460,105 @@ TEST_F(Marketplace, BarriersStandInFrontOfEveryPageOfTheirKeyword) {
   }
 }
 
+// --- Walk rules -----------------------------------------------------------------------------
+
+TEST(MarketplaceRules, WalkRulesEndTheKeywordAndLeaveTheOtherRulesAsTheyWere) {
+  const struct {
+    const char* label;
+    std::string keyword;
+    int checkFrom;
+    std::vector<int> cutOnce, cutAlways;
+    int pages;  // -1: by hash, as for the keyword without the walk rules
+    Barrier barrier;
+  } cases[] = {
+      {"a check from page 4", "dress~10~check@4", 4, {}, {}, 10, Barrier::kNone},
+      {"a page cut once", "dress~10~cut@3", 0, {3}, {}, 10, Barrier::kNone},
+      {"two pages lost, in the keyword's order",
+       "dress~10~lost@6~lost@9",
+       0,
+       {},
+       {6, 9},
+       10,
+       Barrier::kNone},
+      {"the earliest check counts", "dress~5~check@4~check@2", 2, {}, {}, 5, Barrier::kNone},
+      {"all three kinds", "dress~5~cut@2~lost@3~check@5", 5, {2}, {3}, 5, Barrier::kNone},
+      {"no page rule", "dress~check@4", 4, {}, {}, -1, Barrier::kNone},
+      {"after a barrier, the barrier stands",
+       "dress~slider~cut@2",
+       0,
+       {2},
+       {},
+       -1,
+       Barrier::kSliderCheck},
+      {"page 0 is no page", "dress~3~cut@0", 0, {}, {}, -1, Barrier::kNone},
+      {"no page number", "dress~3~lost@", 0, {}, {}, -1, Barrier::kNone},
+      {"letter case counts", "dress~3~Check@2", 0, {}, {}, -1, Barrier::kNone},
+      {"a walk rule must end the keyword", "dress~check@2~3", 0, {}, {}, 3, Barrier::kNone},
+      {"a ~ that is a second byte is no rule",
+       "dress~3" + kYeLeaf + "cut@2",
+       0,
+       {},
+       {},
+       -1,
+       Barrier::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const WalkRules rules = WalkRulesFor(c.keyword);
+    EXPECT_EQ(rules.checkFrom, c.checkFrom);
+    EXPECT_EQ(rules.cutOnce, c.cutOnce);
+    EXPECT_EQ(rules.cutAlways, c.cutAlways);
+    if (c.pages >= 0) {
+      EXPECT_EQ(PageCount(c.keyword), c.pages);
+    }
+    EXPECT_EQ(BarrierFor(c.keyword), c.barrier);
+  }
+}
+
+// Each page asked for twice, each time on a connection of its own: what the walk rules make
+// of it.
+TEST_F(Marketplace, WalkRulesAnswerEachPageAsTheySay) {
+  enum Answer { kResults, kCheck, kClosed };
+  const struct {
+    const char* label;
+    std::string keyword;
+    int page;
+    Answer first, second;
+  } cases[] = {
+      {"before the check, a result page", "walk~5~check@3", 2, kResults, kResults},
+      {"from the check's page on, the check page", "walk~5~check@3", 3, kCheck, kCheck},
+      {"and every later page", "walk~5~check@3", 5, kCheck, kCheck},
+      {"a page cut once: closed, then answered", "walk~5~cut@2", 2, kClosed, kResults},
+      {"the other pages are answered", "walk~5~cut@2", 3, kResults, kResults},
+      {"a lost page: closed every time", "walk~5~lost@4", 4, kClosed, kClosed},
+      {"two rules: the lost page", "walk~5~lost@2~cut@4", 2, kClosed, kClosed},
+      {"two rules: the page cut once", "walk~5~lost@2~cut@4", 4, kClosed, kResults},
+      {"page 1 is the first page asked for", "walk~5~check@1", 1, kCheck, kCheck},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const int offset = 40 * (c.page - 1);
+    for (const Answer expected : {c.first, c.second}) {
+      Client client(server_->Port());
+      const std::optional<Response> response = client.Get(SearchTarget(c.keyword, offset));
+      if (expected == kClosed) {
+        EXPECT_FALSE(response);
+        EXPECT_TRUE(client.SeesEnd());
+        continue;
+      }
+      ASSERT_TRUE(response);
+      EXPECT_EQ(response->status, 200);
+      if (expected == kResults) {
+        EXPECT_EQ(response->body, RenderPage(c.keyword, offset, Rules()));
+        EXPECT_THAT(response->body, HasSubstr("J_WangWang"));
+      } else {
+        EXPECT_THAT(response->body, HasSubstr("\xBB\xAC\xBF\xE9"));  // 滑块
+        EXPECT_THAT(response->body, Not(HasSubstr("J_WangWang")));
+      }
+    }
+  }
+}
+
 // --- HTTP -----------------------------------------------------------------------------------
 
 TEST_F(Marketplace, KeepAliveServesSeveralRequestsOnOneConnection) {
@@ -816,9 +915,10 @@ TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
     EXPECT_NE(ParseCommandLine(bad).error, "") << bad[0];
   }
   const std::string help = HelpText();
-  for (const char* option : {"--port", "--page-kb", "--pages", "--no-result", "--log", "--delay-ms",
-                             "--cut-after", "--status", "--huge-headers", "--close-without-answer",
-                             "--fail-offset", "--help", "~login", "~slider", "~busy"}) {
+  for (const char* option :
+       {"--port", "--page-kb", "--pages", "--no-result", "--log", "--delay-ms", "--cut-after",
+        "--status", "--huge-headers", "--close-without-answer", "--fail-offset", "--help", "~login",
+        "~slider", "~busy", "~check@K", "~cut@K", "~lost@K"}) {
     EXPECT_THAT(help, HasSubstr(option));
   }
 }

@@ -16,12 +16,14 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +53,12 @@ QString FromGbk(std::string_view bytes) {
 struct Box {
   QString title, text;
   bool searchEnabled = false;  // 按钮1 while the box was open
+  bool operator==(const Box&) const = default;
 };
+void PrintTo(const Box& box, std::ostream* out) {
+  *out << "{" << box.title.toStdString() << ", " << box.text.toStdString()
+       << (box.searchEnabled ? ", 按钮1 enabled}" : ", 按钮1 disabled}");
+}
 
 // The worker's pause after each page, taken over: each pause notes whether 按钮1 is disabled at
 // that moment, and the pause after the page the test holds waits until the test lets it go.
@@ -419,15 +426,146 @@ TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
   }
 }
 
-TEST_F(SearchWorkerTest, ALaterPageThatFailsGivesEmptyItemsAndTheWalkGoesOn) {
-  server->SetFaults({.closeWithoutAnswer = true, .onlyOffset = 40});
-  SearchToTheEnd("dress~3");
-  EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40, 80}));
-  const auto items = Items();
-  ASSERT_EQ(items.size(), 120u);
-  EXPECT_EQ(std::vector<QString>(items.begin() + 40, items.begin() + 80), std::vector<QString>(40));
-  EXPECT_EQ(std::vector<QString>(items.begin() + 80, items.end()), ExpectedItems("dress~3", 80));
-  EXPECT_TRUE(boxes_.empty()) << "only a failing first page is reported";
+// Walks that meet trouble after the first page, each run through RunSearch on a thread of the
+// test's own, in a fresh window: a check page ends the walk with a box and keeps what was found;
+// a page that comes with no bytes is asked once more, and a page lost twice is named at the end.
+TEST_F(SearchWorkerTest, TroubleOnTheWayEndsTheWalkOrIsNamedAndKeepsWhatWasFound) {
+  const QString checkTail = QString::fromUtf8(
+      "页没有找到任何旺旺，可能需要登录、验证，或页面格式已变化；"
+      "搜索已停止，已找到的旺旺都保留在列表中");
+  const QString interrupted = QString::fromUtf8("搜索中断");
+  const QString lostTitle = QString::fromUtf8("部分页面缺失");
+  const QString lostTail = QString::fromUtf8("页未能取得（网络错误），其余页面的旺旺都在列表中");
+  const Box unrecognised{QString::fromUtf8("无法识别页面"),
+                         QString::fromUtf8("未能识别搜索结果页面，可能需要登录或验证，请稍后重试"),
+                         true};
+  struct Ask {
+    std::string rules;      // after the keyword, which has 5 pages
+    int stopInPauseOf = 0;  // 按钮2 pressed in the first pause after this page's first ask
+    int stopInFetchOf = 0;  // 按钮2 pressed while this page's answer is held
+  };
+  struct Shows {
+    std::vector<int> offsets;  // of the requests, in order
+    std::vector<int> pages;    // what 列表框1 holds, page by page; 0: 40 empty items
+    int currentPage;           // 标签3's page; 0: as it was before the search
+    std::vector<Box> boxes;
+  };
+  struct Report {
+    SearchEnd end;
+    std::int32_t pageCount, pagesWalked;
+    std::vector<std::int32_t> lostPages;
+  };
+  const struct {
+    const char* label;
+    Ask ask;
+    Shows shows;
+    Report report;
+  } cases[] = {
+      {"a check page at page 1 is the first page's trouble",
+       {"~check@1"},
+       {{0}, {}, 0, {unrecognised}},
+       {SearchEnd::kUnrecognised, 0, 0, {}}},
+      {"a check page at page 2 ends the walk after its empty items",
+       {"~check@2"},
+       {{0, 0, 40}, {1, 0}, 2, {{interrupted, "第2" + checkTail, true}}},
+       {SearchEnd::kCheckPage, 5, 2, {}}},
+      {"a check page at page 4 of 5: nothing after it is asked for",
+       {"~check@4"},
+       {{0, 0, 40, 80, 120}, {1, 2, 3, 0}, 4, {{interrupted, "第4" + checkTail, true}}},
+       {SearchEnd::kCheckPage, 5, 4, {}}},
+      {"a stop during the check page's fetch wins: no box",
+       {.rules = "~check@3", .stopInFetchOf = 3},
+       {{0, 0, 40, 80}, {1, 2}, 3, {}},
+       {SearchEnd::kStopped, 5, 3, {}}},
+      {"a page cut once is asked again after the pause and its ids arrive",
+       {"~cut@3"},
+       {{0, 0, 40, 80, 80, 120, 160}, {1, 2, 3, 4, 5}, 5, {}},
+       {SearchEnd::kComplete, 5, 5, {}}},
+      {"a page cut every time keeps its empty items, the walk goes on, the end names it",
+       {"~lost@3"},
+       {{0, 0, 40, 80, 80, 120, 160}, {1, 2, 0, 4, 5}, 5, {{lostTitle, "第3" + lostTail, true}}},
+       {SearchEnd::kComplete, 5, 5, {3}}},
+      {"two pages lost are both named, in order",
+       {"~lost@2~lost@4"},
+       {{0, 0, 40, 40, 80, 120, 120, 160},
+        {1, 0, 3, 0, 5},
+        5,
+        {{lostTitle, QString::fromUtf8("第2、4") + lostTail, true}}},
+       {SearchEnd::kComplete, 5, 5, {2, 4}}},
+      {"a check page after a lost page: its box alone, the lost page reported",
+       {"~lost@2~check@4"},
+       {{0, 0, 40, 40, 80, 120}, {1, 0, 3, 0}, 4, {{interrupted, "第4" + checkTail, true}}},
+       {SearchEnd::kCheckPage, 5, 4, {2}}},
+      {"a stop in the retry's pause: no second ask, no box",
+       {.rules = "~cut@3", .stopInPauseOf = 3},
+       {{0, 0, 40, 80}, {1, 2}, 3, {}},
+       {SearchEnd::kStopped, 5, 3, {}}},
+      {"a stop in the retry's pause after a lost page: the lost page is named",
+       {.rules = "~lost@2~cut@3", .stopInPauseOf = 3},
+       {{0, 0, 40, 40, 80}, {1, 0}, 3, {{lostTitle, "第2" + lostTail, true}}},
+       {SearchEnd::kStopped, 5, 3, {2}}},
+  };
+  static int run = 0;  // a keyword of each run's own: a page cut once is cut by turns
+  ++run;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string keyword = "trouble" + std::to_string(run) + "~5" + c.ask.rules;
+    window_.reset();
+    window_ = CreateMainWindow();
+    ASSERT_TRUE(window_);
+    const QString pageCountBefore = PageCountLabel();
+    const QString currentPageBefore = CurrentPageLabel();
+    firstRequest_ = server->Requests().size();
+    boxes_.clear();
+    if (c.ask.stopInPauseOf > 0) pauses_->HoldAfter(c.ask.stopInPauseOf);
+    if (c.ask.stopInFetchOf > 0) server->HoldAnswers(40 * (c.ask.stopInFetchOf - 1));
+    Find<QLineEdit>("编辑框1")->setText(FromGbk(keyword));
+
+    std::atomic<bool> ended{false};
+    SearchReport report;
+    std::thread worker([&] {
+      report = RunSearch();
+      platform::WaitForWrites();
+      ended = true;
+    });
+    if (c.ask.stopInPauseOf > 0) {
+      EXPECT_TRUE(WaitUntil([&] { return pauses_->Waiting() || ended; }));
+      StopButton()->click();
+      pauses_->Release();
+    }
+    if (c.ask.stopInFetchOf > 0) {
+      EXPECT_TRUE(WaitUntil([&] { return server->HeldAnswers() == 1 || ended; }));
+      StopButton()->click();
+      server->ReleaseHeldAnswers();
+    }
+    const bool done = WaitUntil([&] { return ended.load(); }, 60s);
+    worker.join();
+    ASSERT_TRUE(done) << "the search never ended";
+    server->ReleaseHeldAnswers();
+
+    EXPECT_EQ(RequestedOffsets(), c.shows.offsets);
+    std::vector<QString> expected;
+    for (int page : c.shows.pages) {
+      const auto items =
+          page == 0 ? std::vector<QString>(40) : ExpectedItems(keyword, 40 * (page - 1));
+      expected.insert(expected.end(), items.begin(), items.end());
+    }
+    EXPECT_EQ(Items(), expected);
+    EXPECT_EQ(PageCountLabel(),
+              c.report.pageCount > 0 ? QString::fromUtf8("一共5页") : pageCountBefore);
+    EXPECT_EQ(CurrentPageLabel(), c.shows.currentPage > 0
+                                      ? QString::fromUtf8("当前查找%1页").arg(c.shows.currentPage)
+                                      : currentPageBefore);
+    EXPECT_TRUE(SearchButton()->isEnabled());
+    EXPECT_EQ(boxes_, c.shows.boxes) << "with 按钮1's state while each box shows";
+    EXPECT_EQ(report.end, c.report.end);
+    EXPECT_EQ(report.pageCount, c.report.pageCount);
+    EXPECT_EQ(report.pagesWalked, c.report.pagesWalked);
+    EXPECT_EQ(report.lostPages, c.report.lostPages);
+    const Box shown = c.shows.boxes.empty() ? Box{} : c.shows.boxes.front();
+    EXPECT_EQ(FromGbk(report.title.View()), shown.title);
+    EXPECT_EQ(FromGbk(report.message.View()), shown.text);
+  }
 }
 
 TEST_F(SearchWorkerTest, StopDuringAPauseEndsAfterIt) {

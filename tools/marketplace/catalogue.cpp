@@ -58,16 +58,53 @@ struct KeywordFacts {
 
 std::uint64_t Draw(std::uint64_t hash, std::uint64_t salt) { return SplitMix64(hash ^ salt); }
 
+// The position of the keyword's last "~" on a character boundary, or npos.
+std::size_t LastTilde(std::string_view keyword) {
+  std::size_t tilde = std::string_view::npos;
+  for (std::size_t i = 0; i < keyword.size(); i += CharWidth(keyword, i)) {
+    if (keyword[i] == '~') tilde = i;
+  }
+  return tilde;
+}
+
+// Peels the walk rules off the end of `keyword`, noting them in `rules` when given; gives what
+// is left.
+std::string_view PeelWalkRules(std::string_view keyword, WalkRules* rules) {
+  while (true) {
+    const std::size_t tilde = LastTilde(keyword);
+    if (tilde == std::string_view::npos) return keyword;
+    const std::string_view rule = keyword.substr(tilde + 1);
+    const std::size_t at = rule.find('@');
+    if (at == std::string_view::npos) return keyword;
+    const std::string_view name = rule.substr(0, at);
+    const std::string_view digits = rule.substr(at + 1);
+    if (digits.empty() || digits.size() > 6 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return keyword;
+    }
+    const int page = std::stoi(std::string(digits));
+    if (page < 1 || (name != "check" && name != "cut" && name != "lost")) return keyword;
+    if (rules != nullptr) {
+      if (name == "check") {
+        rules->checkFrom = rules->checkFrom == 0 ? page : std::min(rules->checkFrom, page);
+      } else {
+        // Peeled from the end: put in front, so the pages stand in the keyword's order.
+        auto& pages = name == "cut" ? rules->cutOnce : rules->cutAlways;
+        pages.insert(pages.begin(), page);
+      }
+    }
+    keyword = keyword.substr(0, tilde);
+  }
+}
+
 // "~N" or "~N/L" at the end of the keyword, the "~" on a character boundary.
 struct PageRule {
   int pages = -1;
   int last = -1;
 };
 PageRule ReadPageRule(std::string_view keyword) {
-  std::size_t tilde = std::string_view::npos;
-  for (std::size_t i = 0; i < keyword.size(); i += CharWidth(keyword, i)) {
-    if (keyword[i] == '~') tilde = i;
-  }
+  keyword = PeelWalkRules(keyword, nullptr);
+  const std::size_t tilde = LastTilde(keyword);
   if (tilde == std::string_view::npos) return {};
   auto readNumber = [](std::string_view digits, int& value) {
     if (digits.empty() || digits.size() > 6) return false;
@@ -145,11 +182,15 @@ bool IsNoResult(std::string_view keyword, const PageRules& rules) {
                      [&](const std::string& k) { return k == keyword; });
 }
 
+WalkRules WalkRulesFor(std::string_view keyword) {
+  WalkRules rules;
+  static_cast<void>(PeelWalkRules(keyword, &rules));
+  return rules;
+}
+
 Barrier BarrierFor(std::string_view keyword) {
-  std::size_t tilde = std::string_view::npos;
-  for (std::size_t i = 0; i < keyword.size(); i += CharWidth(keyword, i)) {
-    if (keyword[i] == '~') tilde = i;
-  }
+  keyword = PeelWalkRules(keyword, nullptr);
+  const std::size_t tilde = LastTilde(keyword);
   if (tilde == std::string_view::npos) return Barrier::kNone;
   const std::string_view rule = keyword.substr(tilde + 1);
   if (rule == "login") return Barrier::kLoginWall;

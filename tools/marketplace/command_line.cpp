@@ -27,6 +27,13 @@ Pages:
     ~login                a login wall: 302 to /member/login.jhtml, a login page (200)
     ~slider               a slider check page (200)
     ~busy                 status 503 and a short error page
+  Walk rules, at the very end of a keyword (after ~N or a barrier; any number of them; page K
+  is the page at s = 40*(K-1), so page 1 is also the first page asked for):
+    ~check@K              pages K and later are the slider check page (200)
+    ~cut@K                page K's requests are closed unanswered and answered by turns,
+                          a closed one first: a client that asks again gets the page
+    ~lost@K               every request for page K is closed unanswered
+  e.g. dress~10~check@4, dress~10~cut@3, dress~10~lost@6~lost@9
 Log:
   --log FILE              one JSON line per request: method, target, version, headers in order,
                           body length and body

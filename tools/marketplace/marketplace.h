@@ -29,6 +29,10 @@
 //     302 to kLoginPath, which answers 200 with a login page; "~slider" gets a slider check page
 //     with status 200; "~busy" gets status 503 and the short error page. None of these pages
 //     holds "共", the no-result hint or the marker.
+//   - Walk rules, for pages after the first: any number of "~check@K", "~cut@K" and "~lost@K"
+//     (K decimal, 1 or more) at the very end of the keyword, after any "~N" rule or barrier,
+//     which are read as if the walk rules were not there (see WalkRulesFor). Page K is the page
+//     at offset 40 * (K - 1), so page 1 is also the first page asked for.
 //   - Seller at rank r: the seller number is (Draw(0x100000000 + r) % P + Draw(3)) % 10000 with
 //     P = ResultCount / 3 + 7, so sellers repeat within a keyword and across keywords; the id of
 //     seller number n is SellerId(n): Chinese (often traditional characters whose second byte
@@ -60,6 +64,14 @@ inline constexpr std::string_view kLoginPath = "/member/login.jhtml";
 // What stands between a search and its pages, by the keyword's "~login", "~slider" or "~busy".
 enum class Barrier { kNone, kLoginWall, kSliderCheck, kBusy };
 [[nodiscard]] Barrier BarrierFor(std::string_view keyword);
+// What a keyword's walk rules do to the search requests for page K (offset 40 * (K - 1)).
+struct WalkRules {
+  int checkFrom = 0;           // ~check@K: pages K and later are the slider check page; 0: none
+  std::vector<int> cutOnce;    // ~cut@K: page K's requests are closed unanswered and answered by
+                               // turns, a closed one first, so a client that asks twice gets it
+  std::vector<int> cutAlways;  // ~lost@K: every request for page K is closed unanswered
+};
+[[nodiscard]] WalkRules WalkRulesFor(std::string_view keyword);
 // 0 for a no-result keyword.
 [[nodiscard]] int PageCount(std::string_view keyword, const PageRules& rules = {});
 [[nodiscard]] int ResultCount(std::string_view keyword, const PageRules& rules = {});

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "tools/marketplace/marketplace.h"
 #include "tools/marketplace/page_parts.h"
@@ -203,6 +205,8 @@ struct Server::State {
   mutable std::mutex mutex;  // guards everything below
   Faults faults;
   std::map<std::string, std::string, std::less<>> servedPages;
+  // Requests so far for each page that a "~cut@K" rule cuts, by keyword and offset.
+  std::map<std::pair<std::string, int>, std::uint64_t> cutPageRequests;
   int holdOffset = -1;         // answers to searches at this offset wait; -1: none
   std::uint64_t releases = 0;  // how often held answers were let go
   int heldAnswers = 0;
@@ -407,6 +411,16 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
       servedPage = page->second;
     }
   }
+  const WalkRules walk = query.isSearch ? WalkRulesFor(query.keyword) : WalkRules{};
+  const int page = std::max(query.offset, 0) / kResultsPerPage + 1;
+  const auto hasPage = [page](const std::vector<int>& pages) {
+    return std::find(pages.begin(), pages.end(), page) != pages.end();
+  };
+  if (!servedPage && hasPage(walk.cutOnce)) {
+    std::lock_guard lock(mutex);
+    if (cutPageRequests[{query.keyword, query.offset}]++ % 2 == 0) fault.closeWithoutAnswer = true;
+  }
+  if (!servedPage && hasPage(walk.cutAlways)) fault.closeWithoutAnswer = true;
   if (fault.closeWithoutAnswer) {
     closeNow = true;
     return;
@@ -452,7 +466,9 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
         body = RenderErrorPage(status);
         break;
       case Barrier::kNone:
-        body = RenderPage(query.keyword, query.offset, options.pages);
+        body = walk.checkFrom > 0 && page >= walk.checkFrom
+                   ? RenderSliderCheckPage()
+                   : RenderPage(query.keyword, query.offset, options.pages);
         break;
     }
   }
