@@ -377,16 +377,22 @@ TEST_F(BatchTest, AListLeavesOneFileAKeywordAndARowEach) {
   EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 80), 1);
 }
 
-TEST_F(BatchTest, TheExitCodeSaysWhetherEveryKeywordWasFound) {
+TEST_F(BatchTest, EachEndOfAWalkHasItsStatusAndTheExitCodeSaysWhetherAllWereFound) {
   const struct {
     const char* label;
     const char* list;
+    std::vector<std::string> statuses;
     int exitCode;
   } cases[] = {
-      {"found, and found nothing", "dress~1\n无结果\n", 0},
-      {"a list with no keyword", "# nothing yet\n", 0},
-      {"a slider check", "dress~1\ndress~slider\n", 1},
-      {"a server error page", "dress~busy\n", 1},
+      {"found, and found nothing", "dress~1\n无结果\n", {"ok", "no-result"}, 0},
+      {"a list with no keyword", "# nothing yet\n", {}, 0},
+      {"a page that failed once is asked again", "dress~3~cut@2\n", {"ok"}, 0},
+      {"a slider check in place of the first page", "dress~1\ndress~slider\n",
+       {"ok", "unrecognised"}, 1},
+      {"a server error page", "dress~busy\n", {"unrecognised"}, 1},
+      {"a first page with no bytes", "dress~2~lost@1\n", {"network-error"}, 1},
+      {"a later page with no seller", "dress~4~check@3\n", {"check-page"}, 1},
+      {"a page lost twice", "dress~3~lost@2\n", {"pages-lost"}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -395,7 +401,9 @@ TEST_F(BatchTest, TheExitCodeSaysWhetherEveryKeywordWasFound) {
     program.standardInput = c.list;
     const Outcome outcome = RunToTheEnd(program);
     EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.error;
-    EXPECT_EQ(FolderContents(folder / "out").count("summary.tsv"), 1u);
+    std::vector<std::string> statuses;
+    for (const SummaryRow& row : SummaryRows(folder / "out")) statuses.push_back(row.status);
+    EXPECT_EQ(statuses, c.statuses);
   }
 }
 
