@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 
+#include "app/cookie_dialog.h"
 #include "app/file_name.h"
 
 namespace zorvane {
@@ -119,6 +121,15 @@ void AddListCommands(QListWidget* list, const QLineEdit* keyword) {
   QObject::connect(model, &QAbstractItemModel::rowsRemoved, exportAll, enableExport);
   QObject::connect(model, &QAbstractItemModel::modelReset, exportAll, enableExport);
   enableExport();
+
+  auto* loginCookies = new QAction(QString::fromUtf8("登录Cookie…"), list);
+  loginCookies->setObjectName(QStringLiteral("loginCookies"));
+  QObject::connect(loginCookies, &QAction::triggered, list, [list] {
+    QDialog* dialog = CreateLoginCookieDialog(list->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+  });
+  list->addAction(loginCookies);
   list->setContextMenuPolicy(Qt::ActionsContextMenu);
 
   auto* copyOne = new QShortcut(QKeySequence::Copy, list);

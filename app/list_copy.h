@@ -30,7 +30,8 @@ namespace zorvane {
 // Gives `list` its context menu, "复制全部旺旺" (to the clipboard) and below it "导出到文件…"
 // (a save dialog in the documents folder proposing ExportFileName of what `keyword` holds and
 // today's date; a failure is shown in a box that names the file and the reason). The second is
-// disabled while the list is empty. Ctrl+C copies the selected item.
+// disabled while the list is empty. Below them "登录Cookie…" opens the dialog "登录Cookie"
+// (app/cookie_dialog.h). Ctrl+C copies the selected item.
 void AddListCommands(QListWidget* list, const QLineEdit* keyword);
 
 }  // namespace zorvane

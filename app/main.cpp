@@ -38,5 +38,5 @@ int main(int argc, char** argv) {
   if (zorvane::ParseCommandLine(arguments).mode != zorvane::CommandLine::Mode::kWindow) {
     return HandOverToBatchProgram(argv);
   }
-  return zorvane::ProgramMain();
+  return zorvane::ProgramMain(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/cookie_dialog.h"
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "app/test_seams.h"
@@ -22,6 +23,7 @@
 #include "platform/message_box.h"
 #include "platform/terminal_text.h"
 #include "search/main_window_controls.h"
+#include "search/search_worker.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"
 
@@ -125,7 +127,7 @@ void PrepareStorageHeap() {
   if (storageReserve.load() == nullptr) storageReserve.store(std::malloc(kStorageReserve));
 }
 
-int ProgramMain() {
+int ProgramMain(int argc, char** argv) {
   PrepareStorageHeap();
   platform::PrepareTerminalText();
   SetFatalErrorReporter(&ShowFatalError);
@@ -138,11 +140,12 @@ int ProgramMain() {
   if (x11 && (display == nullptr || *display == 0) && (wayland == nullptr || *wayland == 0)) {
     FatalError("the main window cannot be shown: no display (DISPLAY is not set)");
   }
-  // The program reads no command line; Qt gets a name alone.
-  static int argc = 1;
+  const GuiArguments arguments = ReadGuiArguments(argc, argv);
+  // Qt gets a name alone: the command line is ours.
+  static int qtArgc = 1;
   static char name[] = "zorvane";
-  static char* argv[] = {name, nullptr};
-  auto app = std::make_unique<QApplication>(argc, argv);
+  static char* qtArgv[] = {name, nullptr};
+  auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
   QApplication::setApplicationName(QStringLiteral("Zorvane"));
   QApplication::setOrganizationName(QStringLiteral("Kelvaro"));
   QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
@@ -153,6 +156,8 @@ int ProgramMain() {
 
   CreateWindowCensus();
   StartupHook();
+  LoadStartupCookies(arguments);
+  SetLoginCookieAsker(&AskForLoginCookies);
   std::unique_ptr<QWidget> window = CreateMainWindow();
   if (!window) FatalError(kLoadFailed.View());
   if (windowShownHook != nullptr) windowShownHook();

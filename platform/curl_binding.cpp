@@ -4,7 +4,7 @@
 // keep them in memory for a program that may never fetch a page. The first call of any curl
 // function loads libcurl; each function here forwards to libcurl's own, found by its name. When
 // libcurl cannot be loaded, each gives its failure value (a null handle, CURLE_FAILED_INIT and
-// the like) and the fetch fails as any fetch can.
+// the like) and the fetch fails as any fetch can; CurlLibraryLoaded tells that case apart.
 //
 // Here are the functions of libcurl that the HTTP client calls; one it starts to call is added
 // here, or the link fails on its name.
@@ -13,13 +13,21 @@
 #include <dlfcn.h>
 
 #include <cstdarg>
+#include <string>
+#include <utility>
+
+#include "platform/curl_library.h"
 
 namespace {
 
-constexpr const char* kLibrary = "libcurl.so.4";
+// The file dlopen looks for; only a test names another one, before the first call.
+std::string& LibraryFile() {
+  static std::string file = "libcurl.so.4";
+  return file;
+}
 
 void* Library() {
-  static void* const library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  static void* const library = dlopen(LibraryFile().c_str(), RTLD_NOW | RTLD_LOCAL);
   return library;
 }
 
@@ -61,6 +69,14 @@ Result PassOption(Result (*bound)(Handle, Option, ...), Handle handle, Option op
 }
 
 }  // namespace
+
+namespace zorvane::platform {
+
+bool CurlLibraryLoaded() { return Library() != nullptr; }
+
+void SetCurlLibraryForTesting(std::string file) { LibraryFile() = std::move(file); }
+
+}  // namespace zorvane::platform
 
 // A function that gives a value, and `failure` when it cannot be bound.
 #define ZORVANE_FORWARD(Result, name, failure, parameters, arguments) \

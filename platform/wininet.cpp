@@ -1,7 +1,6 @@
-// The WinInet-shaped HTTP client on libcurl. One curl multi handle per request handle drives the
-// transfer on the caller's thread; the body is handed to InternetReadFile as it arrives, with
-// the transfer paused while a received piece waits to be read, so no more than one piece (at
-// most CURL_MAX_WRITE_SIZE bytes, 16 KB) is held here at a time.
+// The WinInet-shaped HTTP client on libcurl: the handles, the session options, the cookie store,
+// and the request as it goes out hop by hop. One request and the loop that drives it are
+// transfer.cpp's.
 #include "platform/wininet.h"
 
 #include <curl/curl.h>
@@ -9,12 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -22,42 +21,43 @@
 
 #include "platform/ascii.h"
 #include "platform/cookie_line.h"
+#include "platform/curl_library.h"
 #include "platform/request_lines.h"
-#include "text/fatal_error.h"
+#include "platform/transfer.h"
 
 namespace zorvane::platform {
+
+struct InternetHandle {
+  enum class Kind { kInternet, kConnection, kRequest };
+  // What an internet handle fixes for every handle made from it.
+  struct Session {
+    std::string agent;
+    ProxySettings proxies;  // both empty: direct
+    long connectTimeoutMs = 0;
+    long receiveTimeoutMs = 0;
+  };
+
+  Kind kind;
+  Session session;
+  std::string server;  // connection and request handles
+  INTERNET_PORT port = 0;
+  std::unique_ptr<http::Transfer> transfer;  // request handles
+};
+
 namespace {
 
-// --- Owners of libcurl resources -------------------------------------------------------------
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlFree {
-  void operator()(char* text) const { curl_free(text); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Multi = std::unique_ptr<CURLM, MultiDeleter>;
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-using Url = std::unique_ptr<CURLU, UrlDeleter>;
-using CurlText = std::unique_ptr<char, CurlFree>;
-
-// Appends to a list that one owner holds; false when libcurl could not grow it.
-bool Append(Slist& list, const std::string& entry) {
-  curl_slist* grown = curl_slist_append(list.get(), entry.c_str());
-  if (!grown) return false;
-  (void)list.release();  // the grown list includes the old nodes
-  list.reset(grown);
-  return true;
-}
+using http::Append;
+using http::CurlText;
+using http::Detach;
+using http::Easy;
+using http::Hop;
+using http::Pump;
+using http::Slist;
+using http::Transfer;
+using http::Until;
+using http::Url;
+using Kind = InternetHandle::Kind;
+using Session = InternetHandle::Session;
 
 thread_local DWORD lastError = ERROR_SUCCESS;
 
@@ -124,31 +124,7 @@ const std::vector<std::string>& ConnectToEntries() {
 std::atomic<long> defaultConnectTimeoutMs{60'000};
 std::atomic<long> defaultReceiveTimeoutMs{30'000};
 
-struct Session {
-  std::string agent;
-  ProxySettings proxies;  // both empty: direct
-  long connectTimeoutMs = defaultConnectTimeoutMs.load();
-  long receiveTimeoutMs = defaultReceiveTimeoutMs.load();
-};
-
-struct Transfer;
-
-enum class Kind { kInternet, kConnection, kRequest };
-
 constexpr int kMostRedirects = 10;  // followed for one send
-
-}  // namespace
-
-struct InternetHandle {
-  Kind kind;
-  Session session;
-  std::string server;  // connection and request handles
-  INTERNET_PORT port = 0;
-  std::unique_ptr<Transfer> transfer;  // request handles
-  ~InternetHandle();
-};
-
-namespace {
 
 // Every handle given out and not yet closed, so that a stale or foreign handle is refused
 // instead of followed.
@@ -165,126 +141,6 @@ InternetHandle* Find(HINTERNET handle, Kind kind) {
   std::lock_guard lock(handlesLock);
   if (!handle || !liveHandles.contains(handle) || handle->kind != kind) return nullptr;
   return handle;
-}
-
-// One request and its response.
-struct Transfer {
-  // What HttpOpenRequestA fixed.
-  std::string verb;
-  std::string target;  // the object, made safe for the request line
-  long httpVersion = CURL_HTTP_VERSION_1_1;
-  bool secure = false;
-  bool followRedirects = true;
-  bool cookies = true;
-
-  // What HttpSendRequestA was given.
-  std::vector<std::string> lines;  // the caller's header lines
-  std::string body;
-
-  // The curl side; the multi handle outlives the easy one (see ~Transfer).
-  Multi multi;
-  Easy easy;
-  Slist headers;  // of the current hop: libcurl's own lines switched off, then the caller's
-  Slist connectTo;
-  bool attached = false;
-
-  // The server the caller named; a redirect elsewhere loses the Authorization, Cookie and Host
-  // lines.
-  std::string firstScheme, firstHost;
-  long firstPort = 0;
-
-  // The current exchange (one per redirect hop).
-  std::string scheme, host;  // host as written in the URL (IPv6 in brackets)
-  long port = 0;
-  std::string hopTarget;  // what goes into the request line
-  bool sent = false;      // a response's headers are here, and its body can be read
-  bool connected = false;
-  bool newResponse = true;  // the next header line is a status line
-  bool headersComplete = false;
-  bool discarding = false;  // reading a redirect's body to the end, for nothing
-  bool paused = false;
-  bool done = false;
-  CURLcode result = CURLE_OK;
-  long status = 0;             // libcurl's CURLINFO_RESPONSE_CODE once the headers are complete
-  std::string rawHeaders;      // of the newest response: "status\r\nline\r\n...\r\n"
-  std::uint64_t received = 0;  // header and body bytes taken, for the receive time-out
-
-  // The body piece that waits to be read.
-  std::string piece;
-  std::size_t pieceRead = 0;
-
-  ~Transfer() {
-    if (attached) curl_multi_remove_handle(multi.get(), easy.get());
-    easy.reset();
-  }
-};
-
-}  // namespace
-
-InternetHandle::~InternetHandle() = default;
-
-namespace {
-
-// --- libcurl callbacks -----------------------------------------------------------------------
-// No exception may cross libcurl: running out of storage in a callback is the fatal error.
-
-std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const std::size_t bytes = size * count;
-  std::string_view line(data, bytes);
-  t.received += bytes;
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  try {
-    if (t.newResponse) {
-      // The status line of a new response (after a 1xx one, or at the next hop): only the
-      // newest response counts.
-      t.rawHeaders.assign(line).append("\r\n");
-      t.newResponse = false;
-      t.headersComplete = false;
-    } else if (t.headersComplete) {
-      // Trailers after a chunked body: not part of the response headers.
-    } else if (line.empty()) {
-      t.rawHeaders.append("\r\n");
-      long status = 0;
-      curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &status);
-      t.status = status;
-      // A 1xx response is followed by another one; any other is the response.
-      t.headersComplete = status >= 200 || status < 100;
-      t.newResponse = !t.headersComplete;
-    } else {
-      t.rawHeaders.append(line).append("\r\n");
-    }
-  } catch (const std::bad_alloc&) {
-    OutOfStorage(t.rawHeaders.size() + bytes);
-  }
-  return bytes;
-}
-
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const std::size_t bytes = size * count;
-  if (t.discarding) {
-    t.received += bytes;
-    return bytes;
-  }
-  if (t.pieceRead < t.piece.size()) {
-    // The reader has not taken the last piece yet: libcurl keeps this one until unpaused.
-    t.paused = true;
-    return CURL_WRITEFUNC_PAUSE;
-  }
-  t.received += bytes;
-  try {
-    t.piece.assign(data, bytes);
-  } catch (const std::bad_alloc&) {
-    OutOfStorage(bytes);
-  }
-  t.pieceRead = 0;
-  return bytes;
-}
-
-int OnConnected(void* user, char*, char*, int, int) {
-  static_cast<Transfer*>(user)->connected = true;
-  return CURL_PREREQFUNC_OK;
 }
 
 DWORD ErrorFor(CURLcode code) {
@@ -318,55 +174,6 @@ DWORD ErrorFor(CURLcode code) {
   }
 }
 
-// --- Driving a transfer ----------------------------------------------------------------------
-// Runs the transfer on this thread until `ready` holds or it ends. The receive time-out counts
-// only time spent here, waiting, after the connection is made and with nothing received; the
-// connect time-out is libcurl's.
-template <typename Ready>
-void Pump(Transfer& t, const Session& session, Ready ready) {
-  using Clock = std::chrono::steady_clock;
-  auto lastProgress = Clock::now();
-  std::uint64_t lastReceived = t.received;
-  curl_off_t lastSent = 0;
-  while (!t.done) {
-    int running = 0;
-    CURLMcode code = curl_multi_perform(t.multi.get(), &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(t.multi.get(), &queued)) {
-      if (message->msg == CURLMSG_DONE) {
-        t.done = true;
-        t.result = message->data.result;
-      }
-    }
-    if (code != CURLM_OK && !t.done) {
-      t.done = true;
-      t.result = CURLE_OUT_OF_MEMORY;
-    }
-    if (t.done || ready()) return;
-    curl_off_t sent = 0;
-    curl_easy_getinfo(t.easy.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
-    auto now = Clock::now();
-    if (t.received != lastReceived || sent != lastSent || !t.connected) {
-      lastReceived = t.received;
-      lastSent = sent;
-      lastProgress = now;
-    }
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastProgress);
-    long left = session.receiveTimeoutMs - static_cast<long>(waited.count());
-    if (left <= 0) {
-      t.done = true;
-      t.result = CURLE_OPERATION_TIMEDOUT;
-      return;
-    }
-    curl_multi_poll(t.multi.get(), nullptr, 0, static_cast<int>(std::min(left, 1000L)), nullptr);
-  }
-}
-
-void Detach(Transfer& t) {
-  if (t.attached) curl_multi_remove_handle(t.multi.get(), t.easy.get());
-  t.attached = false;
-}
-
 // Percent-encodes the bytes that would break the request line (controls, space, DEL); every
 // other byte, "#" and bytes above 0x7F included, goes out as written.
 std::string SafeTarget(std::string_view object) {
@@ -377,9 +184,9 @@ bool IsDefaultPort(std::string_view scheme, long port) {
   return (scheme == "http" && port == 80) || (scheme == "https" && port == 443);
 }
 
-std::string Origin(const Transfer& t) {
-  std::string origin = t.scheme + "://" + t.host;
-  if (!IsDefaultPort(t.scheme, t.port)) origin.append(":").append(std::to_string(t.port));
+std::string Origin(const Hop& hop) {
+  std::string origin = hop.scheme + "://" + hop.host;
+  if (!IsDefaultPort(hop.scheme, hop.port)) origin.append(":").append(std::to_string(hop.port));
   return origin;
 }
 
@@ -418,12 +225,7 @@ bool NewEasy(Transfer& t, const Session& session) {
     opt(CURLOPT_SHARE, store);
     opt(CURLOPT_COOKIEFILE, "");  // switches the cookie engine on, reading no file
   }
-  opt(CURLOPT_HEADERFUNCTION, OnHeader);
-  opt(CURLOPT_HEADERDATA, &t);
-  opt(CURLOPT_WRITEFUNCTION, OnBody);
-  opt(CURLOPT_WRITEDATA, &t);
-  opt(CURLOPT_PREREQFUNCTION, OnConnected);
-  opt(CURLOPT_PREREQDATA, &t);
+  set = set && http::WatchTransfer(t);
   if (t.verb == "GET" && t.body.empty()) {
     opt(CURLOPT_HTTPGET, 1L);
   } else if (t.verb == "HEAD" && t.body.empty()) {
@@ -449,8 +251,8 @@ bool SetHopHeaders(Transfer& t) {
   bool ok = Append(list, "Accept:") && Append(list, "Expect:") && Append(list, "Content-Type:") &&
             Append(list, "Proxy-Connection:") && Append(list, "Transfer-Encoding:");
   if (t.body.empty()) ok = ok && Append(list, "Content-Length:");
-  const bool sameServer =
-      t.scheme == t.firstScheme && t.port == t.firstPort && EqualsIgnoringCase(t.host, t.firstHost);
+  const bool sameServer = t.hop.scheme == t.firstScheme && t.hop.port == t.firstPort &&
+                          EqualsIgnoringCase(t.hop.host, t.firstHost);
   for (const std::string& line : t.lines) {
     if (sameServer || !StaysWithTheFirstServer(line)) ok = ok && Append(list, line);
   }
@@ -461,29 +263,27 @@ bool SetHopHeaders(Transfer& t) {
   return true;
 }
 
-// Starts the exchange of the current hop (scheme, host, port, hopTarget).
-bool StartHop(Transfer& t, const Session& session) {
+// Starts the exchange of a new hop, to where `next` names, on the easy handle NewEasy has just
+// made: the one place where the state of a hop is reset.
+bool StartHop(Transfer& t, const Session& session, Hop next) {
+  t.hop = std::move(next);
+  const Hop& hop = t.hop;
   CURL* e = t.easy.get();
-  const std::string& proxy = ProxyFor(session, t.scheme);
+  const std::string& proxy = ProxyFor(session, hop.scheme);
   // Through a plain proxy the request line names the whole address; a tunnel (https) and a
   // direct connection take the object alone.
   std::string requestTarget =
-      !proxy.empty() && t.scheme == "http" ? Origin(t) + t.hopTarget : t.hopTarget;
+      !proxy.empty() && hop.scheme == "http" ? Origin(hop) + hop.target : hop.target;
   // libcurl matches and defaults cookie paths by the path of this address, and resolves a
   // redirect's Location against it, so it carries the object's path and query when libcurl can
   // read them; the request line is the target above.
-  std::string base = t.scheme + "://" + t.host + ":" + std::to_string(t.port);
-  std::string url = base + t.hopTarget.substr(0, t.hopTarget.find('#'));
+  std::string base = hop.scheme + "://" + hop.host + ":" + std::to_string(hop.port);
+  std::string url = base + hop.target.substr(0, hop.target.find('#'));
   if (Url check(curl_url());
       !check || url.size() <= base.size() || url[base.size()] != '/' ||
       curl_url_set(check.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     url = base + "/";
   }
-  t.connected = false;
-  t.newResponse = true;
-  t.headersComplete = false;
-  t.discarding = false;
-  t.status = 0;
   if (!SetHopHeaders(t) || curl_easy_setopt(e, CURLOPT_URL, url.c_str()) != CURLE_OK ||
       curl_easy_setopt(e, CURLOPT_REQUEST_TARGET, requestTarget.c_str()) != CURLE_OK ||
       curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str()) != CURLE_OK) {
@@ -502,20 +302,20 @@ bool IsRedirect(long status) {
 // redirect status and a Location line (libcurl's own reading of the headers).
 bool IsFollowedRedirect(const Transfer& t) {
   curl_header* location = nullptr;
-  return t.followRedirects && (t.verb == "GET" || t.verb == "HEAD") && IsRedirect(t.status) &&
+  return t.followRedirects && (t.verb == "GET" || t.verb == "HEAD") && IsRedirect(t.hop.status) &&
          curl_easy_header(t.easy.get(), "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK;
 }
 
 // The next hop of a redirect, once its response has ended: the address that libcurl resolved
-// from the Location line against the current one (CURLINFO_REDIRECT_URL). False when there is
+// from the Location line against the current one (CURLINFO_REDIRECT_URL). Nothing when there is
 // none to follow (another scheme than http and https, or no address libcurl could read).
-bool NextHop(Transfer& t) {
+std::optional<Hop> NextHop(const Transfer& t) {
   char* next = nullptr;
   if (curl_easy_getinfo(t.easy.get(), CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) {
-    return false;
+    return std::nullopt;
   }
   Url url(curl_url());
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, next, 0) != CURLUE_OK) return false;
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, next, 0) != CURLUE_OK) return std::nullopt;
   auto part = [&](CURLUPart which, unsigned flags) -> std::string {
     char* value = nullptr;
     if (curl_url_get(url.get(), which, &value, flags) != CURLUE_OK) return {};
@@ -523,23 +323,26 @@ bool NextHop(Transfer& t) {
     return owned.get();
   };
   std::string scheme = part(CURLUPART_SCHEME, 0);
-  if (scheme != "http" && scheme != "https") return false;
+  if (scheme != "http" && scheme != "https") return std::nullopt;
   std::string host = part(CURLUPART_HOST, 0);
   std::string port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
   std::string path = part(CURLUPART_PATH, 0);
   std::string query = part(CURLUPART_QUERY, 0);
-  if (host.empty() || port.empty()) return false;
-  t.scheme = scheme;
-  t.host = host;
-  t.port = std::strtol(port.c_str(), nullptr, 10);
-  t.hopTarget = SafeTarget(path.empty() ? "/" : path) + (query.empty() ? "" : "?" + query);
-  return true;
+  if (host.empty() || port.empty()) return std::nullopt;
+  Hop hop;
+  hop.scheme = scheme;
+  hop.host = host;
+  hop.port = std::strtol(port.c_str(), nullptr, 10);
+  hop.target = SafeTarget(path.empty() ? "/" : path) + (query.empty() ? "" : "?" + query);
+  return hop;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 DWORD InternetGetLastError() { return lastError; }
+
+bool HttpClientLoaded() { return CurlLibraryLoaded(); }
 
 HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy, const char*,
                         DWORD flags) {
@@ -556,6 +359,8 @@ HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy, 
   auto handle = std::make_unique<InternetHandle>();
   handle->kind = Kind::kInternet;
   handle->session.agent = agent ? agent : "";
+  handle->session.connectTimeoutMs = defaultConnectTimeoutMs.load();
+  handle->session.receiveTimeoutMs = defaultReceiveTimeoutMs.load();
   if (accessType == INTERNET_OPEN_TYPE_PROXY) {
     handle->session.proxies = ParseProxyList(proxy ? proxy : "");
     if (handle->session.proxies.http.empty() && handle->session.proxies.https.empty()) {
@@ -684,11 +489,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
   Detach(t);
   t.easy.reset();
   t.headers.reset();
-  t.sent = t.done = t.paused = false;
-  t.result = CURLE_OK;
-  t.rawHeaders.clear();
-  t.piece.clear();
-  t.pieceRead = 0;
+  t.sent = false;
   if (!t.multi) t.multi.reset(curl_multi_init());
   if (!t.multi) return Fail(ERROR_NOT_ENOUGH_MEMORY);
 
@@ -704,21 +505,22 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
   for (const std::string& entry : ConnectToEntries()) ok = ok && Append(t.connectTo, entry);
   if (!ok) return Fail(ERROR_NOT_ENOUGH_MEMORY);
 
-  t.scheme = t.firstScheme = t.secure ? "https" : "http";
-  t.host = t.firstHost = handle->server;
-  t.port = t.firstPort =
+  Hop next;
+  next.scheme = t.firstScheme = t.secure ? "https" : "http";
+  next.host = t.firstHost = handle->server;
+  next.port = t.firstPort =
       handle->port != INTERNET_INVALID_PORT_NUMBER
           ? handle->port
           : (t.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
-  t.hopTarget = t.target;
+  next.target = t.target;
   for (int hop = 0;; ++hop) {
     if (!NewEasy(t, session)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-    if (!StartHop(t, session)) return Fail(ERROR_INTERNET_INVALID_URL);
-    Pump(t, session, [&] { return t.headersComplete; });
-    if (!t.headersComplete) {
+    if (!StartHop(t, session, std::move(next))) return Fail(ERROR_INTERNET_INVALID_URL);
+    Pump(t, session.receiveTimeoutMs, Until::kHeaders);
+    if (!t.hop.headersComplete) {
       Detach(t);
-      t.done = true;
-      return Fail(ErrorFor(t.result == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : t.result));
+      t.hop.done = true;
+      return Fail(ErrorFor(t.hop.result == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : t.hop.result));
     }
     if (!IsFollowedRedirect(t)) break;
     if (hop == kMostRedirects) {
@@ -726,23 +528,22 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
       t.sent = true;
       return Fail(ERROR_INTERNET_TOO_MANY_REDIRECTS);
     }
-    t.discarding = true;
-    if (t.paused) {
-      t.paused = false;
-      curl_easy_pause(t.easy.get(), CURLPAUSE_CONT);
-    }
-    t.piece.clear();
-    t.pieceRead = 0;
-    Pump(t, session, [] { return false; });
+    // The redirect's body is read to its end and thrown away.
+    t.hop.discarding = true;
+    http::Resume(t);
+    t.hop.piece.clear();
+    t.hop.pieceRead = 0;
+    Pump(t, session.receiveTimeoutMs, Until::kEnd);
     Detach(t);
-    const bool followed = t.result == CURLE_OK && NextHop(t);
-    t.done = false;
-    t.result = CURLE_OK;
+    std::optional<Hop> followed;
+    if (t.hop.result == CURLE_OK) followed = NextHop(t);
     if (!followed) {
       // A redirect that cannot be followed: it is itself the answer (its body is gone).
-      t.done = true;
+      t.hop.result = CURLE_OK;
+      t.hop.done = true;
       break;
     }
+    next = std::move(*followed);
   }
   t.sent = true;
   lastError = ERROR_SUCCESS;
@@ -758,25 +559,24 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read) 
   if (!t.sent) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
   if (size == 0) return 1;
   for (;;) {
-    if (t.pieceRead < t.piece.size()) {
-      std::size_t n = std::min<std::size_t>(size, t.piece.size() - t.pieceRead);
-      std::memcpy(buffer, t.piece.data() + t.pieceRead, n);
-      t.pieceRead += n;
+    Hop& hop = t.hop;
+    if (hop.pieceRead < hop.piece.size()) {
+      std::size_t n = std::min<std::size_t>(size, hop.piece.size() - hop.pieceRead);
+      std::memcpy(buffer, hop.piece.data() + hop.pieceRead, n);
+      hop.pieceRead += n;
       *read = static_cast<DWORD>(n);
       return 1;
     }
-    if (t.paused) {
-      t.paused = false;
-      // Hands over the piece that libcurl kept back, through OnBody, at once.
-      curl_easy_pause(t.easy.get(), CURLPAUSE_CONT);
+    if (hop.paused) {
+      http::Resume(t);  // the kept piece arrives at once
       continue;
     }
-    if (t.done) {
-      if (t.result == CURLE_OK) return 1;
-      return Fail(ErrorFor(t.result));
+    if (hop.done) {
+      if (hop.result == CURLE_OK) return 1;
+      return Fail(ErrorFor(hop.result));
     }
-    Pump(t, handle->session, [&] { return t.pieceRead < t.piece.size() || t.paused; });
-    if (t.done) Detach(t);
+    Pump(t, handle->session.receiveTimeoutMs, Until::kBodyPiece);
+    if (hop.done) Detach(t);
   }
 }
 
@@ -789,7 +589,7 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* len
   DWORD level = infoLevel & ~HTTP_QUERY_FLAG_NUMBER;
   std::string answer;
   if (level == HTTP_QUERY_STATUS_CODE) {
-    answer = std::to_string(t.status);
+    answer = std::to_string(t.hop.status);
   } else if (level == HTTP_QUERY_CONTENT_LENGTH) {
     // The length the response announced, as libcurl read it; -1 when it announced none (or
     // one that libcurl does not go by: beside chunked transfer coding, for one).
@@ -798,7 +598,7 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* len
     if (announced < 0) return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
     answer = std::to_string(announced);
   } else if (infoLevel == HTTP_QUERY_RAW_HEADERS_CRLF) {
-    answer = t.rawHeaders;
+    answer = t.hop.rawHeaders;
   } else {
     return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
   }
@@ -868,6 +668,56 @@ BOOL InternetSetCookieA(const char* url, const char* name, const char* data) {
   if (curl_easy_setopt(easy.get(), CURLOPT_SHARE, store) != CURLE_OK ||
       curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str()) != CURLE_OK) {
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  lastError = ERROR_SUCCESS;
+  return 1;
+}
+
+BOOL InternetClearCookiesA(const char* domain) {
+  if (!domain || !*domain) return Fail(ERROR_INVALID_PARAMETER);
+  if (!CurlReady()) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  const auto lowered = [](std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return AsciiLower(c); });
+    return lower;
+  };
+  std::string suffix = lowered(domain);
+  if (suffix.front() == '.') suffix.erase(0, 1);
+  Easy easy(curl_easy_init());
+  CURLSH* store = CookieStore();
+  if (!easy || !store || curl_easy_setopt(easy.get(), CURLOPT_SHARE, store) != CURLE_OK) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  curl_slist* raw = nullptr;
+  if (curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &raw) != CURLE_OK) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  const Slist lines(raw);
+  // Each line is libcurl's cookie-file line; the same line with an expiry long past takes the
+  // stored cookie of that name, domain and path out of the store.
+  for (const curl_slist* line = lines.get(); line != nullptr; line = line->next) {
+    std::vector<std::string> fields;
+    std::string_view rest = line->data;
+    for (std::size_t tab = rest.find('\t'); tab != std::string_view::npos; tab = rest.find('\t')) {
+      fields.emplace_back(rest.substr(0, tab));
+      rest.remove_prefix(tab + 1);
+    }
+    fields.emplace_back(rest);
+    if (fields.size() != 7) continue;
+    std::string_view host = fields[0];
+    if (host.starts_with("#HttpOnly_")) host.remove_prefix(10);
+    if (host.starts_with('.')) host.remove_prefix(1);
+    const std::string lower = lowered(host);
+    const bool under =
+        lower == suffix || (lower.size() > suffix.size() && lower.ends_with(suffix) &&
+                            lower[lower.size() - suffix.size() - 1] == '.');
+    if (!under) continue;
+    fields[4] = "1";
+    std::string expired = fields[0];
+    for (std::size_t i = 1; i < fields.size(); ++i) expired += '\t' + fields[i];
+    if (curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, expired.c_str()) != CURLE_OK) {
+      return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
   }
   lastError = ERROR_SUCCESS;
   return 1;

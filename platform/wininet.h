@@ -72,6 +72,12 @@ inline constexpr DWORD ERROR_INTERNET_TOO_MANY_REDIRECTS = 12156;
 // The reason for the calling thread's last failed call of this client.
 [[nodiscard]] DWORD InternetGetLastError();
 
+// Whether this client can work at all: false when libcurl, which it loads on its first call,
+// could not be loaded (every call above then fails, as a fetch with no network fails).
+//   HttpClientLoaded() == true   on a machine with libcurl4
+//   HttpClientLoaded() == false  without it: InternetOpenA gives nullptr
+[[nodiscard]] bool HttpClientLoaded();
+
 // A session. `agent` becomes the User-Agent line of every request (none when empty). With
 // INTERNET_OPEN_TYPE_PROXY, `proxy` lists proxies separated by spaces or ";", each "host:port"
 // for every scheme or "http=host:port" / "https=host:port" for one (spaces after "=" are
@@ -130,5 +136,11 @@ BOOL InternetCloseHandle(HINTERNET handle);
 // (no name, a control byte, a domain that is not the host's own or a parent of it), and with
 // ERROR_INTERNET_INVALID_URL for a `url` that is no http or https address.
 BOOL InternetSetCookieA(const char* url, const char* name, const char* data);
+
+// Removes from the store every cookie whose domain is `domain` or lies under it (for
+// "taobao.com": those of taobao.com, .taobao.com, s.taobao.com and so on), whoever stored it.
+// FALSE with ERROR_INVALID_PARAMETER for an empty `domain`.
+//   InternetClearCookiesA("taobao.com");  // the next request to s.taobao.com carries no Cookie
+BOOL InternetClearCookiesA(const char* domain);
 
 }  // namespace zorvane::platform

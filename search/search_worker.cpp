@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gui.h"
+#include "platform/wininet.h"
 #include "search/main_window_controls.h"
 #include "search/search_address.h"
 #include "search/search_worker_testing.h"
@@ -29,10 +30,18 @@ const Text kNetworkErrorMessage(
     "\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB5\xBD\xCB\xD1\xCB\xF7\xB7\xFE\xCE\xF1\xC6\xF7\xA3\xAC\xC7"
     "\xEB\xBC\xEC\xB2\xE9\xCD\xF8\xC2\xE7\xBA\xF3\xD6\xD8\xCA\xD4");  // 无法连接到搜索服务器，请检查网络后重试
 const Text kNetworkErrorTitle("\xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3");  // 网络错误
-const Text kUnrecognisedMessage(
-    "\xCE\xB4\xC4\xDC\xCA\xB6\xB1\xF0\xCB\xD1\xCB\xF7\xBD\xE1\xB9\xFB\xD2\xB3\xC3\xE6\xA3"
-    "\xAC\xBF\xC9\xC4\xDC\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC\xBB\xF2\xD1\xE9\xD6\xA4\xA3\xAC"
-    "\xC7\xEB\xC9\xD4\xBA\xF3\xD6\xD8\xCA\xD4");  // 未能识别搜索结果页面，可能需要登录或验证，请稍后重试
+const Text kNoHttpLibraryMessage(
+    "\xC8\xB1\xC9\xD9\xCD\xF8\xC2\xE7\xD7\xE9\xBC\xFE libcurl\xA3\xAC\xCE\xDE\xB7\xA8"
+    "\xB7\xC3\xCE\xCA\xCD\xF8\xD2\xB3\xA1\xA3\xC7\xEB\xB0\xB2\xD7\xB0 Debian \xC8\xED\xBC"
+    "\xFE\xB0\xFC libcurl4 \xBA\xF3\xD6\xD8\xCA\xD4");  // 缺少网络组件
+                                                        // libcurl，无法访问网页。请安装 Debian
+                                                        // 软件包 libcurl4 后重试
+const Text kNoHttpLibraryTitle("\xC8\xB1\xC9\xD9\xCD\xF8\xC2\xE7\xD7\xE9\xBC\xFE");  // 缺少网络组件
+const Text kUnrecognisedQuestion(
+    "\xCE\xB4\xC4\xDC\xCA\xB6\xB1\xF0\xCB\xD1\xCB\xF7\xBD\xE1\xB9\xFB\xD2\xB3\xC3\xE6\xA3\xAC\xBF"
+    "\xC9\xC4\xDC\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC\xBB\xF2\xD1\xE9\xD6\xA4\xA1\xA3\n\xCA\xC7\xB7\xF1"
+    "\xCF\xD6\xD4\xDA\xB5\xBC\xC8\xEB\xE4\xAF\xC0\xC0\xC6\xF7\xD6\xD0\xB5\xC4\xB5\xC7\xC2\xBC"
+    "Cookie\xBA\xF3\xD6\xD8\xCA\xD4\xA3\xBF");  // 未能识别搜索结果页面，可能需要登录或验证。\n是否现在导入浏览器中的登录Cookie后重试？
 const Text kUnrecognisedTitle("\xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
 const Text kInterruptedTitle("\xCB\xD1\xCB\xF7\xD6\xD0\xB6\xCF");                   // 搜索中断
 const Text kInterruptedAfterPage(
@@ -70,6 +79,11 @@ std::uint64_t startingTurn = 0;         // handed from StartSearch to the worker
 thread_local std::uint64_t myTurn = 0;  // 0 on a thread that StartSearch did not start
 
 std::atomic<int> workersRunning{0};
+std::atomic<bool (*)()> loginCookieAsker{nullptr};
+
+// The buttons of the box that asks whether to bring in login cookies, and its answer 是.
+constexpr std::int32_t kYesNoQuestion = 0x4 | 0x20;  // MB_YESNO | MB_ICONQUESTION
+constexpr std::int32_t kYes = 5;
 
 // Set by SetPagePauseForTesting; empty in the program.
 std::mutex pauseForTestingMutex;
@@ -216,26 +230,45 @@ bool IsSearchRunning() { return workersRunning > 0; }
 
 SearchReport RunSearch() {
   encodedKeyword = EncodeKeyword(platform::ReadContent(mainWindow.编辑框1));
-  // Every search starts at its keyword's first result; an offset carried over from an earlier
-  // search would skip that many results of this one.
-  resultOffset = 0;
+  std::int32_t totalAt = -1;
+  std::int32_t countEnd = -1;
+  for (;;) {
+    // Every search starts at its keyword's first result; an offset carried over from an earlier
+    // search would skip that many results of this one.
+    resultOffset = 0;
 
-  // First page: the no-result hint, or the page count.
-  if (FetchPage() == 0) {
-    return CloseWithBox({}, SearchEnd::kNetworkError, kNetworkErrorTitle, kNetworkErrorMessage);
+    // First page: the no-result hint, or the page count.
+    if (FetchPage() == 0) {
+      // Without libcurl no fetch can work: the box names what is missing, not the network.
+      if (!platform::HttpClientLoaded()) {
+        return CloseWithBox({}, SearchEnd::kNetworkError, kNoHttpLibraryTitle,
+                            kNoHttpLibraryMessage);
+      }
+      return CloseWithBox({}, SearchEnd::kNetworkError, kNetworkErrorTitle, kNetworkErrorMessage);
+    }
+    if (FindText(PageText(), kNoResultHint) != -1) {
+      return CloseWithBox({}, SearchEnd::kNoResult, kNoResultTitle, kNoResultMessage);
+    }
+    // A first page with no "共", or no "页" after it, is no result page: a login wall, a check,
+    // an error page or a layout this reading does not know. The box says so and offers to bring
+    // in the browser's login cookies, holding 按钮1 meanwhile, since the search may go on; unless
+    // they come, the search ends as the no-result path ends, leaving the window as it was.
+    totalAt = FindText(PageText(), kTotalWord);
+    countEnd = totalAt == -1 ? -1 : FindText(PageText(), kPageWord, totalAt + kTotalWordLength);
+    if (countEnd != -1) break;
+    const bool yes =
+        platform::ShowMessage(kUnrecognisedQuestion, kYesNoQuestion, kUnrecognisedTitle) == kYes;
+    bool (*const ask)() = loginCookieAsker.load();
+    if (!yes || ask == nullptr || !ask()) {
+      StepBack();
+      SearchReport report;
+      report.end = SearchEnd::kUnrecognised;
+      report.title = kUnrecognisedTitle;
+      report.message = kUnrecognisedQuestion;
+      return report;
+    }
   }
-  if (FindText(PageText(), kNoResultHint) != -1) {
-    return CloseWithBox({}, SearchEnd::kNoResult, kNoResultTitle, kNoResultMessage);
-  }
-  // A first page with no "共", or no "页" after it, is no result page: a login wall, a check,
-  // an error page or a layout this reading does not know. The box says so, and the search ends
-  // as the no-result path ends, leaving the window as it was.
-  const std::int32_t totalAt = FindText(PageText(), kTotalWord);
   const std::int32_t countStart = totalAt + kTotalWordLength;
-  const std::int32_t countEnd = totalAt == -1 ? -1 : FindText(PageText(), kPageWord, countStart);
-  if (countEnd == -1) {
-    return CloseWithBox({}, SearchEnd::kUnrecognised, kUnrecognisedTitle, kUnrecognisedMessage);
-  }
   platform::SetDisabled(mainWindow.按钮1, true);
   const std::int32_t pageCount =
       ToInteger(ToNumber(TextMid(PageText(), countStart, countEnd - countStart)));
@@ -288,6 +321,8 @@ SearchReport RunSearch() {
 }
 
 void SearchWorker() { static_cast<void>(RunSearch()); }
+
+void SetLoginCookieAsker(bool (*ask)()) { loginCookieAsker = ask; }
 
 // --- Test seams (search_worker_testing.h) ------------------------------------------------------
 

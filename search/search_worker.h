@@ -56,4 +56,11 @@ void SearchWorker();
 // True from the moment StartSearch starts a worker until that worker has returned.
 [[nodiscard]] bool IsSearchRunning();
 
+// When the first page is no result page (a login wall, a check, an error page), the worker asks
+// in a 是/否 box whether to bring in the browser's login cookies. On 是 it calls `ask` on its own
+// thread; `ask` gives true once cookies have been brought in (the user pressed 确定), and the
+// worker then searches the same keyword again from its first page. False, 否, or no `ask` set
+// (nullptr, the default): the search ends there. Set it while no search runs.
+void SetLoginCookieAsker(bool (*ask)());
+
 }  // namespace zorvane

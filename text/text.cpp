@@ -46,6 +46,19 @@ std::size_t CharLength(std::string_view s, std::size_t i) {
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
 
+// Positions at the interface count bytes from 1; offsets into the bytes count from 0. These two
+// are the only places where one becomes the other.
+
+// The offset of `position` in a run of `size` bytes, held to [0, size]: a position of 1 or less
+// is the first byte, one beyond the end is the end.
+std::size_t OffsetOf(std::int64_t position, std::size_t size) {
+  return static_cast<std::size_t>(
+      std::clamp<std::int64_t>(position - 1, 0, static_cast<std::int64_t>(size)));
+}
+
+// The position of the byte at `offset`.
+std::int32_t PositionOf(std::size_t offset) { return static_cast<std::int32_t>(offset + 1); }
+
 }  // namespace
 
 Text::Text(const char* zeroTerminated)
@@ -127,7 +140,7 @@ std::uint8_t Bytes::At(std::int32_t index) const {
                                 "array index %d outside an array of %d elements", index, length_);
     FatalError(std::string_view(message, static_cast<std::size_t>(n)));
   }
-  return static_cast<std::uint8_t>(data_[static_cast<std::size_t>(index) - 1]);
+  return static_cast<std::uint8_t>(data_[OffsetOf(index, static_cast<std::size_t>(length_))]);
 }
 
 BytesBuffer::BytesBuffer(std::int32_t n) {
@@ -277,7 +290,7 @@ std::int32_t SearchStretch(std::string_view text, std::string_view sought, std::
   if (!last) {
     for (std::size_t p = stretch.find(sought, from); p != std::string_view::npos;
          p = stretch.find(sought, p + 1)) {
-      if (starts.AtForward(p)) return static_cast<std::int32_t>(p + 1);
+      if (starts.AtForward(p)) return PositionOf(p);
     }
     return -1;
   }
@@ -285,12 +298,12 @@ std::int32_t SearchStretch(std::string_view text, std::string_view sought, std::
   // offset and is many times slower).
   std::size_t limit = stretch.size() - sought.size() + 1;  // candidates lie in [from, limit)
   while (limit > from) {
-    const auto* at = static_cast<const char*>(
-        memrchr(stretch.data() + from, sought.front(), limit - from));
+    const auto* at =
+        static_cast<const char*>(memrchr(stretch.data() + from, sought.front(), limit - from));
     if (at == nullptr) return -1;
     const auto p = static_cast<std::size_t>(at - stretch.data());
     if (std::memcmp(at, sought.data(), sought.size()) == 0 && starts.AtBackward(p)) {
-      return static_cast<std::int32_t>(p + 1);
+      return PositionOf(p);
     }
     limit = p;
   }
@@ -305,7 +318,7 @@ std::int32_t FindText(const Text& text, const Text& sought, std::optional<std::i
   std::size_t from = 0;
   if (start && *start > 1) {
     if (static_cast<std::size_t>(*start) > s.size()) return -1;
-    from = static_cast<std::size_t>(*start) - 1;
+    from = OffsetOf(*start, s.size());
   }
   return SearchStretch(s, sought.View(), from, s.size(), ignoreCase, false);
 }
@@ -316,7 +329,7 @@ std::int32_t FindTextReverse(const Text& text, const Text& sought,
   std::size_t to = s.size();
   if (start) {
     if (*start <= 1) return -1;
-    to = std::min<std::size_t>(static_cast<std::size_t>(*start) - 1, s.size());
+    to = OffsetOf(*start, s.size());
   }
   return SearchStretch(s, sought.View(), 0, to, ignoreCase, true);
 }
@@ -340,7 +353,7 @@ Text TextRight(const Text& text, std::int32_t n) {
 Text TextMid(const Text& text, std::int32_t start, std::int32_t n) {
   const std::string_view s = text.View();
   if (start < 1 || static_cast<std::size_t>(start) > s.size() || n < 1) return Text();
-  return MakeText(s.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(n)));
+  return MakeText(s.substr(OffsetOf(start, s.size()), static_cast<std::size_t>(n)));
 }
 
 Text CharFromCode(std::int32_t code) {
@@ -421,9 +434,7 @@ Text RemoveAllSpaces(const Text& text) {
 
 Text ReplaceAt(const Text& text, std::int32_t start, std::int32_t count, const Text& replacement) {
   const std::string_view s = text.View();
-  const std::int64_t place64 = std::clamp<std::int64_t>(std::int64_t{start} - 1, 0,
-                                                        static_cast<std::int64_t>(s.size()));
-  const std::size_t place = static_cast<std::size_t>(place64);
+  const std::size_t place = OffsetOf(start, s.size());
   const std::size_t removed =
       count > 0 ? std::min(static_cast<std::size_t>(count), s.size() - place) : 0;
   TextBuilder out(s.size() - removed + replacement.View().size());
@@ -549,9 +560,9 @@ double ToNumber(const Text& text) try {
   narrow.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     const std::size_t n = CharLength(s, i);
-    const char one = n == 2 ? NarrowChar(static_cast<unsigned char>(s[i]),
-                                         static_cast<unsigned char>(s[i + 1]))
-                            : '\0';
+    const char one =
+        n == 2 ? NarrowChar(static_cast<unsigned char>(s[i]), static_cast<unsigned char>(s[i + 1]))
+               : '\0';
     if (one) {
       narrow += one;
     } else {

@@ -1,5 +1,6 @@
 #include "web/fetch.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,17 +60,18 @@ bool Lacks(const Text& headers, const Text& key) {
 }
 
 // The port written in the address, which is the port used whatever the scheme (":80" in an
-// "https://" address included); 0 when none is written, so that the connection takes the
-// scheme's own port; -1 when what is written is no port (0, or above 65535). Read as UrlPort
-// reads the port of an "http://" address: the number after the host part's ":".
+// "https://" address included). 0 when none is written, when ":0" is, and when what follows the
+// ":" is no number: the connection then takes the scheme's own port. -1, which fails the call,
+// for a negative port or one above 65535 (never wrapped into the 16 bits of a port). Read as
+// UrlPort reads the port of an "http://" address: the number after the host part's ":".
 std::int32_t WrittenPort(const Text& address, bool secure) {
   const Text rest = TextRight(address, TextLength(address) - TextLength(secure ? kHttps : kHttp));
   const std::int32_t slash = FindText(rest, kSlash);
   const Text hostPart = slash > 0 ? TextLeft(rest, slash - 1) : rest;
   const std::int32_t colon = FindText(hostPart, kColon);
-  if (colon <= 0 || colon == TextLength(hostPart)) return 0;
-  const std::int32_t port = ToInteger(ToNumber(TextRight(hostPart, TextLength(hostPart) - colon)));
-  return port >= 1 && port <= 0xFFFF ? port : -1;
+  if (colon <= 0) return 0;
+  const double port = std::trunc(ToNumber(TextRight(hostPart, TextLength(hostPart) - colon)));
+  return port >= 0 && port <= 0xFFFF ? static_cast<std::int32_t>(port) : -1;
 }
 
 // The address as the Referer line carries it. A control byte in it would end the line, and

@@ -62,7 +62,8 @@ grep -q '\["Host","s.taobao.com"\]' "$work/log" || fail "Host line"
 # 复制全部旺旺 just before stay on the clipboard: the desktop's clipboard manager (xfsettingsd,
 # as on an Xfce desktop) takes them over as the program ends.
 search 'long~50'
-desktop_wait_until at_least_gets 6 || fail "the second search did not start"
+# Page 2 asked for: page 1's 40 ids are in the list.
+desktop_wait_until at_least_gets 7 || fail "the second search did not reach page 2"
 desktop_start_clipboard_manager || fail "no clipboard manager"
 xdotool mousemove --window "$window" 100 150 click 3  # 列表框1's context menu
 sleep 0.5

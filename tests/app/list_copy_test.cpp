@@ -197,9 +197,10 @@ class ListCopyTest : public testing::Test {
 
 TEST_F(ListCopyTest, ContextMenuCopiesEveryIdOnceInListOrder) {
   ASSERT_EQ(list_->contextMenuPolicy(), Qt::ActionsContextMenu);
-  ASSERT_EQ(list_->actions().size(), 2);
+  ASSERT_EQ(list_->actions().size(), 3);
   EXPECT_EQ(list_->actions().at(0)->text(), QString::fromUtf8("复制全部旺旺"));
   EXPECT_EQ(list_->actions().at(1)->text(), QString::fromUtf8("导出到文件…")) << "below copying";
+  EXPECT_EQ(list_->actions().at(2)->text(), QString::fromUtf8("登录Cookie…")) << "below saving";
   QAction* copyAll = Command("复制全部旺旺");
   ASSERT_NE(copyAll, nullptr);
   copyAll->trigger();

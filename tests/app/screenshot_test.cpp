@@ -1,10 +1,12 @@
 // The real main window on a real X server with a window manager (Xvfb and openbox, through
 // scripts/desktop-session; xcb platform): screenshots saved in the build tree, of the window,
-// which must show at its size and not be blank, and of 列表框1's context menu opened by a right
-// click, which must offer both of its commands.
+// which must show at its size and not be blank, of 列表框1's context menu opened by a right
+// click, which must offer its three commands, and of the dialog "登录Cookie" holding a made-up
+// token.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/cookie_dialog.h"
 #include "app/main_window.h"
 
 namespace zorvane {
@@ -112,11 +116,30 @@ TEST_F(ScreenshotTest, ListContextMenuOffersCopyingAndSavingTheIds) {
   QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, click);
 
   EXPECT_EQ(commands,
-            QStringList({QString::fromUtf8("复制全部旺旺"), QString::fromUtf8("导出到文件…")}));
-  EXPECT_EQ(enabled, QList<bool>({true, true}));
+            QStringList({QString::fromUtf8("复制全部旺旺"), QString::fromUtf8("导出到文件…"),
+                         QString::fromUtf8("登录Cookie…")}));
+  EXPECT_EQ(enabled, QList<bool>({true, true, true}));
   ASSERT_FALSE(saved.isEmpty()) << "no screenshot of the menu";
   std::printf("screenshot: %s\n", qPrintable(saved));
   EXPECT_GT(Colours(menuShot), 4) << "the menu is not drawn";
+}
+
+TEST_F(ScreenshotTest, LoginCookieDialogWithAMadeUpToken) {
+  std::unique_ptr<QDialog> dialog(CreateLoginCookieDialog(nullptr));
+  auto* field = dialog->findChild<QPlainTextEdit*>(QStringLiteral("cookieText"));
+  ASSERT_NE(field, nullptr);
+  field->setPlainText(QStringLiteral("t=made-up-1; cookie2=made-up-token-0000"));
+  dialog->show();
+  ASSERT_TRUE(WaitUntilExposed(dialog.get()));
+  const QRect area = dialog->frameGeometry();
+  const QPixmap shot =
+      dialog->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  const QString folder = QStringLiteral(ZORVANE_SCREENSHOT_FOLDER);
+  QDir().mkpath(folder);
+  const QString path = folder + QStringLiteral("/login_cookie.png");
+  ASSERT_TRUE(shot.save(path, "PNG")) << path.toStdString();
+  std::printf("screenshot: %s\n", qPrintable(path));
+  EXPECT_GT(Colours(shot.toImage()), 8) << "the screenshot is blank";
 }
 
 }  // namespace

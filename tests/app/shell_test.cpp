@@ -339,6 +339,16 @@ TEST(ProgramStateTest, CensusIsMadeEmptyAndEverythingIsReleased) {
 
 // --- Whole runs, each in a process of its own ----------------------------------------------------
 
+// The hook that the run about to start calls once its window is shown; none again once this
+// guard goes, on every way out of the test.
+class WindowShownHook {
+ public:
+  explicit WindowShownHook(void (*hook)()) { test_seams::SetWindowShownHook(hook); }
+  ~WindowShownHook() { test_seams::SetWindowShownHook(nullptr); }
+  WindowShownHook(const WindowShownHook&) = delete;
+  WindowShownHook& operator=(const WindowShownHook&) = delete;
+};
+
 QWidget* TheMainWindow() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window->objectName() == QStringLiteral("zorvane")) return window;
@@ -359,7 +369,7 @@ void FillStateThenClose() {
 }
 
 int RunThenCheckReleased() {
-  test_seams::SetWindowShownHook(&FillStateThenClose);
+  const WindowShownHook hook(&FillStateThenClose);
   const int code = ProgramMain();
   const bool released = encodedKeyword.IsEmpty() && searchUrl.IsEmpty() && !windowCensus;
   return code == 0 && released ? 0 : 1;
@@ -440,7 +450,7 @@ void StartShortSearchThenCloseOnceItReturned() {
 }
 
 int RunThenCheckTheThreadEndedFirst() {
-  test_seams::SetWindowShownHook(&StartShortSearchThenCloseOnceItReturned);
+  const WindowShownHook hook(&StartShortSearchThenCloseOnceItReturned);
   const int code = ProgramMain();
   return code == 0 && threadEndedBeforeTheWindow ? 0 : 1;
 }
@@ -468,16 +478,14 @@ TEST(ProgramRunTest, ASearchThreadThatIsDoneHasEndedBeforeTheWindowGoes) {
 
 TEST(ProgramRunTest, ClosingWhileASearchThreadHandsOverExitsZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  test_seams::SetWindowShownHook(&StartBusyWorker);
+  const WindowShownHook hook(&StartBusyWorker);
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(0), "");
-  test_seams::SetWindowShownHook(nullptr);
 }
 
 TEST(ProgramRunTest, ClosingWithWritesStillQueuedDropsThemAndReturnsZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  test_seams::SetWindowShownHook(&StartBurstingWorkerThenClose);
+  const WindowShownHook hook(&StartBurstingWorkerThenClose);
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(100), "");
-  test_seams::SetWindowShownHook(nullptr);
 }
 
 // libcurl and the libraries it needs are loaded by the first fetch, not to show the window.
@@ -495,19 +503,17 @@ void SayWhetherLibcurlIsLoadedThenClose() {
 
 TEST(ProgramRunTest, TheHttpClientIsNotLoadedToShowTheWindow) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  test_seams::SetWindowShownHook(&SayWhetherLibcurlIsLoadedThenClose);
+  const WindowShownHook hook(&SayWhetherLibcurlIsLoadedThenClose);
   EXPECT_EXIT(std::exit(ProgramMain()), ::testing::ExitedWithCode(0), "libcurl loaded: no");
-  test_seams::SetWindowShownHook(nullptr);
 }
 
 TEST(ProgramRunTest, FatalErrorShowsAnErrorBoxAndExits255WithoutTheCleanUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  test_seams::SetWindowShownHook(&AnswerErrorBoxThenFail);
+  const WindowShownHook hook(&AnswerErrorBoxThenFail);
   // The box names the failure with the error icon (QMessageBox::Critical is 3); ProgramMain
   // never gets to return.
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(255),
               "box storage exhausted icon 3");
-  test_seams::SetWindowShownHook(nullptr);
 }
 
 TEST(ProgramRunTest, WithoutADisplayTheProgramSaysSoAndExits255) {
@@ -611,45 +617,41 @@ TEST(FatalErrorTest, WithoutABoxTheFailureIsWrittenInTheTerminalsEncoding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    test_seams::SetWindowShownHook(&ShowNoBoxThenFail);
+    const WindowShownHook hook(&ShowNoBoxThenFail);
     EXPECT_EXIT(
         {
           setenv("LC_ALL", c.locale, 1);
           std::exit(ProgramMain() + 100);
         },
         ::testing::ExitedWithCode(255), c.expected);
-    test_seams::SetWindowShownHook(nullptr);
   }
 }
 
 TEST(FatalErrorTest, OutOfStorageTheErrorBoxIsStillShownAndTheProcessExits255) {
   if (kSanitized) GTEST_SKIP() << "storage cannot be exhausted under the sanitizers";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  test_seams::SetWindowShownHook(&AnswerErrorBoxExhaustThenFail);
+  const WindowShownHook hook(&AnswerErrorBoxExhaustThenFail);
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(255),
               "storage exhausted: yes.*box 载入主窗口失败");
-  test_seams::SetWindowShownHook(nullptr);
 }
 
 TEST(FatalErrorTest, AnUncaughtBadAllocShowsTheErrorBoxAndTheProcessExits255) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  test_seams::SetWindowShownHook(&AnswerErrorBoxThenThrowThroughNoexcept);
+  const WindowShownHook hook(&AnswerErrorBoxThenThrowThroughNoexcept);
   EXPECT_EXIT(std::exit(ProgramMain() + 100), ::testing::ExitedWithCode(255),
               "box out of storage\n");
-  test_seams::SetWindowShownHook(nullptr);
 }
 
 TEST(FatalErrorTest, OutOfStorageWithoutABoxTheFailureReachesStandardErrorAndTheProcessExits255) {
   if (kSanitized) GTEST_SKIP() << "storage cannot be exhausted under the sanitizers";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  test_seams::SetWindowShownHook(&ShowNoBoxExhaustThenFail);
+  const WindowShownHook hook(&ShowNoBoxExhaustThenFail);
   EXPECT_EXIT(
       {
         setenv("LC_ALL", "C.UTF-8", 1);
         std::exit(ProgramMain() + 100);
       },
       ::testing::ExitedWithCode(255), "storage exhausted: yes\nzorvane: 载入主窗口失败\n");
-  test_seams::SetWindowShownHook(nullptr);
 }
 
 // --- Qt's own texts in the desktop's language
@@ -680,7 +682,7 @@ TEST(ProgramRunTest, MessageBoxButtonsSpeakTheDesktopsLanguage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    test_seams::SetWindowShownHook(&ShowABoxThenClose);
+    const WindowShownHook hook(&ShowABoxThenClose);
     EXPECT_EXIT(
         {
           setenv("LC_ALL", c.locale, 1);
@@ -688,7 +690,6 @@ TEST(ProgramRunTest, MessageBoxButtonsSpeakTheDesktopsLanguage) {
           std::exit(ProgramMain());
         },
         ::testing::ExitedWithCode(0), c.button);
-    test_seams::SetWindowShownHook(nullptr);
   }
 }
 

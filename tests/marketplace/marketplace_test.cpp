@@ -559,6 +559,45 @@ TEST_F(Marketplace, WalkRulesAnswerEachPageAsTheySay) {
   }
 }
 
+// With --login-token, a search passes only with the cookie cookie2=TOKEN, wherever it stands in
+// the Cookie lines; without it, the login wall of "~login". No answer then sets a cookie2.
+TEST(MarketplaceLogin, ASearchWithoutTheLoginCookieMeetsTheWall) {
+  Options options;
+  options.loginToken = "made-up-9";
+  std::unique_ptr<Server> server = Server::Start(options);
+  ASSERT_TRUE(server);
+  const struct {
+    const char* label;
+    std::string cookieLines;
+    int status;
+  } cases[] = {
+      {"no Cookie line", "", 302},
+      {"another cookie2", "Cookie: cookie2=made-up-8\r\n", 302},
+      {"the token as another cookie's value", "Cookie: t=made-up-9\r\n", 302},
+      {"the token as a prefix", "Cookie: cookie2=made-up-99\r\n", 302},
+      {"the cookie alone", "Cookie: cookie2=made-up-9\r\n", 200},
+      {"among others, in any header case", "cookie: thw=cn; cookie2=made-up-9; t=1\r\n", 200},
+      {"in a second Cookie line", "Cookie: thw=cn\r\nCookie: cookie2=made-up-9\r\n", 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Client client(server->Port());
+    const std::optional<Response> response = client.Get(SearchTarget("dress~2", 0), c.cookieLines);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, c.status);
+    if (c.status == 302) {
+      EXPECT_TRUE(response->Header("Location").starts_with("/member/login.jhtml?redirectURL="));
+    } else {
+      EXPECT_THAT(response->body, HasSubstr("J_WangWang"));
+    }
+    for (const auto& [name, value] : response->headers) {
+      if (name == "Set-Cookie") {
+        EXPECT_FALSE(value.starts_with("cookie2=")) << value;
+      }
+    }
+  }
+}
+
 // --- HTTP -----------------------------------------------------------------------------------
 
 TEST_F(Marketplace, KeepAliveServesSeveralRequestsOnOneConnection) {
@@ -888,7 +927,9 @@ TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
                                              "--huge-headers",
                                              "--close-without-answer",
                                              "--fail-offset",
-                                             "40"});
+                                             "40",
+                                             "--login-token",
+                                             "made-up-9"});
   ASSERT_EQ(line.error, "");
   const Options& o = line.options;
   EXPECT_EQ(o.port, 8080);
@@ -902,6 +943,7 @@ TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
   EXPECT_TRUE(o.faults.hugeHeaders);
   EXPECT_TRUE(o.faults.closeWithoutAnswer);
   EXPECT_EQ(o.faults.onlyOffset, 40);
+  EXPECT_EQ(o.loginToken, "made-up-9");
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);
 
   for (const std::vector<std::string>& bad :
@@ -911,14 +953,18 @@ TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
                                              {"--status", "20"},
                                              {"--huge-headers=1"},
                                              {"--colour"},
-                                             {"--delay-ms", "-1"}}) {
+                                             {"--delay-ms", "-1"},
+                                             {"--login-token"},
+                                             {"--login-token", ""},
+                                             {"--login-token", "a;b"},
+                                             {"--login-token", "a\r\nX: 1"}}) {
     EXPECT_NE(ParseCommandLine(bad).error, "") << bad[0];
   }
   const std::string help = HelpText();
   for (const char* option :
        {"--port", "--page-kb", "--pages", "--no-result", "--log", "--delay-ms", "--cut-after",
-        "--status", "--huge-headers", "--close-without-answer", "--fail-offset", "--help", "~login",
-        "~slider", "~busy", "~check@K", "~cut@K", "~lost@K"}) {
+        "--status", "--huge-headers", "--close-without-answer", "--fail-offset", "--login-token",
+        "--help", "~login", "~slider", "~busy", "~check@K", "~cut@K", "~lost@K"}) {
     EXPECT_THAT(help, HasSubstr(option));
   }
 }

@@ -1,9 +1,10 @@
 // Another process with one shown top-level window, for the window tests under Xvfb: the test
 // program itself, started again with --foreign-window. It must be started before the test
 // program makes any thread (so from main, before the QApplication): a process that forks once
-// it has threads may not make new ones under ThreadSanitizer.
+// it has threads may not make new ones under ThreadSanitizer. RunWindowTests is such a main.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,7 +15,11 @@
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include "platform/gui_widgets.h"
 
 extern char** environ;
 
@@ -77,5 +82,30 @@ class ForeignWindow {
   int ready_ = -1;
   bool shown_ = false;
 };
+
+// The main of a window test program. Started with --foreign-window, it is the other process.
+// Otherwise, on an X display (QT_QPA_PLATFORM=xcb), it first starts the other process showing a
+// window titled `title` (UTF-8) and hands it to `foreign` for the tests (nullptr offscreen, where
+// no other process's window can be seen); then it makes the QApplication, named
+// `applicationName` when one is given, starts the window system's services and runs the tests.
+inline int RunWindowTests(int argc, char** argv, const char* title, ForeignWindow*& foreign,
+                          const char* applicationName = nullptr) {
+  if (argc > 1 && std::strcmp(argv[1], "--foreign-window") == 0) {
+    return ForeignWindow::Main(argc, argv);
+  }
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  std::unique_ptr<ForeignWindow> other;
+  if (platform != nullptr && std::strcmp(platform, "xcb") == 0) {
+    other = std::make_unique<ForeignWindow>(title);
+    foreign = other.get();
+  }
+  if (applicationName != nullptr) QCoreApplication::setApplicationName(applicationName);
+  QApplication app(argc, argv);
+  platform::StartWindowSystem();  // message boxes are shown from here on
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  foreign = nullptr;
+  return result;
+}
 
 }  // namespace zorvane::testing_support

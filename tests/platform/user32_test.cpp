@@ -158,7 +158,7 @@ TEST(User32, SeesAnotherProcessWindowWithItsProcessId) {
   });
   ASSERT_NE(found, 0U);
   DWORD pid = 0;
-  EXPECT_EQ(GetWindowThreadProcessId(found, &pid), 0U);  // another process's thread
+  EXPECT_EQ(GetWindowThreadProcessId(found, &pid), 0U);         // another process's thread
   EXPECT_EQ(Title(found), "\xC1\xED\xD2\xBB\xB8\xF6 process");  // 另一个 process
 }
 
@@ -166,17 +166,6 @@ TEST(User32, SeesAnotherProcessWindowWithItsProcessId) {
 }  // namespace zorvane::platform
 
 int main(int argc, char** argv) {
-  using zorvane::testing_support::ForeignWindow;
-  if (argc > 1 && std::strcmp(argv[1], "--foreign-window") == 0) {
-    return ForeignWindow::Main(argc, argv);
-  }
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  std::unique_ptr<ForeignWindow> other;
-  if (platform != nullptr && std::strcmp(platform, "xcb") == 0) {
-    other = std::make_unique<ForeignWindow>("\xE5\x8F\xA6\xE4\xB8\x80\xE4\xB8\xAA process");
-    zorvane::platform::foreign = other.get();
-  }
-  QApplication app(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return zorvane::testing_support::RunWindowTests(
+      argc, argv, "\xE5\x8F\xA6\xE4\xB8\x80\xE4\xB8\xAA process", zorvane::platform::foreign);
 }

@@ -19,6 +19,7 @@
 namespace zorvane::platform {
 namespace {
 
+using zorvane::testing::Answer;
 using zorvane::testing::LocalServer;
 using zorvane::testing::Response;
 using zorvane::testing::SendAll;
@@ -106,13 +107,6 @@ struct Exchange {
     return buffer;
   }
 };
-
-LocalServer::Handler Answer(std::string response) {
-  return [response](int fd, const std::string&) {
-    SendAll(fd, response);
-    return false;
-  };
-}
 
 TEST(WinInetRequest, SendsAPostWithItsBodyAndNoLineOfLibcurls) {
   const std::string headers =

@@ -142,7 +142,8 @@ class SearchWorkerTest : public testing::Test {
   QString PageCountLabel() { return Find<QLabel>("标签2")->text(); }
   QString CurrentPageLabel() { return Find<QLabel>("标签3")->text(); }
 
-  // Runs the event loop, answering message boxes with OK, until `done` holds.
+  // Runs the event loop, answering message boxes with OK, and a 是/否 question with the next of
+  // `answers_` (否 when none is left), until `done` holds.
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
     return WaitUntil(done, limit, true);
   }
@@ -158,7 +159,21 @@ class SearchWorkerTest : public testing::Test {
         auto* box = qobject_cast<QMessageBox*>(window);
         if (box == nullptr || !box->isVisible()) continue;
         boxes_.push_back({box->windowTitle(), box->text(), SearchButton()->isEnabled()});
-        box->button(QMessageBox::Ok)->click();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+          ok->click();
+          continue;
+        }
+        QMessageBox::StandardButton answer = QMessageBox::No;
+        if (!answers_.empty()) {
+          answer = answers_.front();
+          answers_.erase(answers_.begin());
+        }
+        if (box->button(answer) == nullptr) {
+          ADD_FAILURE() << "a box with neither OK nor 是 and 否";
+          box->close();
+          continue;
+        }
+        box->button(answer)->click();
       }
       if (done()) return true;
       std::this_thread::sleep_for(1ms);
@@ -216,6 +231,7 @@ class SearchWorkerTest : public testing::Test {
   std::unique_ptr<QWidget> window_;
   std::shared_ptr<Pauses> pauses_ = std::make_shared<Pauses>();
   std::vector<Box> boxes_;
+  std::vector<QMessageBox::StandardButton> answers_;
   std::size_t firstRequest_ = 0;
 };
 
@@ -372,15 +388,18 @@ TEST_F(SearchWorkerTest, EndsAtOnceWhenThePageCountIsZero) {
 }
 
 // Each first page that is no result page gives a box and leaves the window as an earlier
-// search left it; 按钮1 stays enabled throughout, the box's time included.
+// search left it. 按钮1 is enabled while a closing box is open; the question whether to bring in
+// login cookies holds it, since the search may go on.
 TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
   const Box noResult{QString::fromUtf8("关键词错误"),
                      QString::fromUtf8("很抱歉，没有找到符合条件的宝贝 "), true};
   const Box unreachable{QString::fromUtf8("网络错误"),
                         QString::fromUtf8("无法连接到搜索服务器，请检查网络后重试"), true};
-  const Box unrecognised{QString::fromUtf8("无法识别页面"),
-                         QString::fromUtf8("未能识别搜索结果页面，可能需要登录或验证，请稍后重试"),
-                         true};
+  const Box unrecognised{
+      QString::fromUtf8("无法识别页面"),
+      QString::fromUtf8(
+          "未能识别搜索结果页面，可能需要登录或验证。\n是否现在导入浏览器中的登录Cookie后重试？"),
+      false};
   const struct {
     const char* label;
     std::string keyword;
@@ -406,13 +425,14 @@ TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
     server->SetFaults(c.faults);
     firstRequest_ = server->Requests().size();
     boxes_.clear();
+    answers_ = {QMessageBox::No};
     Search(c.keyword);
     ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
     server->SetFaults({});
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].title, c.box.title);
     EXPECT_EQ(boxes_[0].text, c.box.text);
-    EXPECT_TRUE(boxes_[0].searchEnabled) << "按钮1 is never disabled on this path";
+    EXPECT_EQ(boxes_[0].searchEnabled, c.box.searchEnabled);
     EXPECT_EQ(RequestedOffsets(), c.offsets);
     if (c.offsets.size() == 2) {  // the login wall sent the worker on to its login page
       EXPECT_TRUE(server->Requests()[firstRequest_ + 1].target.starts_with("/member/login.jhtml?"));
@@ -436,9 +456,13 @@ TEST_F(SearchWorkerTest, TroubleOnTheWayEndsTheWalkOrIsNamedAndKeepsWhatWasFound
   const QString interrupted = QString::fromUtf8("搜索中断");
   const QString lostTitle = QString::fromUtf8("部分页面缺失");
   const QString lostTail = QString::fromUtf8("页未能取得（网络错误），其余页面的旺旺都在列表中");
-  const Box unrecognised{QString::fromUtf8("无法识别页面"),
-                         QString::fromUtf8("未能识别搜索结果页面，可能需要登录或验证，请稍后重试"),
-                         true};
+  // 按钮1 is enabled while the question is open: these searches run without StartSearch, which
+  // is what disables it from the click on.
+  const Box unrecognised{
+      QString::fromUtf8("无法识别页面"),
+      QString::fromUtf8(
+          "未能识别搜索结果页面，可能需要登录或验证。\n是否现在导入浏览器中的登录Cookie后重试？"),
+      true};
   struct Ask {
     std::string rules;      // after the keyword, which has 5 pages
     int stopInPauseOf = 0;  // 按钮2 pressed in the first pause after this page's first ask
@@ -568,6 +592,74 @@ TEST_F(SearchWorkerTest, TroubleOnTheWayEndsTheWalkOrIsNamedAndKeepsWhatWasFound
   }
 }
 
+// The login cookie asker of the test below: counts its calls, gives what it is told to (true:
+// the user pressed 确定) and, when told to, serves the keyword's pages from then on (as the
+// marketplace does once the right cookies are there).
+struct Asker {
+  static bool Ask() {
+    ++calls;
+    if (lifts) server->ServePage(keyword, mp::RenderPage("walled~2", 0, kRules));
+    return confirms;
+  }
+  static inline std::atomic<int> calls{0};
+  static inline std::atomic<bool> confirms{false};
+  static inline std::atomic<bool> lifts{false};
+  static inline std::string keyword;  // set while no search runs
+};
+
+// 是 in the unrecognised-page box asks for login cookies; once they are brought in, the same
+// keyword is searched again from its first page. Anything else ends the search as before.
+TEST_F(SearchWorkerTest, TheLoginQuestionSearchesTheSameKeywordAgainOnceCookiesCame) {
+  static int run = 0;
+  const struct {
+    const char* label;
+    bool askerSet;
+    bool confirms;  // the dialog's 确定
+    bool lifts;     // the wall is gone after it
+    std::vector<QMessageBox::StandardButton> answers;
+    int boxes;
+    int calls;
+    std::vector<int> offsets;
+  } cases[] = {
+      // clang-format off
+      {"否: the search ends", true, true, true, {QMessageBox::No}, 1, 0, {0, -1}},
+      {"是, the dialog cancelled: the search ends", true, false, true, {QMessageBox::Yes}, 1, 1,
+       {0, -1}},
+      {"是 with no dialog to ask: the search ends", false, true, true, {QMessageBox::Yes}, 1, 0,
+       {0, -1}},
+      {"是, cookies brought in: searched again from the first page", true, true, true,
+       {QMessageBox::Yes}, 1, 1, {0, -1, 0, 0, 40}},
+      {"是, still walled after the dialog: asked again", true, true, false,
+       {QMessageBox::Yes, QMessageBox::No}, 2, 1, {0, -1, 0, -1}},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    // A keyword of its own for each case and run: a served page stays.
+    Asker::keyword = "walled-" + std::to_string(++run) + "~login";
+    Asker::calls = 0;
+    Asker::confirms = c.confirms;
+    Asker::lifts = c.lifts;
+    SetLoginCookieAsker(c.askerSet ? &Asker::Ask : nullptr);
+    firstRequest_ = server->Requests().size();
+    boxes_.clear();
+    answers_ = c.answers;
+    Search(Asker::keyword);
+    ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }, 60s));
+    SetLoginCookieAsker(nullptr);
+    EXPECT_EQ(static_cast<int>(boxes_.size()), c.boxes);
+    EXPECT_EQ(Asker::calls, c.calls);
+    EXPECT_EQ(RequestedOffsets(), c.offsets);
+    if (c.offsets.size() == 5) {
+      const std::vector<QString> page = ExpectedItems("walled~2", 0);
+      std::vector<QString> twice = page;
+      twice.insert(twice.end(), page.begin(), page.end());
+      EXPECT_EQ(Items(), twice);
+      EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共2页"));
+    }
+  }
+}
+
 TEST_F(SearchWorkerTest, StopDuringAPauseEndsAfterIt) {
   pauses_->HoldAfter(2);
   Search("dress~5");
@@ -670,7 +762,8 @@ TEST_F(SearchWorkerTest, AClickWhileTheClosingBoxIsOpenSearchesTheKeywordTyped) 
   } cases[] = {
       {"no result", "nothing", {}},
       {"marketplace unreachable", "dress~3", {.closeWithoutAnswer = true}},
-      {"no result page", "dress~slider", {}},
+      {"a check page at page 2", "dress~5~check@2", {}},
+      {"a page lost", "dress~2~lost@2", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -723,7 +816,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   std::string error;
   auto started = zorvane::marketplace::Server::Start(
-      {.port = 0, .pages = zorvane::kRules, .faults = {}, .logPath = {}}, &error);
+      {.port = 0, .pages = zorvane::kRules, .faults = {}, .logPath = {}, .loginToken = {}}, &error);
   if (!started) {
     std::fprintf(stderr, "the marketplace simulator did not start: %s\n", error.c_str());
     return 1;

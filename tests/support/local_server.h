@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zorvane::testing {
@@ -183,6 +184,15 @@ class LocalServer {
   std::string raw_;
   std::thread thread_;
 };
+
+// A handler that answers each request with `response`, exactly these bytes, then closes the
+// connection.
+inline LocalServer::Handler Answer(std::string response) {
+  return [response = std::move(response)](int fd, const std::string&) {
+    SendAll(fd, response);
+    return false;
+  };
+}
 
 // A one-shot signal between the test and a handler.
 class Signal {

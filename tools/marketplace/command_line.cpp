@@ -1,4 +1,5 @@
 // The command line of zorvane-marketplace.
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ Pages:
   --pages N               every keyword has N pages (default: by hash, 1 to 100)
   --no-result KW          KW finds nothing (repeatable; exact bytes, %XX escapes decoded,
                           e.g. --no-result %B1%A6%B1%B4 for the GBK keyword 宝贝)
+  --login-token TOKEN     a login is wanted: every search request without the cookie
+                          cookie2=TOKEN meets the ~login wall; with it, the usual pages
+                          (and no answer sets a cookie2 of its own)
   Keyword rules: a keyword holding "无结果" finds nothing; a keyword ending in "~N" has N
   pages, "~N/L" N pages with L results on the last.
   Barriers, in place of every page of a keyword that ends in:
@@ -97,6 +101,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       number(0, 100000, o.pages.forcedPages);
     } else if (name == "--no-result") {
       if (takeValue()) o.pages.noResultKeywords.push_back(PercentDecode(value, false));
+    } else if (name == "--login-token") {
+      if (takeValue()) {
+        o.loginToken = value;
+        const bool sound =
+            !value.empty() && value.find_first_of(" \t;,=\"") == std::string::npos &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+        if (!sound) result.error = "--login-token: the token must be printable ASCII without ;,=\"";
+      }
     } else if (name == "--log") {
       if (takeValue()) o.logPath = value;
     } else if (name == "--delay-ms") {

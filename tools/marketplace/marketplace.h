@@ -99,6 +99,10 @@ struct Options {
   PageRules pages;
   Faults faults;
   std::string logPath;  // JSON lines, one per request; empty: no file
+  // Non-empty: a login is wanted. A search request whose Cookie lines hold no cookie
+  // "cookie2=<loginToken>" meets the login wall of "~login"; with it, the usual pages come, and
+  // no answer sets a cookie2 of its own (that would end the login).
+  std::string loginToken;
 };
 
 // One request as received.
@@ -114,6 +118,9 @@ struct LoggedRequest {
 //   {"method":"GET","target":"/search?q=%61&s=0","version":"HTTP/1.1",
 //    "headers":[["Host","127.0.0.1:8080"]],"body_length":0,"body":""}
 [[nodiscard]] std::string ToJsonLine(const LoggedRequest& request);
+// Whether the Cookie header lines of `request` hold a cookie named `name` whose value is `value`.
+[[nodiscard]] bool CarriesCookie(const LoggedRequest& request, std::string_view name,
+                                 std::string_view value);
 
 class Server {
  public:

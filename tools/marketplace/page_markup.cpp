@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "tools/marketplace/gbk_texts.h"
 #include "tools/marketplace/marketplace.h"
@@ -31,7 +32,19 @@ const T& Pick(std::uint64_t& state, const T (&table)[N]) {
   return table[state % N];
 }
 
-void AppendNumber(std::string& out, std::uint64_t value) { out += std::to_string(value); }
+// Appends each piece to `out`, in order: text as it stands, a number in decimal. One call for a
+// run of markup; the pieces are evaluated in no set order, so none may change what another reads.
+template <typename... Pieces>
+void Append(std::string& out, const Pieces&... pieces) {
+  const auto one = [&out](const auto& piece) {
+    if constexpr (std::is_integral_v<std::decay_t<decltype(piece)>>) {
+      out += std::to_string(piece);
+    } else {
+      out += piece;
+    }
+  };
+  (one(pieces), ...);
+}
 
 void AppendPrice(std::string& out, int cents) {
   char buffer[32];
@@ -78,41 +91,37 @@ void AppendEchoed(std::string& out, std::string_view keyword) {
 }
 
 void AppendHead(std::string& out) {
-  out +=
+  Append(
+      out,
       "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n"
-      "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge,chrome=1\" />\n<title>";
-  out += kTitle;
-  out +=
+      "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge,chrome=1\" />\n<title>",
+      kTitle,
       "</title>\n"
       "<link rel=\"shortcut icon\" href=\"//www.taobao.com/favicon.ico\" type=\"image/x-icon\" />\n"
       "<link rel=\"stylesheet\" href=\"//g.alicdn.com/??kissy/k/1.4.14/css/dpl/base-min.css,"
       "tb/tsrp/1.64.21/p/search/index.css\" />\n"
       "<script src=\"//g.alicdn.com/kissy/k/1.4.14/seed-min.js\" data-config=\"{combine:true}\">"
-      "</script>\n";
+      "</script>\n");
 }
 
 // The head of the short pages (errors, barriers): the charset and `title`, nothing loaded.
 void AppendShortHead(std::string& out, std::string_view title) {
-  out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n<title>";
-  out += title;
-  out += "</title>\n</head>\n";
+  Append(out, "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"gbk\" />\n<title>", title,
+         "</title>\n</head>\n");
 }
 
 void AppendSiteNav(std::string& out) {
   out +=
       "<body class=\"srp-page\" data-spm=\"a230r\">\n<div id=\"J_SiteNav\" class=\"site-nav\">"
       "<div class=\"site-nav-bd\"><ul class=\"site-nav-bd-l\" id=\"J_SiteNavBdL\">";
-  int index = 0;
+  std::uint64_t index = 0;
   for (std::string_view item : kSiteNav) {
-    out += "<li class=\"site-nav-menu\" data-name=\"nav";
-    AppendNumber(out, static_cast<std::uint64_t>(index++));
-    out += "\"><div class=\"site-nav-menu-hd\"><a href=\"//i.taobao.com/my_taobao.htm?nav=";
-    AppendNumber(out, static_cast<std::uint64_t>(index));
-    out += "\" target=\"_top\"><span>";
-    out += item;
-    out +=
-        "</span></a><span class=\"arrow-icon-wrapper\"><span class=\"g_icon arrow\">&#xe605;"
-        "</span></span></div></li>";
+    ++index;
+    Append(out, "<li class=\"site-nav-menu\" data-name=\"nav", index - 1,
+           "\"><div class=\"site-nav-menu-hd\"><a href=\"//i.taobao.com/my_taobao.htm?nav=", index,
+           "\" target=\"_top\"><span>", item,
+           "</span></a><span class=\"arrow-icon-wrapper\"><span class=\"g_icon arrow\">&#xe605;"
+           "</span></span></div></li>");
   }
   out += "</ul></div></div>\n";
 }
@@ -127,51 +136,36 @@ void AppendSortBar(std::string& out, int pages, int offset) {
   for (std::string_view tab : kSortTabs) {
     out += "<li class=\"sort\"><a class=\"link";
     if (k == 0) out += " active";
-    out += "\" trace=\"sortTab\" data-value=\"";
-    out += keys[k++];
-    out += "\" href=\"javascript:;\">";
-    out += tab;
-    out += "</a></li>";
+    Append(out, "\" trace=\"sortTab\" data-value=\"", keys[k++], "\" href=\"javascript:;\">", tab,
+           "</a></li>");
   }
-  out +=
-      "</ul><div class=\"pager\" id=\"J_SortbarPager\"><ul class=\"items\"><li class=\"item\">"
-      "<span class=\"current\">";
-  AppendNumber(out, static_cast<std::uint64_t>(offset / kResultsPerPage + 1));
-  out += "</span>/<span class=\"total\">";
-  out += kGong;
-  AppendNumber(out, static_cast<std::uint64_t>(pages));
-  out += kYe;
-  out +=
-      "</span></li><li class=\"item prev\"><a class=\"J_Ajax link\" href=\"javascript:;\">&lt;"
-      "</a></li><li class=\"item next\"><a class=\"J_Ajax link\" href=\"javascript:;\">&gt;"
-      "</a></li></ul></div></div></div></div></div>\n";
+  Append(out,
+         "</ul><div class=\"pager\" id=\"J_SortbarPager\"><ul class=\"items\"><li class=\"item\">"
+         "<span class=\"current\">",
+         static_cast<std::uint64_t>(offset / kResultsPerPage + 1), "</span>/<span class=\"total\">",
+         kGong, static_cast<std::uint64_t>(pages), kYe,
+         "</span></li><li class=\"item prev\"><a class=\"J_Ajax link\" href=\"javascript:;\">&lt;"
+         "</a></li><li class=\"item next\"><a class=\"J_Ajax link\" href=\"javascript:;\">&gt;"
+         "</a></li></ul></div></div></div></div></div>\n");
 }
 
 void AppendSearchBox(std::string& out, std::string_view keyword) {
-  out +=
-      "<div class=\"grid-header\"><div id=\"J_Header\" class=\"header\"><div class=\"logo\">"
-      "<a href=\"//www.taobao.com/\" class=\"logo-bd\" title=\"Taobao\">Taobao</a></div>"
-      "<div class=\"search-panel\"><form id=\"J_SearchForm\" action=\"/search\" "
-      "accept-charset=\"gbk\"><div class=\"search-tab\"><span class=\"active\">";
-  out += kBaobei;
-  out += "</span><span>";
-  out += kTmall;
-  out += "</span><span>";
-  out += kShop;
-  out +=
-      "</span></div><input id=\"q\" name=\"q\" class=\"search-combobox-input\" "
-      "autocomplete=\"off\" value=\"";
+  Append(out,
+         "<div class=\"grid-header\"><div id=\"J_Header\" class=\"header\"><div class=\"logo\">"
+         "<a href=\"//www.taobao.com/\" class=\"logo-bd\" title=\"Taobao\">Taobao</a></div>"
+         "<div class=\"search-panel\"><form id=\"J_SearchForm\" action=\"/search\" "
+         "accept-charset=\"gbk\"><div class=\"search-tab\"><span class=\"active\">",
+         kBaobei, "</span><span>", kTmall, "</span><span>", kShop,
+         "</span></div><input id=\"q\" name=\"q\" class=\"search-combobox-input\" "
+         "autocomplete=\"off\" value=\"");
   AppendEchoed(out, keyword);
-  out += "\" /><button class=\"btn-search\" type=\"submit\">";
-  out += kSearchButton;
-  out +=
-      "</button><input type=\"hidden\" name=\"commend\" value=\"all\" />"
-      "<input type=\"hidden\" name=\"ie\" value=\"gbk\" /></form></div></div></div>\n"
-      "<div class=\"grid-crumbs\"><div class=\"crumbs\">";
-  out += kRelatedBefore;
+  Append(out, "\" /><button class=\"btn-search\" type=\"submit\">", kSearchButton,
+         "</button><input type=\"hidden\" name=\"commend\" value=\"all\" />"
+         "<input type=\"hidden\" name=\"ie\" value=\"gbk\" /></form></div></div></div>\n"
+         "<div class=\"grid-crumbs\"><div class=\"crumbs\">",
+         kRelatedBefore);
   AppendEchoed(out, keyword);
-  out += kRelatedAfter;
-  out += "</div></div>\n";
+  Append(out, kRelatedAfter, "</div></div>\n");
 }
 
 void AppendFilters(std::string& out, std::uint64_t seed) {
@@ -189,34 +183,22 @@ void AppendFilters(std::string& out, std::uint64_t seed) {
       {kBrand, kGoods, std::size(kGoods), "50010850"},
   };
   for (const Row& row : rows) {
-    out += "<div class=\"nav-row J_NavRow\"><div class=\"head\">";
-    out += row.label;
-    out += "</div><div class=\"body\"><ul class=\"items\">";
+    Append(out, "<div class=\"nav-row J_NavRow\"><div class=\"head\">", row.label,
+           "</div><div class=\"body\"><ul class=\"items\">");
     for (std::size_t i = 0; i < row.count; ++i) {
       seed = Mix(seed);
-      out +=
-          "<li class=\"item\"><a class=\"J_Ajax link\" trace=\"navProperty\" "
-          "data-url=\"ppath\" data-value=\"";
-      out += row.key;
-      out += ":";
-      AppendNumber(out, seed % 100000000);
-      out += "\" href=\"javascript:;\" title=\"";
-      out += row.values[i];
-      out += "\"><span class=\"text\">";
-      out += row.values[i];
-      out += "</span></a></li>";
+      Append(out,
+             "<li class=\"item\"><a class=\"J_Ajax link\" trace=\"navProperty\" "
+             "data-url=\"ppath\" data-value=\"",
+             row.key, ":", seed % 100000000, "\" href=\"javascript:;\" title=\"", row.values[i],
+             "\"><span class=\"text\">", row.values[i], "</span></a></li>");
     }
-    out += "</ul></div><div class=\"foot\"><a class=\"more J_More\" href=\"javascript:;\">";
-    out += kMore;
-    out += "<span class=\"icon-btn-arrow-down-2\"></span></a></div></div>";
+    Append(out, "</ul></div><div class=\"foot\"><a class=\"more J_More\" href=\"javascript:;\">",
+           kMore, "<span class=\"icon-btn-arrow-down-2\"></span></a></div></div>");
   }
-  out += "<div class=\"nav-row nav-row-tabs\"><a href=\"javascript:;\">";
-  out += kAllItems;
-  out += "</a><a href=\"javascript:;\">";
-  out += kTmall;
-  out += "</a><a href=\"javascript:;\">";
-  out += kSecondHand;
-  out += "</a></div></div></div>\n";
+  Append(out, "<div class=\"nav-row nav-row-tabs\"><a href=\"javascript:;\">", kAllItems,
+         "</a><a href=\"javascript:;\">", kTmall, "</a><a href=\"javascript:;\">", kSecondHand,
+         "</a></div></div></div>\n");
 }
 
 void AppendItem(std::string& out, const ResultItem& item, int index) {
@@ -238,119 +220,76 @@ void AppendItem(std::string& out, const ResultItem& item, int index) {
   const std::string nid = std::to_string(item.itemId);
   const std::string uid = std::to_string(item.userId);
 
-  out += "<div class=\"item J_MouserOnverReq \" data-category=\"auctions\" data-index=\"";
-  AppendNumber(out, static_cast<std::uint64_t>(index));
-  out +=
-      "\">\n<div class=\"pic-box J_MouseEneterLeave J_PicBox\"><div class=\"pic-box-inner\">"
-      "<div class=\"pic\"><a class=\"pic-link J_ClickStat J_ItemPicA\" data-nid=\"";
-  out += nid;
-  out += "\" href=\"";
-  out += detail;
-  out += "\" target=\"_blank\" trace=\"msrp_auction\" traceIdx=\"";
-  AppendNumber(out, static_cast<std::uint64_t>(index));
-  out += "\"><img id=\"J_Itemlist_Pic_";
-  out += nid;
-  out += "\" class=\"J_ItemPic img\" src=\"";
-  out += picture;
-  out += "_180x180.jpg\" data-src=\"";
-  out += picture;
-  out += "_360x360Q90.jpg\" alt=\"";
-  out += title;
-  out +=
-      "\" /></a></div><div class=\"similars\"><a href=\"//s.taobao.com/search?type=samestyle"
-      "&amp;app=i2i&amp;rec_type=1&amp;nid=";
-  out += nid;
-  out +=
-      "\" class=\"same-style J_ClickStat\" target=\"_blank\">&#xe60d;</a>"
-      "<a href=\"//s.taobao.com/search?type=similar&amp;app=i2i&amp;rec_type=1&amp;nid=";
-  out += nid;
-  out +=
-      "\" class=\"similar J_ClickStat\" target=\"_blank\">&#xe60e;</a></div></div></div>\n"
-      "<div class=\"ctx-box J_MouseEneterLeave J_IconMoreNew\">"
-      "<div class=\"row row-1 g-clearfix\"><div class=\"price g_price g_price-highlight\">"
-      "<span>&yen;</span><strong>";
+  Append(out, "<div class=\"item J_MouserOnverReq \" data-category=\"auctions\" data-index=\"",
+         static_cast<std::uint64_t>(index),
+         "\">\n<div class=\"pic-box J_MouseEneterLeave J_PicBox\"><div class=\"pic-box-inner\">"
+         "<div class=\"pic\"><a class=\"pic-link J_ClickStat J_ItemPicA\" data-nid=\"",
+         nid, "\" href=\"", detail, "\" target=\"_blank\" trace=\"msrp_auction\" traceIdx=\"",
+         static_cast<std::uint64_t>(index), "\"><img id=\"J_Itemlist_Pic_", nid,
+         "\" class=\"J_ItemPic img\" src=\"", picture, "_180x180.jpg\" data-src=\"", picture,
+         "_360x360Q90.jpg\" alt=\"", title,
+         "\" /></a></div><div class=\"similars\"><a href=\"//s.taobao.com/search?type=samestyle"
+         "&amp;app=i2i&amp;rec_type=1&amp;nid=",
+         nid,
+         "\" class=\"same-style J_ClickStat\" target=\"_blank\">&#xe60d;</a>"
+         "<a href=\"//s.taobao.com/search?type=similar&amp;app=i2i&amp;rec_type=1&amp;nid=",
+         nid,
+         "\" class=\"similar J_ClickStat\" target=\"_blank\">&#xe60e;</a></div></div></div>\n"
+         "<div class=\"ctx-box J_MouseEneterLeave J_IconMoreNew\">"
+         "<div class=\"row row-1 g-clearfix\"><div class=\"price g_price g_price-highlight\">"
+         "<span>&yen;</span><strong>");
   AppendPrice(out, item.priceCents);
-  out += "</strong></div><div class=\"deal-cnt\">";
-  AppendNumber(out, static_cast<std::uint64_t>(item.paid));
-  out += kPeoplePaid;
-  out += "</div></div>\n<div class=\"row row-2 title\"><a id=\"J_Itemlist_TLink_";
-  out += nid;
-  out += "\" class=\"J_ClickStat\" data-nid=\"";
-  out += nid;
-  out += "\" href=\"";
-  out += detail;
-  out += "\" target=\"_blank\">";
-  out += title;
-  out +=
-      "</a></div>\n<div class=\"row row-3 g-clearfix\"><div class=\"shop\">"
-      "<a class=\"shopname J_MouseEneterLeave J_ShopInfo\" data-userid=\"";
-  out += uid;
-  out += "\" data-nid=\"";
-  out += nid;
-  out += "\" href=\"//store.taobao.com/shop/view_shop.htm?user_number_id=";
-  out += uid;
-  out += "\" target=\"_blank\"><span class=\"dsr-icon\"></span><span class=\"nick-icon\"></span>";
-  out += item.sellerId;
-  out += "</a></div><div class=\"location\">";
-  out += Pick(state, kLocations);
-  out +=
-      "</div></div>\n<div class=\"row row-4 g-clearfix\"><div class=\"feature-icons "
-      "J_IconMoreNew\"><ul class=\"icons\"><li class=\"icon\" data-index=\"0\">"
-      "<span class=\"ww-inline ww-online J_WangWang\" data-item=\"";
-  out += nid;
-  out += "\" data-nick=\"";
-  out += item.sellerId;
-  out += "\" data-icon=\"small\" data-display=\"inline\" title=\"";
-  out += kWangWangTip;
-  out += "\"><span>";
-  out += kWangWangOnline;
-  out +=
-      "</span></span></li><li class=\"icon\" data-index=\"1\"><a class=\"icon-service-"
-      "baoyou\" href=\"//www.taobao.com/go/act/baoyou.php\" target=\"_blank\"><span "
-      "class=\"icon-pit\"></span></a></li></ul></div></div></div>\n</div>\n";
+  Append(out, "</strong></div><div class=\"deal-cnt\">", static_cast<std::uint64_t>(item.paid),
+         kPeoplePaid, "</div></div>\n<div class=\"row row-2 title\"><a id=\"J_Itemlist_TLink_", nid,
+         "\" class=\"J_ClickStat\" data-nid=\"", nid, "\" href=\"", detail, "\" target=\"_blank\">",
+         title,
+         "</a></div>\n<div class=\"row row-3 g-clearfix\"><div class=\"shop\">"
+         "<a class=\"shopname J_MouseEneterLeave J_ShopInfo\" data-userid=\"",
+         uid, "\" data-nid=\"", nid,
+         "\" href=\"//store.taobao.com/shop/view_shop.htm?user_number_id=", uid,
+         "\" target=\"_blank\"><span class=\"dsr-icon\"></span><span class=\"nick-icon\"></span>",
+         item.sellerId, "</a></div><div class=\"location\">", Pick(state, kLocations),
+         "</div></div>\n<div class=\"row row-4 g-clearfix\"><div class=\"feature-icons "
+         "J_IconMoreNew\"><ul class=\"icons\"><li class=\"icon\" data-index=\"0\">"
+         "<span class=\"ww-inline ww-online J_WangWang\" data-item=\"",
+         nid, "\" data-nick=\"", item.sellerId,
+         "\" data-icon=\"small\" data-display=\"inline\" title=\"", kWangWangTip, "\"><span>",
+         kWangWangOnline,
+         "</span></span></li><li class=\"icon\" data-index=\"1\"><a class=\"icon-service-"
+         "baoyou\" href=\"//www.taobao.com/go/act/baoyou.php\" target=\"_blank\"><span "
+         "class=\"icon-pit\"></span></a></li></ul></div></div></div>\n</div>\n");
 }
 
 void AppendBottomPager(std::string& out, int pages, int offset) {
   const int current = offset / kResultsPerPage + 1;
-  out +=
-      "<div class=\"m-page g-clearfix\" id=\"J_Pager\"><div class=\"wraper\"><div "
-      "class=\"inner clearfix\"><ul class=\"items\"><li class=\"item prev\"><a class=\"J_Ajax "
-      "num icon-tag\" href=\"javascript:;\"><span class=\"icon icon-btn-prev-2\"></span><span>";
-  out += kPrevPage;
-  out += "</span></a></li>";
+  Append(out,
+         "<div class=\"m-page g-clearfix\" id=\"J_Pager\"><div class=\"wraper\"><div "
+         "class=\"inner clearfix\"><ul class=\"items\"><li class=\"item prev\"><a class=\"J_Ajax "
+         "num icon-tag\" href=\"javascript:;\"><span class=\"icon icon-btn-prev-2\"></span><span>",
+         kPrevPage, "</span></a></li>");
   for (int p = std::max(1, current - 2); p <= std::min(pages, current + 4); ++p) {
     out += "<li class=\"item";
     if (p == current) out += " active";
-    out += "\"><a class=\"J_Ajax num icon-tag\" href=\"javascript:;\" data-value=\"";
-    AppendNumber(out, static_cast<std::uint64_t>((p - 1) * kResultsPerPage));
-    out += "\">";
-    AppendNumber(out, static_cast<std::uint64_t>(p));
-    out += "</a></li>";
+    Append(out, "\"><a class=\"J_Ajax num icon-tag\" href=\"javascript:;\" data-value=\"",
+           static_cast<std::uint64_t>((p - 1) * kResultsPerPage), "\">",
+           static_cast<std::uint64_t>(p), "</a></li>");
   }
-  out += "<li class=\"item next\"><a class=\"J_Ajax num icon-tag\" href=\"javascript:;\"><span>";
-  out += kNextPage;
-  out +=
-      "</span><span class=\"icon icon-btn-next-2\"></span></a></li></ul>"
-      "<div class=\"total\">";
-  out += kGong;
-  AppendNumber(out, static_cast<std::uint64_t>(pages));
-  out += kYe;
-  out += kGoTo;
-  out += "<input class=\"input J_Input\" type=\"number\" value=\"";
-  AppendNumber(out, static_cast<std::uint64_t>(std::min(current + 1, std::max(pages, 1))));
-  out += "\" min=\"1\" max=\"";
-  AppendNumber(out, static_cast<std::uint64_t>(pages));
-  out += "\" />";
-  out += kYe;
-  out += "<span class=\"btn J_Submit\" role=\"button\">";
-  out += kConfirm;
-  out += "</span></div></div></div></div>\n";
+  Append(out,
+         "<li class=\"item next\"><a class=\"J_Ajax num icon-tag\" href=\"javascript:;\"><span>",
+         kNextPage,
+         "</span><span class=\"icon icon-btn-next-2\"></span></a></li></ul>"
+         "<div class=\"total\">",
+         kGong, static_cast<std::uint64_t>(pages), kYe, kGoTo,
+         "<input class=\"input J_Input\" type=\"number\" value=\"",
+         static_cast<std::uint64_t>(std::min(current + 1, std::max(pages, 1))),
+         "\" min=\"1\" max=\"", static_cast<std::uint64_t>(pages), "\" />", kYe,
+         "<span class=\"btn J_Submit\" role=\"button\">", kConfirm,
+         "</span></div></div></div></div>\n");
 }
 
 void AppendFooter(std::string& out) {
-  out += "<div id=\"J_Footer\" class=\"footer\"><p class=\"copyright\">";
-  out += kFooter;
-  out += "</p></div>\n";
+  Append(out, "<div id=\"J_Footer\" class=\"footer\"><p class=\"copyright\">", kFooter,
+         "</p></div>\n");
 }
 
 // ASCII script data in the shape of the page's configuration blob, `bytes` long at most (a few
@@ -432,9 +371,7 @@ std::string RenderResultPage(const ResultPage& page, std::size_t targetBytes) {
   int index = 0;
   for (const ResultItem& item : page.items) AppendItem(body, item, index++);
   if (page.items.empty()) {
-    body += "<div class=\"empty-tip\">";
-    body += kNoMore;
-    body += "</div>\n";
+    Append(body, "<div class=\"empty-tip\">", kNoMore, "</div>\n");
   }
   body += "</div></div></div>\n";
   AppendBottomPager(body, page.pages, page.offset);
@@ -448,21 +385,13 @@ std::string RenderNoResultPage(std::string_view keyword, std::size_t targetBytes
   std::string body;
   AppendSiteNav(body);
   AppendSearchBox(body, keyword);
-  body +=
-      "<div class=\"grid-left\"><div class=\"m-tips\" id=\"J_NoResult\"><div "
-      "class=\"combo-tips\"><h3>";
-  body += kNotFoundBefore;
+  Append(body,
+         "<div class=\"grid-left\"><div class=\"m-tips\" id=\"J_NoResult\"><div "
+         "class=\"combo-tips\"><h3>",
+         kNotFoundBefore);
   AppendEchoed(body, keyword);
-  body += kNotFoundAfter;
-  body += "</h3><p>";
-  body += kSuggest;
-  body += "</p><ul><li>1. ";
-  body += kSuggest1;
-  body += "</li><li>2. ";
-  body += kNoResultHint;
-  body += "</li><li>3. ";
-  body += kSuggest3;
-  body += "</li></ul></div></div></div>\n";
+  Append(body, kNotFoundAfter, "</h3><p>", kSuggest, "</p><ul><li>1. ", kSuggest1, "</li><li>2. ",
+         kNoResultHint, "</li><li>3. ", kSuggest3, "</li></ul></div></div></div>\n");
   AppendFooter(body);
   return Finish(std::move(head), body, targetBytes / 2, 0xE3E3);
 }
@@ -471,58 +400,41 @@ std::string RenderErrorPage(int status) {
   const std::string code = std::to_string(status);
   std::string page;
   AppendShortHead(page, code);
-  page += "<body>\n<h1>";
-  page += code;
-  page += "</h1>\n<p>";
-  page += status == 404 ? kPageMissing : kServerBusy;
-  page += "</p>\n</body>\n</html>\n";
+  Append(page, "<body>\n<h1>", code, "</h1>\n<p>", status == 404 ? kPageMissing : kServerBusy,
+         "</p>\n</body>\n</html>\n");
   return page;
 }
 
 std::string RenderLoginPage() {
   std::string page;
   AppendShortHead(page, kLoginTitle);
-  page +=
-      "<body class=\"login-page\">\n<div id=\"J_LoginBox\" class=\"login-box\"><div "
-      "class=\"login-tabs\"><span class=\"active\">";
-  page += kPasswordLogin;
-  page += "</span><span>";
-  page += kSmsLogin;
-  page += "</span></div>\n<form id=\"J_Form\" action=\"";
-  page += kLoginPath;
-  page +=
-      "\" method=\"post\"><input id=\"TPL_username_1\" name=\"TPL_username\" "
-      "type=\"text\" placeholder=\"";
-  page += kAccountHint;
-  page +=
-      "\" /><input id=\"TPL_password_1\" name=\"TPL_password\" type=\"password\" "
-      "placeholder=\"";
-  page += kPasswordHint;
-  page += "\" /><button id=\"J_SubmitStatic\" type=\"submit\">";
-  page += kLogin;
-  page += "</button></form>\n<div class=\"login-links\"><a href=\"//passport.taobao.com/\">";
-  page += kForgotPassword;
-  page += "</a><a href=\"//reg.taobao.com/\">";
-  page += kRegister;
-  page += "</a><a href=\"//www.taobao.com/\">";
-  page += kHomePage;
-  page += "</a></div></div>\n</body>\n</html>\n";
+  Append(page,
+         "<body class=\"login-page\">\n<div id=\"J_LoginBox\" class=\"login-box\"><div "
+         "class=\"login-tabs\"><span class=\"active\">",
+         kPasswordLogin, "</span><span>", kSmsLogin, "</span></div>\n<form id=\"J_Form\" action=\"",
+         kLoginPath,
+         "\" method=\"post\"><input id=\"TPL_username_1\" name=\"TPL_username\" "
+         "type=\"text\" placeholder=\"",
+         kAccountHint,
+         "\" /><input id=\"TPL_password_1\" name=\"TPL_password\" type=\"password\" "
+         "placeholder=\"",
+         kPasswordHint, "\" /><button id=\"J_SubmitStatic\" type=\"submit\">", kLogin,
+         "</button></form>\n<div class=\"login-links\"><a href=\"//passport.taobao.com/\">",
+         kForgotPassword, "</a><a href=\"//reg.taobao.com/\">", kRegister,
+         "</a><a href=\"//www.taobao.com/\">", kHomePage, "</a></div></div>\n</body>\n</html>\n");
   return page;
 }
 
 std::string RenderSliderCheckPage() {
   std::string page;
   AppendShortHead(page, kSliderTitle);
-  page += "<body>\n<div id=\"nocaptcha\" class=\"nc-container\"><p class=\"nc-prompt\">";
-  page += kSliderPrompt;
-  page += "</p><div class=\"nc_scale\"><span class=\"nc_iconfont btn_slide\">&gt;&gt;</span>";
-  page += "<div class=\"scale_text\">";
-  page += kSliderHandle;
-  page += "</div></div><p class=\"nc-why\">";
-  page += kSliderWhy;
-  page +=
-      "</p></div>\n<script src=\"//g.alicdn.com/sd/nch5/index.js?t=2014\"></script>\n"
-      "</body>\n</html>\n";
+  Append(page, "<body>\n<div id=\"nocaptcha\" class=\"nc-container\"><p class=\"nc-prompt\">",
+         kSliderPrompt,
+         "</p><div class=\"nc_scale\"><span class=\"nc_iconfont btn_slide\">&gt;&gt;</span>",
+         "<div class=\"scale_text\">", kSliderHandle, "</div></div><p class=\"nc-why\">",
+         kSliderWhy,
+         "</p></div>\n<script src=\"//g.alicdn.com/sd/nch5/index.js?t=2014\"></script>\n"
+         "</body>\n</html>\n");
   return page;
 }
 

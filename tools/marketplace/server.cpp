@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -340,8 +341,8 @@ std::string PercentEncode(std::string_view text) {
 }
 
 std::string ResponseHead(int status, std::size_t contentLength, bool keepAlive,
-                         std::uint64_t answerNumber, bool cookies, bool hugeHeaders,
-                         std::string_view location = {}) {
+                         std::uint64_t answerNumber, bool cookies, bool sessionCookie,
+                         bool hugeHeaders, std::string_view location = {}) {
   std::string head = "HTTP/1.1 ";
   head += std::to_string(status);
   head += ' ';
@@ -362,9 +363,12 @@ std::string ResponseHead(int status, std::size_t contentLength, bool keepAlive,
     std::snprintf(session, sizeof session, "%016llx%016llx",
                   static_cast<unsigned long long>(answerNumber * 0x9E3779B97F4A7C15ULL),
                   static_cast<unsigned long long>(~answerNumber * 0xBF58476D1CE4E5B9ULL));
-    head += "Set-Cookie: cookie2=";
-    head += session;
-    head += "\r\nSet-Cookie: thw=cn; Path=/; Max-Age=31536000; HttpOnly\r\n";
+    if (sessionCookie) {
+      head += "Set-Cookie: cookie2=";
+      head += session;
+      head += "\r\n";
+    }
+    head += "Set-Cookie: thw=cn; Path=/; Max-Age=31536000; HttpOnly\r\n";
   }
   if (hugeHeaders) {
     for (int i = 0; i < 64; ++i) {
@@ -450,7 +454,9 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
   } else if (servedPage) {
     body = std::move(*servedPage);
   } else {
-    switch (BarrierFor(query.keyword)) {
+    const bool loggedOut =
+        !options.loginToken.empty() && !CarriesCookie(request, "cookie2", options.loginToken);
+    switch (loggedOut ? Barrier::kLoginWall : BarrierFor(query.keyword)) {
       case Barrier::kLoginWall:
         // To the login page, which would bring the browser back here once logged in.
         status = 302;
@@ -473,7 +479,7 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
     }
   }
   std::string out = ResponseHead(status, body.size(), keepAlive, number, query.isSearch,
-                                 fault.hugeHeaders, location);
+                                 options.loginToken.empty(), fault.hugeHeaders, location);
   if (!head) {
     if (fault.cutAfter >= 0 && static_cast<std::size_t>(fault.cutAfter) < body.size()) {
       body.resize(static_cast<std::size_t>(fault.cutAfter));
@@ -510,7 +516,7 @@ void Server::State::ServeRequests(int fd) {
   };
   auto refuse = [&](int status) {
     std::string body = RenderErrorPage(status);
-    (void)SendAll(fd, ResponseHead(status, body.size(), false, 0, false, false) + body);
+    (void)SendAll(fd, ResponseHead(status, body.size(), false, 0, false, false, false) + body);
   };
   while (!stopped) {
     std::size_t end;
@@ -708,6 +714,26 @@ void Server::ReleaseHeldAnswers() {
 int Server::HeldAnswers() const {
   std::lock_guard lock(state_->mutex);
   return state_->heldAnswers;
+}
+
+bool CarriesCookie(const LoggedRequest& request, std::string_view name, std::string_view value) {
+  for (const auto& [field, line] : request.headers) {
+    if (field.size() != 6 || strncasecmp(field.c_str(), "Cookie", 6) != 0) continue;
+    std::string_view rest = line;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find(';');
+      std::string_view pair = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+      while (!pair.empty() && pair.back() == ' ') pair.remove_suffix(1);
+      const std::size_t eq = pair.find('=');
+      if (eq != std::string_view::npos && pair.substr(0, eq) == name &&
+          pair.substr(eq + 1) == value) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace zorvane::marketplace

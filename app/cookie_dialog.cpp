@@ -1,0 +1,228 @@
+#include "app/cookie_dialog.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <string_view>
+
+#include "platform/codepage.h"
+#include "platform/cookie_import.h"
+#include "platform/gui_handover.h"
+
+namespace zorvane {
+namespace {
+
+const char* const kTitle = "登录Cookie";
+
+std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// The cookie import's messages are code page 936 text.
+QString FromGbk(std::string_view text) {
+  return QString::fromStdU16String(platform::DecodeCodePage(platform::CP_GBK, text));
+}
+
+// A box that does not wait, deleted when closed.
+void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, const char* name) {
+  auto* box = new QMessageBox(icon, QString::fromUtf8(kTitle), text, QMessageBox::Ok, parent);
+  box->setObjectName(QString::fromUtf8(name));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+void ShowStatus(QLabel* status, const QString& text, bool fault) {
+  status->setStyleSheet(fault ? QStringLiteral("color: #b00000;") : QString());
+  status->setText(text);
+  status->setVisible(!text.isEmpty());
+}
+
+void ReadFileIntoField(QDialog* dialog, QPlainTextEdit* field, QLabel* status) {
+  const QString path =
+      QFileDialog::getOpenFileName(dialog, QString::fromUtf8("从文件导入"), QDir::homePath(),
+                                   QString::fromUtf8("Cookie 文件 (*.txt);;所有文件 (*)"));
+  if (path.isEmpty()) return;
+  const platform::FileText file = platform::ReadCookieFile(QFile::encodeName(path).toStdString());
+  if (!file.error.empty()) {
+    ShowStatus(status,
+               QDir::toNativeSeparators(path) + QString::fromUtf8("：") + FromGbk(file.error),
+               true);
+    return;
+  }
+  field->setPlainText(
+      QString::fromLatin1(file.text.data(), static_cast<qsizetype>(file.text.size())));
+  ShowStatus(status, {}, false);
+}
+
+void Clear(QLabel* status) {
+  const std::string error = platform::ClearSavedCookies();
+  if (error.empty()) {
+    ShowStatus(status, QString::fromUtf8("已清除保存的Cookie和淘宝的全部Cookie"), false);
+  } else {
+    ShowStatus(status, FromGbk(error), true);
+  }
+}
+
+// 确定: all or nothing. True when the cookies are stored and the dialog may close.
+bool Import(QDialog* dialog, QPlainTextEdit* field, QCheckBox* remember, QLabel* status) {
+  // Latin-1 keeps every byte as one character and back; a character above U+00FF is no byte a
+  // cookie may hold, and becomes one (0x80 or above) that the reading refuses by its place.
+  const QString typed = field->toPlainText();
+  std::string text;
+  text.reserve(static_cast<std::size_t>(typed.size()));
+  for (const QChar c : typed) text += static_cast<char>(c.unicode() > 0xFF ? 0xFF : c.unicode());
+  const std::int64_t now = Now();
+  const platform::CookieImport import = platform::ParseCookieText(text, now);
+  if (!import.error.empty()) {
+    ShowStatus(status, FromGbk(import.error), true);
+    return false;
+  }
+  if (!platform::StoreCookies(import.cookies, now)) {
+    ShowStatus(status, QString::fromUtf8("Cookie存储拒绝了这些Cookie"), true);
+    return false;
+  }
+  QString summary = QString::fromUtf8(
+      ImportSummary(static_cast<int>(import.cookies.size()), import.otherSites, import.expired));
+  if (remember->isChecked()) {
+    const std::string error = platform::SaveCookies(import.cookies);
+    if (!error.empty()) summary += QString::fromUtf8("\n未能记住：") + FromGbk(error);
+  }
+  field->clear();
+  ShowBox(dialog->parentWidget(), QMessageBox::Information, summary, "cookieSummary");
+  return true;
+}
+
+}  // namespace
+
+std::string ImportSummary(int imported, int otherSites, int expired) {
+  std::string summary = "已导入 " + std::to_string(imported) + " 个Cookie，忽略 " +
+                        std::to_string(otherSites) + " 个其他网站的";
+  if (expired > 0) summary += "，另有 " + std::to_string(expired) + " 个已过期";
+  return summary;
+}
+
+QDialog* CreateLoginCookieDialog(QWidget* parent) {
+  auto* dialog = new QDialog(parent);
+  dialog->setObjectName(QStringLiteral("loginCookieDialog"));
+  dialog->setWindowTitle(QString::fromUtf8(kTitle));
+  auto* layout = new QVBoxLayout(dialog);
+
+  auto* steps = new QLabel(
+      QString::fromUtf8("1. 在浏览器中登录淘宝。\n"
+                        "2. 按 F12，选择“网络”(Network)，然后刷新页面。\n"
+                        "3. 选中一个发往 s.taobao.com 的请求，复制请求标头 Cookie 的值。\n"
+                        "4. 粘贴到下面（也可以粘贴 cookies.txt 文件的内容），按“确定”。"));
+  steps->setObjectName(QStringLiteral("steps"));
+  layout->addWidget(steps);
+
+  auto* field = new QPlainTextEdit(dialog);
+  field->setObjectName(QStringLiteral("cookieText"));
+  field->setPlaceholderText(QString::fromUtf8("a=1; b=2  或  cookies.txt 的内容"));
+  field->setTabChangesFocus(true);
+  layout->addWidget(field);
+
+  auto* status = new QLabel(dialog);
+  status->setObjectName(QStringLiteral("status"));
+  status->setWordWrap(true);
+  status->setVisible(false);
+  layout->addWidget(status);
+
+  auto* remember = new QCheckBox(QString::fromUtf8("记住（保存在本机，仅当前用户可读）"), dialog);
+  remember->setObjectName(QStringLiteral("remember"));
+  layout->addWidget(remember);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  buttons->setObjectName(QStringLiteral("buttons"));
+  auto* fromFile =
+      buttons->addButton(QString::fromUtf8("从文件导入…"), QDialogButtonBox::ActionRole);
+  fromFile->setObjectName(QStringLiteral("fromFile"));
+  auto* clear = buttons->addButton(QString::fromUtf8("清除"), QDialogButtonBox::ResetRole);
+  clear->setObjectName(QStringLiteral("clear"));
+  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  ok->setText(QString::fromUtf8("确定"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("取消"));
+  layout->addWidget(buttons);
+  // From the field, Tab goes to 记住 and then to 确定.
+  QWidget::setTabOrder(field, remember);
+  QWidget::setTabOrder(remember, ok);
+
+  QObject::connect(fromFile, &QPushButton::clicked, dialog,
+                   [dialog, field, status] { ReadFileIntoField(dialog, field, status); });
+  QObject::connect(clear, &QPushButton::clicked, dialog, [status] { Clear(status); });
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, field, remember, status] {
+    if (Import(dialog, field, remember, status)) dialog->accept();
+  });
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  dialog->resize(520, 360);
+  return dialog;
+}
+
+bool AskForLoginCookies() {
+  auto imported = std::make_shared<std::atomic<bool>>(false);
+  const bool closed =
+      platform::HandOverToGuiThread([imported](const std::function<void()>& finish) {
+        QDialog* dialog = CreateLoginCookieDialog(nullptr);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QDialog::finished, dialog, [imported, finish](int result) {
+          *imported = result == QDialog::Accepted;
+          finish();
+        });
+        dialog->open();
+        dialog->raise();
+        dialog->activateWindow();
+      });
+  return closed && *imported;
+}
+
+GuiArguments ReadGuiArguments(int argc, char** argv) {
+  GuiArguments arguments;
+  constexpr std::string_view kOption = "--cookies";
+  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == kOption) {
+      if (i + 1 >= argc || argv[i + 1] == nullptr) {
+        arguments.error = "--cookies 后面需要一个 cookies.txt 文件名";
+        return arguments;
+      }
+      arguments.cookiesFile = argv[++i];
+    } else if (argument.starts_with("--cookies=")) {
+      arguments.cookiesFile = std::string(argument.substr(kOption.size() + 1));
+    }
+  }
+  if (arguments.cookiesFile && arguments.cookiesFile->empty()) {
+    arguments.cookiesFile.reset();
+    arguments.error = "--cookies 后面需要一个 cookies.txt 文件名";
+  }
+  return arguments;
+}
+
+void LoadStartupCookies(const GuiArguments& arguments) {
+  const std::int64_t now = Now();
+  const platform::SavedCookies saved = platform::LoadSavedCookies(now);
+  if (saved.found && saved.import.error.empty()) {
+    (void)platform::StoreCookies(saved.import.cookies, now);
+  } else if (saved.found) {
+    QMessageBox::warning(nullptr, QString::fromUtf8(kTitle), FromGbk(saved.import.error));
+  }
+  if (!arguments.error.empty()) {
+    QMessageBox::warning(nullptr, QString::fromUtf8(kTitle), QString::fromUtf8(arguments.error));
+  }
+  if (!arguments.cookiesFile) return;
+  const platform::CookieImport import = platform::ImportCookieFile(*arguments.cookiesFile, now);
+  if (!import.error.empty()) {
+    QMessageBox::warning(nullptr, QString::fromUtf8(kTitle),
+                         QString::fromLocal8Bit(*arguments.cookiesFile) + QString::fromUtf8("：") +
+                             FromGbk(import.error));
+  }
+}
+
+}  // namespace zorvane
