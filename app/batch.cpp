@@ -25,6 +25,7 @@
 #include "app/batch_output.h"
 #include "app/command_line.h"
 #include "platform/codepage.h"
+#include "platform/cookie_import.h"
 #include "platform/gui.h"
 #include "search/main_window_controls.h"
 #include "search/search_worker.h"
@@ -356,13 +357,22 @@ int RunBatch(const BatchOptions& options) {
   }
   std::optional<Folder> folder = OpenFolder(options.out);
   if (!folder) return kBatchUsageError;
+  // The cookies, as the window takes them at start-up: the remembered ones (one refused is
+  // told, and the run goes on without them, as the window goes on after its box), then those of
+  // --cookies FILE (one refused is an input error). Their values are never shown.
+  const std::int64_t now = std::time(nullptr);
+  const platform::SavedCookies saved = platform::LoadSavedCookies(now);
+  if (saved.found && saved.import.error.empty()) {
+    static_cast<void>(platform::StoreCookies(saved.import.cookies, now));
+  } else if (saved.found) {
+    PrintError("the remembered cookies are not used: " + Utf8Of(Text(saved.import.error)));
+  }
   if (!options.cookies.empty()) {
-    const int fd = ::open(options.cookies.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      PrintError("cannot read the cookies file " + options.cookies + ": " + Reason(errno));
+    const platform::CookieImport import = platform::ImportCookieFile(options.cookies, now);
+    if (!import.error.empty()) {
+      PrintError("the cookies file " + options.cookies + ": " + Utf8Of(Text(import.error)));
       return kBatchUsageError;
     }
-    ::close(fd);
   }
 
   // SIGINT and SIGTERM reach the watcher thread through a signalfd; blocked here, before any

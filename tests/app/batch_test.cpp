@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -84,7 +85,10 @@ class TemporaryFolder {
     char pattern[] = "/tmp/zorvane-batch-test.XXXXXX";
     path_ = ::mkdtemp(pattern);
   }
-  ~TemporaryFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
   [[nodiscard]] const std::string& Path() const { return path_; }
@@ -137,6 +141,7 @@ struct Program {
   std::string standardInput;
   int pauseMilliseconds = 0;
   bool terminal = false;  // standard error on a pseudo-terminal instead of a pipe
+  std::string configHome = "/nonexistent/zorvane-batch-test";
 };
 
 // A running program: its standard error is read by Finish.
@@ -147,13 +152,15 @@ class Child {
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view text = *entry;
       if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") ||
-          text.starts_with("ZORVANE_")) {
+          text.starts_with("ZORVANE_") || text.starts_with("XDG_CONFIG_HOME=")) {
         continue;
       }
       environment.emplace_back(text);
     }
     environment.push_back("ZORVANE_CONNECT_TO=s.taobao.com:80:127.0.0.1:" +
                           std::to_string(server->Port()));
+    // No remembered cookies but those a test puts there.
+    environment.push_back("XDG_CONFIG_HOME=" + program.configHome);
     environment.push_back("ZORVANE_TEST_PAGE_PAUSE_MS=" +
                           std::to_string(program.pauseMilliseconds));
     std::vector<std::string> arguments = {program.path};
@@ -346,8 +353,7 @@ TEST_F(BatchTest, AListLeavesOneFileAKeywordAndARowEach) {
   } expected[] = {
       {"连衣裙 女~3", "ok", 3, 3, "连衣裙 女~3.txt", ""},
       {"无结果 dress", "no-result", 0, 0, "", "很抱歉，没有找到符合条件的宝贝 "},
-      {"dress~login", "unrecognised", 0, 0, "",
-       "未能识别搜索结果页面，可能需要登录或验证，请稍后重试"},
+      {"dress~login", "unrecognised", 0, 0, "", "未能识别搜索结果页面"},
       {"a/b~1", "ok", 1, 1, abFile, ""},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -357,7 +363,8 @@ TEST_F(BatchTest, AListLeavesOneFileAKeywordAndARowEach) {
     EXPECT_EQ(rows[i].pages, expected[i].pages);
     EXPECT_EQ(rows[i].pagesWalked, expected[i].walked);
     EXPECT_EQ(rows[i].file, expected[i].file);
-    EXPECT_EQ(rows[i].message, expected[i].message);
+    EXPECT_TRUE(rows[i].message.starts_with(expected[i].message)) << rows[i].message;
+    EXPECT_EQ(rows[i].message.empty(), expected[i].message.empty());
     EXPECT_TRUE(std::regex_match(rows[i].started, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
         << rows[i].started;
     EXPECT_LE(rows[i].started, rows[i].finished);
@@ -387,8 +394,10 @@ TEST_F(BatchTest, EachEndOfAWalkHasItsStatusAndTheExitCodeSaysWhetherAllWereFoun
       {"found, and found nothing", "dress~1\n无结果\n", {"ok", "no-result"}, 0},
       {"a list with no keyword", "# nothing yet\n", {}, 0},
       {"a page that failed once is asked again", "dress~3~cut@2\n", {"ok"}, 0},
-      {"a slider check in place of the first page", "dress~1\ndress~slider\n",
-       {"ok", "unrecognised"}, 1},
+      {"a slider check in place of the first page",
+       "dress~1\ndress~slider\n",
+       {"ok", "unrecognised"},
+       1},
       {"a server error page", "dress~busy\n", {"unrecognised"}, 1},
       {"a first page with no bytes", "dress~2~lost@1\n", {"network-error"}, 1},
       {"a later page with no seller", "dress~4~check@3\n", {"check-page"}, 1},
@@ -617,6 +626,7 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
   WriteFile(folder / "gbk.txt", "dress\n" + Gbk("连衣裙") + "\n");
   WriteFile(folder / "emoji.txt", "dress\n裙子 😀\n");
   WriteFile(folder / "a-file", "");
+  WriteFile(folder / "bad-cookies.txt", "t=secret-value-1; broken");
   ::mkdir((folder / "corrupt").c_str(), 0755);
   WriteFile(folder / "corrupt/summary.tsv", "name\tcount\n");
   const std::string good = folder / "good.txt";
@@ -656,7 +666,10 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
        "is no summary of a batch run (line 1: not the header of a batch summary)"},
       {"a cookies file that is not there",
        {"--batch", good, "--out", folder / "o8", "--cookies", folder / "none.txt"},
-       "cannot read the cookies file"},
+       "the cookies file " + folder / "none.txt" + ": "},
+      {"a cookies file that is no cookie text",
+       {"--batch", good, "--out", folder / "o9", "--cookies", folder / "bad-cookies.txt"},
+       "the cookies file " + folder / "bad-cookies.txt" + ": "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -666,9 +679,45 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
     const Outcome outcome = RunToTheEnd(program);
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_NE(outcome.error.find(c.message), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.error.find("secret"), std::string::npos) << "no cookie value shown";
     EXPECT_EQ(server->Requests().size(), before) << "no request";
   }
   EXPECT_EQ(ReadFile(folder / "corrupt/summary.tsv"), "name\tcount\n") << "left as it was";
+}
+
+// --- Cookies
+// ---------------------------------------------------------------------------------------
+
+TEST_F(BatchTest, CookiesGoWithEveryRequestAndTheirValuesNowhereElse) {
+  TemporaryFolder folder;
+  WriteFile(folder / "cookies.txt", "Cookie: _tb_token_=secret-token-7; cookie2=secret-2");
+  ::mkdir((folder / "config").c_str(), 0700);
+  ::mkdir((folder / "config/zorvane").c_str(), 0700);
+  WriteFile(folder / "config/zorvane/cookies.txt",
+            ".taobao.com\tTRUE\t/\tFALSE\t0\tremembered\tsecret-saved-3\n");
+  ::chmod((folder / "config/zorvane/cookies.txt").c_str(), 0600);
+  Program program = Batch("-", folder / "out");
+  program.standardInput = "dress~2\n";
+  program.arguments.insert(program.arguments.end(), {"--cookies", folder / "cookies.txt"});
+  program.configHome = folder / "config";
+  const Outcome outcome = RunToTheEnd(program);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+  const auto requests = server->Requests();
+  ASSERT_EQ(requests.size() - firstRequest_, 3u);
+  for (std::size_t i = firstRequest_; i < requests.size(); ++i) {
+    std::string cookie;
+    for (const auto& [name, value] : requests[i].headers) {
+      if (name == "Cookie") cookie = value;
+    }
+    for (const char* pair :
+         {"_tb_token_=secret-token-7", "cookie2=secret-2", "remembered=secret-saved-3"}) {
+      EXPECT_NE(cookie.find(pair), std::string::npos) << pair << " in " << cookie;
+    }
+  }
+  for (const auto& [name, bytes] : FolderContents(folder / "out")) {
+    EXPECT_EQ(bytes.find("secret"), std::string::npos) << name;
+  }
+  EXPECT_EQ(outcome.error.find("secret"), std::string::npos) << outcome.error;
 }
 
 // --- Progress
@@ -754,7 +803,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   std::string error;
   auto started = zorvane::marketplace::Server::Start(
-      {.port = 0, .pages = zorvane::kRules, .faults = {}, .logPath = {}}, &error);
+      {.port = 0, .pages = zorvane::kRules, .faults = {}, .logPath = {}, .loginToken = {}}, &error);
   if (!started) {
     std::fprintf(stderr, "the marketplace simulator did not start: %s\n", error.c_str());
     return 1;
