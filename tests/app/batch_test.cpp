@@ -571,10 +571,11 @@ TEST_F(BatchTest, OneStopSignalEndsTheKeywordAsInterruptedAndARerunRedoesIt) {
     EXPECT_EQ(rows[0].pages, 30);
     EXPECT_GE(rows[0].pagesWalked, 3);
     EXPECT_LT(rows[0].pagesWalked, 30);
-    // The ids of the pages walked; a stop seen before a page's first pass took none from it.
+    // The ids of the pages walked: all of those before the last, and of the last those its
+    // passes took before they saw the stop (none, some or all).
     const std::string file = ReadFile(folder / "out/连衣裙~30.txt");
-    EXPECT_TRUE(file == ExpectedIds("连衣裙~30", rows[0].pagesWalked) ||
-                file == ExpectedIds("连衣裙~30", rows[0].pagesWalked - 1));
+    EXPECT_TRUE(ExpectedIds("连衣裙~30", rows[0].pagesWalked).starts_with(file));
+    EXPECT_TRUE(file.starts_with(ExpectedIds("连衣裙~30", rows[0].pagesWalked - 1)));
 
     const std::size_t rerun = server->Requests().size();
     const Outcome outcome = RunToTheEnd(Batch(folder / "list.txt", folder / "out"));
