@@ -92,7 +92,9 @@ and writes what each search found into DIR.
                    Spaces around a keyword are trimmed; blank lines and lines that begin
                    with "#" are skipped; a keyword that repeats is searched once.
   --out DIR        the folder for the results; made when missing.
-  --cookies FILE   cookies to send with the requests, as the window would.
+  --cookies FILE   the marketplace's login cookies (a Cookie header's value or a
+                   cookies.txt file), sent with every request; the remembered cookies
+                   of the window's dialog 登录Cookie are sent as well.
   --quiet          print nothing but errors.
   --help           show this text.
 
