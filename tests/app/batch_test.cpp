@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -668,10 +669,17 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
       {"a cookies file that is not there",
        {"--batch", good, "--out", folder / "o8", "--cookies", folder / "none.txt"},
        "the cookies file " + folder / "none.txt" + ": "},
+      {"a folder another run is writing",
+       {"--batch", good, "--out", folder / "busy"},
+       "the folder " + folder / "busy" + " is in use by another batch run"},
       {"a cookies file that is no cookie text",
        {"--batch", good, "--out", folder / "o9", "--cookies", folder / "bad-cookies.txt"},
        "the cookies file " + folder / "bad-cookies.txt" + ": "},
   };
+  // The other run's hold on its folder.
+  ::mkdir((folder / "busy").c_str(), 0755);
+  const int busy = ::open((folder / "busy").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     Program program;
@@ -684,6 +692,7 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
     EXPECT_EQ(server->Requests().size(), before) << "no request";
   }
   EXPECT_EQ(ReadFile(folder / "corrupt/summary.tsv"), "name\tcount\n") << "left as it was";
+  ::close(busy);
 }
 
 // --- Cookies
