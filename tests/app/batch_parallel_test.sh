@@ -56,7 +56,8 @@ StrictModes no
 PermitRootLogin prohibit-password
 AllowUsers $(id -un)
 CONFIG
-  "$sshd" -D -e -f "$work/sshd_config" </dev/null >"$work/sshd.log" 2>&1 &
+  # Bounded in time, so that it goes even when this script is killed before its clean-up.
+  timeout 300 "$sshd" -D -e -f "$work/sshd_config" </dev/null >"$work/sshd.log" 2>&1 &
   pids+=("$!")
   local ssh="ssh -p $port -i $work/user_key -o BatchMode=yes -o StrictHostKeyChecking=no"
   ssh+=" -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR"
