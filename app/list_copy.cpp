@@ -18,32 +18,10 @@
 #include <QStandardPaths>
 
 #include "app/cookie_dialog.h"
+#include "app/file_name.h"
 
 namespace zorvane {
 namespace {
-
-// The longest file name, in bytes, that Linux file systems (and NTFS, in UTF-16 units) take.
-constexpr qsizetype kMaxFileNameBytes = 255;
-
-bool CannotStandInFileName(QChar c) {
-  return c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"/\\:*?\"<>|").contains(c);
-}
-
-// `keyword` cut to at most `maxBytes` bytes of UTF-8, never inside a character.
-QString CutToUtf8Bytes(const QString& keyword, qsizetype maxBytes) {
-  qsizetype bytes = 0;
-  qsizetype end = 0;
-  while (end < keyword.size()) {
-    const char16_t unit = keyword.at(end).unicode();
-    const bool pair = QChar::isHighSurrogate(unit) && end + 1 < keyword.size() &&
-                      keyword.at(end + 1).isLowSurrogate();
-    const qsizetype size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
-    if (bytes + size > maxBytes) break;
-    bytes += size;
-    end += pair ? 2 : 1;
-  }
-  return keyword.left(end);
-}
 
 QString ProposedPath(const QString& keyword) {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -90,13 +68,11 @@ QString AllIdsForCopy(const QListWidget& list) {
 QString ExportFileName(const QString& keyword, QDate day) {
   const QString prefix = QString::fromUtf8("旺旺-");
   const QString suffix = QStringLiteral("%1.txt").arg(day.toString(Qt::ISODate));
-  QString cleaned = keyword;
-  for (QChar& c : cleaned) {
-    if (CannotStandInFileName(c)) c = u'_';
-  }
-  if (cleaned.isEmpty()) return prefix + suffix;
-  const qsizetype room = kMaxFileNameBytes - prefix.toUtf8().size() - suffix.toUtf8().size() - 1;
-  return prefix + CutToUtf8Bytes(cleaned, room) + u'-' + suffix;
+  if (keyword.isEmpty()) return prefix + suffix;
+  const std::size_t room = kMaxFileNameBytes - static_cast<std::size_t>(prefix.toUtf8().size()) -
+                           static_cast<std::size_t>(suffix.toUtf8().size()) - 1;
+  const std::string part = FileNamePart(keyword.toStdString(), room);
+  return prefix + QString::fromStdString(part) + u'-' + suffix;
 }
 
 QString SaveIds(const QListWidget& list, const QString& path) {

@@ -8,6 +8,7 @@ if(NOT result EQUAL 0)
 endif()
 set(expected
     bin/zorvane
+    libexec/zorvane/zorvane-batch
     share/applications/com.kelvaro.zorvane.desktop
     share/metainfo/com.kelvaro.zorvane.metainfo.xml
     share/icons/hicolor/16x16/apps/com.kelvaro.zorvane.png

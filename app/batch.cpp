@@ -1,0 +1,510 @@
+#include "app/batch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/batch_list.h"
+#include "app/batch_output.h"
+#include "app/command_line.h"
+#include "platform/codepage.h"
+#include "platform/cookie_import.h"
+#include "platform/gui.h"
+#include "search/main_window_controls.h"
+#include "search/search_worker.h"
+#include "text/fatal_error.h"
+
+namespace zorvane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A list larger than this is no keyword list; it is refused before it fills the memory.
+constexpr std::size_t kMaxListBytes = 64 << 20;
+// How often the progress line on a terminal is drawn again.
+constexpr int kProgressMilliseconds = 250;
+
+void PrintError(std::string_view message) {
+  WriteAllBytes(STDERR_FILENO, "zorvane: " + std::string(message) + "\n");
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// The whole of LIST, or nothing after telling why on standard error.
+std::optional<std::string> ReadList(const std::string& path) {
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    PrintError("cannot read the keyword list " + path + ": " + Reason(errno));
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  int error = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    if (bytes.size() + static_cast<std::size_t>(got) > kMaxListBytes) {
+      error = EFBIG;
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (!standardInput) ::close(fd);
+  if (error != 0) {
+    PrintError("cannot read the keyword list " + path + ": " + Reason(error));
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::string Utf8Of(const Text& text) {
+  return platform::EncodeCodePage(platform::CP_UTF8,
+                                  platform::DecodeCodePage(platform::CP_GBK, text.View()));
+}
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  ::gmtime_r(&now, &parts);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return stamp;
+}
+
+// `utf8` as it may be shown on a terminal: control characters (C0, DEL and C1) become "?".
+std::string Shown(std::string_view utf8) {
+  std::string shown;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const bool c1 = c == 0xC2 && i + 1 < utf8.size() &&
+                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+    if (c < 0x20 || c == 0x7F) {
+      shown += '?';
+    } else if (c1) {
+      shown += '?';
+      ++i;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+std::string Duration(double seconds) {
+  const long total = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+  }
+  return text;
+}
+
+// The number inside a caption such as "一共52页" or "当前查找17页"; 0 when there is none.
+std::int32_t NumberIn(const Text& caption) {
+  std::int32_t number = 0;
+  for (const char c : caption.View()) {
+    if (c >= '0' && c <= '9' && number < 100000000) number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+std::string_view StatusOf(const SearchReport& report) {
+  switch (report.end) {
+    case SearchEnd::kComplete:
+      return report.lostPages.empty() ? "ok" : "pages-lost";
+    case SearchEnd::kNoResult:
+      return "no-result";
+    case SearchEnd::kUnrecognised:
+      return "unrecognised";
+    case SearchEnd::kNetworkError:
+      return "network-error";
+    case SearchEnd::kStopped:
+      return "interrupted";
+    case SearchEnd::kCheckPage:
+      return "check-page";
+  }
+  return "unrecognised";
+}
+
+bool Succeeded(std::string_view status) { return status == "ok" || status == "no-result"; }
+
+// A search that reached its page walk leaves ids to keep, none or not.
+bool WalkBegan(const SearchReport& report) {
+  return report.end == SearchEnd::kComplete || report.end == SearchEnd::kStopped ||
+         report.end == SearchEnd::kCheckPage;
+}
+
+// The ids of 列表框1 as the export saves them: each non-empty one once, in list order, UTF-8,
+// one a line.
+struct FoundIds {
+  std::int32_t ids = 0;
+  std::int32_t distinct = 0;
+  std::string file;
+};
+
+FoundIds CollectIds(const std::vector<Text>& items) {
+  FoundIds found;
+  std::unordered_set<std::string_view> seen;
+  for (const Text& item : items) {
+    if (item.IsEmpty()) continue;
+    ++found.ids;
+    if (!seen.insert(item.View()).second) continue;
+    ++found.distinct;
+    found.file += Utf8Of(item);
+    found.file += '\n';
+  }
+  return found;
+}
+
+// What the run and its watcher thread share.
+struct RunState {
+  // 按钮2's caption is the search's stop flag: the run sets "停止" before each keyword, the
+  // watcher "开始" on a signal. Both under this lock, so that no keyword begins after a stop.
+  std::mutex stopMutex;
+  bool stopRequested = false;
+  // Held while files of the folder are replaced; a second signal ends the process only between
+  // those replacements, so that a keyword's file and its row go in together or not at all.
+  std::mutex filesMutex;
+
+  // The progress line's facts, under their own lock.
+  std::mutex progressMutex;
+  bool searching = false;
+  std::size_t position = 0;  // 1-based place of the keyword in the list
+  std::size_t listSize = 0;
+  std::size_t keywordsAfter = 0;  // still to search after this one
+  std::string keyword;
+  Clock::time_point runStarted;
+  Clock::time_point keywordStarted;
+  double finishedSeconds = 0;       // spent on the keywords finished in this run
+  std::int64_t finishedPages = 0;   // page steps begun (plus each first page) in those
+  std::int64_t finishedCounts = 0;  // the sum of their page counts
+  std::int64_t finishedKeywords = 0;
+};
+
+std::string ProgressLine(RunState& state) {
+  const std::int32_t pages = NumberIn(platform::ReadCaption(mainWindow.标签2));
+  const std::int32_t page = NumberIn(platform::ReadCaption(mainWindow.标签3));
+  std::int32_t ids = 0;
+  for (const Text& item : platform::ListItems(mainWindow.列表框1)) ids += item.IsEmpty() ? 0 : 1;
+  const std::lock_guard lock(state.progressMutex);
+  const Clock::time_point now = Clock::now();
+  const double elapsed = std::chrono::duration<double>(now - state.runStarted).count();
+  const double keywordSeconds = std::chrono::duration<double>(now - state.keywordStarted).count();
+  // Seconds a page, as measured so far: the pause plus the fetch and the rest.
+  const std::int64_t pagesSeen = state.finishedPages + page + 1;
+  const double perPage = (state.finishedSeconds + keywordSeconds) / static_cast<double>(pagesSeen);
+  const double pagesPerKeyword =
+      state.finishedKeywords > 0
+          ? static_cast<double>(state.finishedCounts) / static_cast<double>(state.finishedKeywords)
+          : pages;
+  const double pagesLeft =
+      std::max(0, pages - page) + pagesPerKeyword * static_cast<double>(state.keywordsAfter);
+  std::string line = "[" + std::to_string(state.position) + "/" + std::to_string(state.listSize) +
+                     "] " + Shown(state.keyword) + "  page ";
+  line += pages > 0 ? std::to_string(page) + "/" + std::to_string(pages) : std::string("-");
+  line += "  ids " + std::to_string(ids) + "  elapsed " + Duration(elapsed) + "  left ~" +
+          Duration(pagesLeft * std::max(perPage, 1.0));
+  return line;
+}
+
+void DrawProgress(RunState& state) {
+  {
+    const std::lock_guard lock(state.progressMutex);
+    if (!state.searching) return;
+  }
+  WriteAllBytes(STDERR_FILENO, "\r" + ProgressLine(state) + "\x1B[K");
+}
+
+// The watcher thread: turns SIGINT and SIGTERM into 停止 (and a second one into the end), and
+// on a terminal draws the progress line a few times a second. Ends when `wake` becomes readable.
+void Watch(RunState& state, int signals, int wake, bool progress, bool quiet) {
+  int received = 0;
+  for (;;) {
+    pollfd fds[2] = {{signals, POLLIN, 0}, {wake, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, progress ? kProgressMilliseconds : -1);
+    if (ready < 0 && errno != EINTR) return;
+    if (fds[1].revents != 0) return;
+    if ((fds[0].revents & POLLIN) != 0) {
+      signalfd_siginfo info{};
+      if (::read(signals, &info, sizeof info) == sizeof info && ++received > 1) {
+        const std::lock_guard files(state.filesMutex);
+        if (!quiet) WriteAllBytes(STDERR_FILENO, "\n");
+        std::_Exit(kBatchInterrupted);
+      }
+      {
+        const std::lock_guard lock(state.stopMutex);
+        state.stopRequested = true;
+        platform::WriteCaption(mainWindow.按钮2, kStartCaption);
+      }
+      if (!quiet) {
+        WriteAllBytes(STDERR_FILENO,
+                      "\nzorvane: stopping after this page (press Ctrl+C again to stop at once)\n");
+      }
+    }
+    if (progress) DrawProgress(state);
+  }
+}
+
+class Watcher {
+ public:
+  Watcher(RunState& state, int signals, bool progress, bool quiet) {
+    if (::pipe2(wake_, O_CLOEXEC) != 0) FatalError("no pipe for the watcher thread");
+    thread_ = std::thread(&Watch, std::ref(state), signals, wake_[0], progress, quiet);
+  }
+  ~Watcher() {
+    ::close(wake_[1]);
+    thread_.join();
+    ::close(wake_[0]);
+  }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+
+ private:
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+// The folder, made and checked, with summary.tsv read back: nothing after telling why.
+struct Folder {
+  std::vector<SummaryRow> rows;
+  int lock = -1;  // the folder, held with flock while the run lasts
+};
+
+std::optional<Folder> OpenFolder(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error || !std::filesystem::is_directory(path, error)) {
+    PrintError("cannot make the folder " + path + ": " +
+               (error ? error.message() : std::string("a file of that name is in the way")));
+    return std::nullopt;
+  }
+  Folder folder;
+  folder.lock = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.lock < 0) {
+    PrintError("cannot open the folder " + path + ": " + Reason(errno));
+    return std::nullopt;
+  }
+  if (::flock(folder.lock, LOCK_EX | LOCK_NB) != 0) {
+    PrintError("the folder " + path + " is in use by another batch run");
+    return std::nullopt;
+  }
+  RemoveLeftTemporaryFiles(path);
+  const std::string summaryPath = path + "/" + std::string(kSummaryFileName);
+  const int fd = ::open(summaryPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    std::string bytes;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    std::string why;
+    std::optional<std::vector<SummaryRow>> rows = ParseSummary(bytes, &why);
+    if (got < 0 || !rows) {
+      PrintError(summaryPath + " is no summary of a batch run (" + (got < 0 ? Reason(errno) : why) +
+                 "); move it away or choose another folder");
+      return std::nullopt;
+    }
+    folder.rows = std::move(*rows);
+  } else if (errno != ENOENT) {
+    PrintError("cannot read " + summaryPath + ": " + Reason(errno));
+    return std::nullopt;
+  }
+  // Written at once: a folder that takes no file is found now, before any request.
+  if (const std::string why =
+          WriteFileAtomically(path, kSummaryFileName, FormatSummary(folder.rows));
+      !why.empty()) {
+    PrintError("cannot write in the folder " + path + ": " + why);
+    return std::nullopt;
+  }
+  return folder;
+}
+
+}  // namespace
+
+int RunBatch(const BatchOptions& options) {
+  // Everything that can be wrong with the input is found here, before the first request.
+  const std::optional<std::string> listBytes = ReadList(options.list);
+  if (!listBytes) return kBatchUsageError;
+  const KeywordList list = ReadKeywordList(*listBytes);
+  if (!list.error.empty()) {
+    PrintError("the keyword list " + options.list + ": " + list.error);
+    return kBatchUsageError;
+  }
+  std::optional<Folder> folder = OpenFolder(options.out);
+  if (!folder) return kBatchUsageError;
+  // The cookies, as the window takes them at start-up: the remembered ones (one refused is
+  // told, and the run goes on without them, as the window goes on after its box), then those of
+  // --cookies FILE (one refused is an input error). Their values are never shown.
+  const std::int64_t now = std::time(nullptr);
+  const platform::SavedCookies saved = platform::LoadSavedCookies(now);
+  if (saved.found && saved.import.error.empty()) {
+    static_cast<void>(platform::StoreCookies(saved.import.cookies, now));
+  } else if (saved.found) {
+    PrintError("the remembered cookies are not used: " + Utf8Of(Text(saved.import.error)));
+  }
+  if (!options.cookies.empty()) {
+    const platform::CookieImport import = platform::ImportCookieFile(options.cookies, now);
+    if (!import.error.empty()) {
+      PrintError("the cookies file " + options.cookies + ": " + Utf8Of(Text(import.error)));
+      return kBatchUsageError;
+    }
+  }
+
+  // SIGINT and SIGTERM reach the watcher thread through a signalfd; blocked here, before any
+  // thread starts, every later thread inherits the block.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  const int signals = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  if (signals < 0) FatalError("no signalfd for SIGINT and SIGTERM");
+
+  mainWindow = MakeMainWindowControls();
+  std::unordered_map<std::string, std::size_t> rowOf;
+  for (std::size_t i = 0; i < folder->rows.size(); ++i) rowOf[folder->rows[i].keyword] = i;
+  const auto isDone = [&](const BatchKeyword& keyword) {
+    const auto row = rowOf.find(keyword.utf8);
+    return row != rowOf.end() && folder->rows[row->second].status != "interrupted";
+  };
+  std::size_t toSearch = 0;
+  for (const BatchKeyword& keyword : list.keywords) toSearch += isDone(keyword) ? 0 : 1;
+
+  RunState state;
+  state.runStarted = Clock::now();
+  state.listSize = list.keywords.size();
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  bool writeFailed = false;
+  {
+    const Watcher watcher(state, signals, terminal && !options.quiet, options.quiet);
+    for (std::size_t i = 0; i < list.keywords.size() && !writeFailed; ++i) {
+      const BatchKeyword& keyword = list.keywords[i];
+      if (isDone(keyword)) continue;
+      {
+        const std::lock_guard lock(state.stopMutex);
+        if (state.stopRequested) break;
+        platform::WriteContent(mainWindow.编辑框1, keyword.text);
+        platform::ClearList(mainWindow.列表框1);
+        platform::WriteCaption(mainWindow.标签2, Text());
+        platform::WriteCaption(mainWindow.标签3, Text());
+        platform::WriteCaption(mainWindow.按钮2, kStopCaption);
+      }
+      {
+        const std::lock_guard lock(state.progressMutex);
+        state.searching = true;
+        state.position = i + 1;
+        state.keyword = keyword.utf8;
+        state.keywordsAfter = --toSearch;
+        state.keywordStarted = Clock::now();
+      }
+      SummaryRow row;
+      row.keyword = keyword.utf8;
+      row.started = UtcNow();
+      const SearchReport report = RunSearch();
+      row.finished = UtcNow();
+      row.status = std::string(StatusOf(report));
+      row.pages = report.pageCount;
+      row.pagesWalked = report.pagesWalked;
+      row.message = Utf8Of(report.message);
+      const FoundIds found = CollectIds(platform::ListItems(mainWindow.列表框1));
+      row.ids = found.ids;
+      row.distinctIds = found.distinct;
+      {
+        const std::lock_guard files(state.filesMutex);
+        std::string why;
+        if (WalkBegan(report)) {
+          row.file = BatchFileName(keyword.utf8);
+          why = WriteFileAtomically(options.out, row.file, found.file);
+        }
+        if (why.empty()) {
+          const auto [at, added] = rowOf.try_emplace(keyword.utf8, folder->rows.size());
+          if (added) {
+            folder->rows.push_back(row);
+          } else {
+            folder->rows[at->second] = row;
+          }
+          why = WriteFileAtomically(options.out, kSummaryFileName, FormatSummary(folder->rows));
+        }
+        if (!why.empty()) {
+          PrintError("cannot write in the folder " + options.out + ": " + why);
+          writeFailed = true;
+        }
+      }
+      const std::lock_guard lock(state.progressMutex);
+      state.searching = false;
+      state.finishedSeconds +=
+          std::chrono::duration<double>(Clock::now() - state.keywordStarted).count();
+      state.finishedPages += report.pagesWalked + 1;
+      state.finishedCounts += report.pageCount;
+      ++state.finishedKeywords;
+      if (options.quiet) continue;
+      std::string line =
+          "[" + std::to_string(i + 1) + "/" + std::to_string(list.keywords.size()) + "] " +
+          Shown(keyword.utf8) + "  " + row.status + "  pages " + std::to_string(row.pagesWalked) +
+          "/" + std::to_string(row.pages) + "  ids " + std::to_string(row.ids) + " (" +
+          std::to_string(row.distinctIds) + " distinct)  " +
+          Duration(std::chrono::duration<double>(Clock::now() - state.keywordStarted).count());
+      // On a terminal the progress line is replaced; elsewhere each keyword has its own line.
+      WriteAllBytes(STDERR_FILENO, (terminal ? "\r" + line + "\x1B[K\n" : line + "\n"));
+    }
+  }
+  ::close(signals);
+  ::close(folder->lock);
+
+  bool allFound = true;
+  for (const BatchKeyword& keyword : list.keywords) {
+    const auto row = rowOf.find(keyword.utf8);
+    if (row == rowOf.end() || !Succeeded(folder->rows[row->second].status)) allFound = false;
+  }
+  if (state.stopRequested) return kBatchInterrupted;
+  if (writeFailed) return kBatchSomeFailed;
+  return allFound ? kBatchAllFound : kBatchSomeFailed;
+}
+
+int BatchMain(int argc, char** argv) {
+  EndUncaughtExceptionsThroughFatalError();
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  const CommandLine command = ParseCommandLine(arguments);
+  switch (command.mode) {
+    case CommandLine::Mode::kHelp:
+      WriteAllBytes(STDOUT_FILENO, CommandLineHelp());
+      return 0;
+    case CommandLine::Mode::kWindow:
+      PrintError("--batch LIST and --out DIR are needed (see --help)");
+      return kBatchUsageError;
+    case CommandLine::Mode::kError:
+      PrintError(command.error + " (see --help)");
+      return kBatchUsageError;
+    case CommandLine::Mode::kBatch:
+      break;
+  }
+  return RunBatch({command.list, command.out, command.cookies, command.quiet});
+}
+
+}  // namespace zorvane

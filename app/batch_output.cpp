@@ -1,0 +1,270 @@
+#include "app/batch_output.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/file_name.h"
+
+namespace zorvane {
+namespace {
+
+constexpr std::string_view kTextSuffix = ".txt";
+constexpr std::size_t kHashDigits = 16;
+constexpr std::string_view kHeader =
+    "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\tfinished";
+constexpr std::size_t kFields = 10;
+
+// FNV-1a, 64 bits.
+std::uint64_t Hash(std::string_view bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325ULL;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001B3ULL;
+  }
+  return hash;
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// True when `name` ends in "-" and kHashDigits lower-case hex digits.
+bool EndsLikeHashedName(std::string_view name) {
+  if (name.size() < kHashDigits + 1) return false;
+  const std::string_view tail = name.substr(name.size() - kHashDigits);
+  if (name[name.size() - kHashDigits - 1] != '-') return false;
+  for (const char c : tail) {
+    if (!IsHexDigit(c)) return false;
+  }
+  return true;
+}
+
+std::string Escape(std::string_view field) {
+  std::string escaped;
+  escaped.reserve(field.size());
+  for (const char c : field) {
+    switch (c) {
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::optional<std::string> Unescape(std::string_view field) {
+  std::string plain;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\') {
+      plain += field[i];
+      continue;
+    }
+    if (++i == field.size()) return std::nullopt;
+    switch (field[i]) {
+      case 't':
+        plain += '\t';
+        break;
+      case 'n':
+        plain += '\n';
+        break;
+      case 'r':
+        plain += '\r';
+        break;
+      case '\\':
+        plain += '\\';
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return plain;
+}
+
+std::optional<std::int32_t> ReadCount(std::string_view field) {
+  if (field.empty() || field.size() > 9) return std::nullopt;
+  std::int32_t value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+struct FdCloser {
+  void operator()(const int* fd) const {
+    ::close(*fd);
+    delete fd;
+  }
+};
+
+}  // namespace
+
+std::string BatchFileName(std::string_view keyword) {
+  const std::size_t room = kMaxFileNameBytes - kTextSuffix.size();
+  std::string name = FileNamePart(keyword, room);
+  if (name != keyword || EndsLikeHashedName(keyword) || name.empty()) {
+    char digits[kHashDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(Hash(keyword)));
+    name = FileNamePart(keyword, room - kHashDigits - 1) + '-' + digits;
+  }
+  return name + std::string(kTextSuffix);
+}
+
+std::string FormatSummary(const std::vector<SummaryRow>& rows) {
+  std::string out(kHeader);
+  out += '\n';
+  for (const SummaryRow& row : rows) {
+    const std::string fields[kFields] = {Escape(row.keyword),       Escape(row.status),
+                                         std::to_string(row.pages), std::to_string(row.pagesWalked),
+                                         std::to_string(row.ids),   std::to_string(row.distinctIds),
+                                         Escape(row.file),          Escape(row.message),
+                                         Escape(row.started),       Escape(row.finished)};
+    for (std::size_t i = 0; i < kFields; ++i) {
+      if (i > 0) out += '\t';
+      out += fields[i];
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes, std::string* error) {
+  const auto fail = [error](std::size_t line, std::string_view what) {
+    if (error != nullptr) *error = "line " + std::to_string(line) + ": " + std::string(what);
+    return std::nullopt;
+  };
+  std::vector<SummaryRow> rows;
+  std::size_t number = 0;
+  while (!bytes.empty()) {
+    ++number;
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos) return fail(number, "the last line has no line end");
+    const std::string_view line = bytes.substr(0, end);
+    bytes.remove_prefix(end + 1);
+    if (number == 1) {
+      if (line != kHeader) return fail(number, "not the header of a batch summary");
+      continue;
+    }
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t tab = line.find('\t', from);
+      fields.push_back(line.substr(from, tab - from));
+      if (tab == std::string_view::npos) break;
+      from = tab + 1;
+    }
+    if (fields.size() != kFields) return fail(number, "not ten fields");
+    SummaryRow row;
+    std::string* texts[] = {&row.keyword, &row.status,  &row.file,
+                            &row.message, &row.started, &row.finished};
+    const std::size_t textFields[] = {0, 1, 6, 7, 8, 9};
+    for (std::size_t k = 0; k < 6; ++k) {
+      std::optional<std::string> text = Unescape(fields[textFields[k]]);
+      if (!text) return fail(number, "a backslash that escapes nothing");
+      *texts[k] = std::move(*text);
+    }
+    std::int32_t* counts[] = {&row.pages, &row.pagesWalked, &row.ids, &row.distinctIds};
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::optional<std::int32_t> count = ReadCount(fields[2 + k]);
+      if (!count) return fail(number, "a count that is no number");
+      *counts[k] = *count;
+    }
+    if (row.keyword.empty() || row.status.empty())
+      return fail(number, "an empty keyword or status");
+    rows.push_back(std::move(row));
+  }
+  if (number == 0) return fail(1, "no header");
+  return rows;
+}
+
+std::string WriteFileAtomically(const std::string& folder, std::string_view name,
+                                std::string_view bytes) {
+  // The new file is made without a name (O_TMPFILE), so that a process killed while writing it
+  // leaves nothing behind; it is given a temporary name only once it is whole and on the disk.
+  // Where the file system cannot make such a file, it is made under the temporary name at once.
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return Reason(errno);
+  const std::unique_ptr<const int, FdCloser> folderOwner(new int(folderFd));
+  std::string temporary = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
+  // mkstemp makes its file 0600; the results are the user's, shared as a file normally is.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  bool named = false;
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666 & ~mask);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    named = fd >= 0;
+    if (named && ::fchmod(fd, 0666 & ~mask) != 0) {
+      const int error = errno;
+      ::unlink(temporary.c_str());
+      ::close(fd);
+      return Reason(error);
+    }
+  }
+  if (fd < 0) return Reason(errno);
+  const std::unique_ptr<const int, FdCloser> owner(new int(fd));
+  const auto failed = [&](int error) {
+    if (named) ::unlink(temporary.c_str());
+    return Reason(error);
+  };
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno);
+    }
+    if (written == 0) return failed(ENOSPC);
+    done += static_cast<std::size_t>(written);
+  }
+  if (::fsync(fd) != 0) return failed(errno);
+  if (!named) {
+    // A name that no other file has: mkstemp's, freed again, then taken by the link (which
+    // fails rather than replace a file that took the name meanwhile).
+    for (int attempt = 0; !named; ++attempt) {
+      temporary = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
+      const int probe = ::mkostemp(temporary.data(), O_CLOEXEC);
+      if (probe < 0) return Reason(errno);
+      ::close(probe);
+      ::unlink(temporary.c_str());
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        named = true;
+      } else if (errno != EEXIST || attempt > 8) {
+        return Reason(errno);
+      }
+    }
+  }
+  const std::string target = folder + "/" + std::string(name);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return failed(errno);
+  // The rename is kept only once the folder that records it is on the disk as well.
+  if (::fsync(folderFd) != 0) return Reason(errno);
+  return {};
+}
+
+void RemoveLeftTemporaryFiles(const std::string& folder) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name.starts_with(kTemporaryPrefix)) ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
+  }
+}
+
+}  // namespace zorvane

@@ -1,0 +1,64 @@
+// What a batch run leaves in its folder: one file of ids per keyword and summary.tsv, each
+// written whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvane {
+
+inline constexpr std::string_view kSummaryFileName = "summary.tsv";
+
+// The file of a keyword's ids: the keyword under the export's file-name rule (file_name.h), with
+// ".txt". A keyword that could not stand as it is (a character became "_", or it was cut to fit
+// in 255 bytes), or that itself ends like such a name, gets "-" and 16 hex digits of a hash of
+// its own bytes before ".txt". The name depends on the keyword alone, so that folders made on
+// different machines merge by copying.
+//   BatchFileName("连衣裙") == "连衣裙.txt"
+//   BatchFileName("a/b") == "a_b-<16 hex digits>.txt", BatchFileName("a_b") == "a_b.txt"
+[[nodiscard]] std::string BatchFileName(std::string_view keyword);
+
+// One row of summary.tsv. Texts are UTF-8; times ISO 8601 in UTC (2026-12-12T21:30:05Z).
+struct SummaryRow {
+  std::string keyword;
+  std::string status;  // ok, no-result, unrecognised, network-error, interrupted, check-page,
+                       // pages-lost
+  std::int32_t pages = 0;
+  std::int32_t pagesWalked = 0;
+  std::int32_t ids = 0;
+  std::int32_t distinctIds = 0;
+  std::string file;  // the file's name in the folder; empty when none was written
+  std::string message;
+  std::string started;
+  std::string finished;
+  friend bool operator==(const SummaryRow&, const SummaryRow&) = default;
+};
+
+// The whole of summary.tsv: the header line, then one line per row. A tab, CR, LF or backslash
+// inside a field is written \t, \r, \n or \\, so that every row stays one line of ten fields.
+[[nodiscard]] std::string FormatSummary(const std::vector<SummaryRow>& rows);
+
+// summary.tsv read back; nothing when it is not one FormatSummary wrote (then `error` says
+// where it goes wrong).
+[[nodiscard]] std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes,
+                                                                  std::string* error);
+
+// The temporary files of WriteFileAtomically are named so: they begin with this and never end
+// in ".txt" or ".tsv". One left behind by a process that was killed is no result.
+inline constexpr std::string_view kTemporaryPrefix = ".zorvane-partial-";
+
+// Writes `bytes` as `folder`/`name`: into a new temporary file in `folder`, which is flushed to
+// the disk (fsync) and then renamed over `name`, after which the folder is flushed too. A
+// failure leaves the earlier file as it was and no temporary file; it gives the reason
+// ("No space left on device"), else the empty string. A process killed on the way leaves either
+// nothing or a whole temporary file (kTemporaryPrefix), never a partial `name`.
+[[nodiscard]] std::string WriteFileAtomically(const std::string& folder, std::string_view name,
+                                              std::string_view bytes);
+
+// Removes the temporary files of WriteFileAtomically left in `folder` by a killed process.
+void RemoveLeftTemporaryFiles(const std::string& folder);
+
+}  // namespace zorvane

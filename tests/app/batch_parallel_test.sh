@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# A keyword list split over two machines with GNU parallel, as the README shows it: one shard on
+# this machine, one over ssh to 127.0.0.1 (an sshd of the test's own, on a free loopback port
+# with throwaway keys), both against one marketplace simulator. The two output folders, merged
+# by copying and with their summaries concatenated, must equal one run's folder but for the
+# times. Where the ssh part cannot start the test says so and runs both shards here.
+#
+#   batch_parallel_test.sh BATCH_PROGRAM MARKETPLACE
+set -euo pipefail
+batch=$(realpath "$1")  # the same path on every machine: here, all share one disk
+marketplace=$(realpath "$2")
+work=$(mktemp -d /tmp/zorvane-parallel.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+coproc SIMULATOR { exec "$marketplace" --port 0 --page-kb 16; }
+pids+=("$SIMULATOR_PID")
+read -r -t 10 line <&"${SIMULATOR[0]}" || fail "the marketplace simulator did not start"
+export ZORVANE_CONNECT_TO="s.taobao.com:80:127.0.0.1:${line##*:}"
+# The page pause of the tests' batch program, in milliseconds: each machine keeps its own.
+export ZORVANE_TEST_PAGE_PAUSE_MS=5
+unset DISPLAY WAYLAND_DISPLAY
+
+printf '%s\n' '连衣裙~3' 'dress~2' '无结果 女' 'a/b~1' '裙子~2/7' 'dress~login' 'shoes~1' '帽子~2' \
+  >"$work/list.txt"
+
+# --- sshd on loopback, for this test only -------------------------------------------------------
+ssh_login=
+start_sshd() {
+  local sshd=/usr/sbin/sshd
+  [[ -x $sshd ]] || { echo "no $sshd"; return 1; }
+  command -v ssh >/dev/null || { echo "no ssh client"; return 1; }
+  ssh-keygen -q -t ed25519 -N '' -f "$work/host_key" || return 1
+  ssh-keygen -q -t ed25519 -N '' -f "$work/user_key" || return 1
+  cp "$work/user_key.pub" "$work/authorized_keys"
+  chmod 600 "$work/authorized_keys"
+  # sshd checks this folder for its privilege separation when started as root.
+  if [[ $(id -u) -eq 0 ]]; then mkdir -p /run/sshd; fi
+  local port
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  cat >"$work/sshd_config" <<CONFIG
+ListenAddress 127.0.0.1:$port
+HostKey $work/host_key
+AuthorizedKeysFile $work/authorized_keys
+PidFile $work/sshd.pid
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+PermitRootLogin prohibit-password
+AllowUsers $(id -un)
+CONFIG
+  # Bounded in time, so that it goes even when this script is killed before its clean-up.
+  timeout 300 "$sshd" -D -e -f "$work/sshd_config" </dev/null >"$work/sshd.log" 2>&1 &
+  pids+=("$!")
+  local ssh="ssh -p $port -i $work/user_key -o BatchMode=yes -o StrictHostKeyChecking=no"
+  ssh+=" -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR"
+  for _ in $(seq 50); do
+    if $ssh "$(id -un)@127.0.0.1" true 2>/dev/null; then
+      ssh_login="$ssh $(id -un)@127.0.0.1"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "sshd did not answer: $(tail -3 "$work/sshd.log")"
+  return 1
+}
+# Called as it is (not in a subshell), so that the sshd it starts is this script's to stop.
+if start_sshd >"$work/ssh_reason"; then
+  printf '1/:\n1/%s\n' "$ssh_login" >"$work/sshloginfile"
+else
+  echo "NOTE: the ssh shard cannot start ($(cat "$work/ssh_reason")); both shards run on this" \
+    "machine" >&2
+  printf '1/:\n' >"$work/sshloginfile"
+fi
+
+# --- one run, then the same list in two shards ----------------------------------------------------
+status=0
+"$batch" --batch "$work/list.txt" --out "$work/single" --quiet || status=$?
+[[ $status -eq 1 ]] || fail "the single run exited with $status, not 1 (the login wall)"
+
+# Four keywords a shard; each shard is one (LIST, DIR) with DIR named by the job's number.
+parallel --will-cite --pipe -N 4 --jobs 1 --sshloginfile "$work/sshloginfile" \
+  --env ZORVANE_CONNECT_TO --env ZORVANE_TEST_PAGE_PAUSE_MS --joblog "$work/joblog" \
+  "$batch --batch - --out $work/shard-{#} --quiet" <"$work/list.txt" || true
+cat "$work/joblog" >&2
+if [[ -n $ssh_login ]]; then
+  grep -qF -- "-p " "$work/joblog" || fail "no shard ran over ssh"
+  awk -F'\t' 'NR > 1 && $2 == ":" { found = 1 } END { exit !found }' "$work/joblog" ||
+    fail "no shard ran on this machine"
+fi
+
+# --- merged by copying --------------------------------------------------------------------------
+mkdir "$work/merged"
+for shard in "$work"/shard-*; do
+  find "$shard" -maxdepth 1 -name '*.txt' -exec cp {} "$work/merged/" \;
+done
+{
+  head -n 1 "$work/shard-1/summary.tsv"
+  for shard in "$work"/shard-*; do tail -n +2 "$shard/summary.tsv"; done
+} >"$work/merged/summary.tsv"
+[[ $(ls -d "$work"/shard-* | wc -l) -eq 2 ]] || fail "not two shards"
+
+# Equal but for the times (the last two columns) and the order of the rows.
+untimed() { cut -f 1-8 "$1" | LC_ALL=C sort; }
+diff <(untimed "$work/single/summary.tsv") <(untimed "$work/merged/summary.tsv") ||
+  fail "the merged summary differs from the single run's"
+rm "$work/single/summary.tsv" "$work/merged/summary.tsv"
+diff -r "$work/single" "$work/merged" || fail "the merged files differ from the single run's"
+echo "the merged folder equals the single run's"

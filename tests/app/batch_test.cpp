@@ -1,0 +1,829 @@
+// The batch program as a user runs it: a process, with no display, against the marketplace
+// simulator on 127.0.0.1 (run in this test process), its folder read back afterwards. The
+// program is zorvane-batch with the page pause shortened (batch_short_pause.cpp), except where
+// a test says it runs the installed programs themselves.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "app/batch_output.h"
+#include "app/main_window.h"
+#include "platform/codepage.h"
+#include "search/search_worker.h"
+#include "search/search_worker_testing.h"
+#include "tools/marketplace/marketplace.h"
+
+namespace zorvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+marketplace::Server* server = nullptr;
+const marketplace::PageRules kRules{.forcedPages = -1, .noResultKeywords = {}, .pageKb = 16};
+
+std::string Gbk(std::string_view utf8) {
+  return platform::EncodeCodePage(platform::CP_GBK,
+                                  platform::DecodeCodePage(platform::CP_UTF8, utf8));
+}
+std::string Utf8(std::string_view gbk) {
+  return platform::EncodeCodePage(platform::CP_UTF8,
+                                  platform::DecodeCodePage(platform::CP_GBK, gbk));
+}
+
+// The file the run must write for `keyword` (UTF-8) over its first `pages` pages: each id once,
+// in the order the worker meets them (each page from its last seller to its first).
+std::string ExpectedIds(std::string_view keyword, int pages) {
+  std::string file;
+  std::unordered_set<std::string> seen;
+  for (int page = 0; page < pages; ++page) {
+    std::vector<std::string> ids = marketplace::SellerIds(Gbk(keyword), page * 40, kRules);
+    std::reverse(ids.begin(), ids.end());
+    for (const std::string& id : ids) {
+      if (!id.empty() && seen.insert(id).second) file += Utf8(id) + "\n";
+    }
+  }
+  return file;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    char pattern[] = "/tmp/zorvane-batch-test.XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  [[nodiscard]] const std::string& Path() const { return path_; }
+  [[nodiscard]] std::string operator/(std::string_view name) const {
+    return path_ + "/" + std::string(name);
+  }
+
+ private:
+  std::string path_;
+};
+
+// Every file of a folder by name, with summary.tsv's times blanked and its rows in keyword
+// order, so that two runs compare equal when they found the same.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> contents;
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+  if (!dir) return contents;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string bytes = ReadFile(folder + "/" + name);
+    if (name == kSummaryFileName) {
+      std::string error;
+      auto rows = ParseSummary(bytes, &error);
+      if (!rows) {
+        bytes = "corrupt summary: " + error;
+      } else {
+        for (SummaryRow& row : *rows) row.started = row.finished = "";
+        std::sort(rows->begin(), rows->end(),
+                  [](const SummaryRow& a, const SummaryRow& b) { return a.keyword < b.keyword; });
+        bytes = FormatSummary(*rows);
+      }
+    }
+    contents[name] = bytes;
+  }
+  return contents;
+}
+
+std::vector<SummaryRow> SummaryRows(const std::string& folder) {
+  std::string error;
+  auto rows = ParseSummary(ReadFile(folder + "/summary.tsv"), &error);
+  EXPECT_TRUE(rows) << error;
+  return rows ? *rows : std::vector<SummaryRow>{};
+}
+
+// The program to run.
+struct Program {
+  std::string path = ZORVANE_BATCH_SHORT_PAUSE;
+  std::vector<std::string> arguments;
+  std::string standardInput;
+  int pauseMilliseconds = 0;
+  bool terminal = false;  // standard error on a pseudo-terminal instead of a pipe
+  std::string configHome = "/nonexistent/zorvane-batch-test";
+};
+
+// A running program: its standard error is read by Finish.
+class Child {
+ public:
+  explicit Child(const Program& program) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view text = *entry;
+      if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") ||
+          text.starts_with("ZORVANE_") || text.starts_with("XDG_CONFIG_HOME=")) {
+        continue;
+      }
+      environment.emplace_back(text);
+    }
+    environment.push_back("ZORVANE_CONNECT_TO=s.taobao.com:80:127.0.0.1:" +
+                          std::to_string(server->Port()));
+    // No remembered cookies but those a test puts there.
+    environment.push_back("XDG_CONFIG_HOME=" + program.configHome);
+    environment.push_back("ZORVANE_TEST_PAGE_PAUSE_MS=" +
+                          std::to_string(program.pauseMilliseconds));
+    std::vector<std::string> arguments = {program.path};
+    arguments.insert(arguments.end(), program.arguments.begin(), program.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int input[2];
+    EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    EXPECT_EQ(::write(input[1], program.standardInput.data(), program.standardInput.size()),
+              static_cast<ssize_t>(program.standardInput.size()));
+    ::close(input[1]);
+    int errorWrite = -1;
+    if (program.terminal) {
+      EXPECT_EQ(::openpty(&errorRead_, &errorWrite, nullptr, nullptr, nullptr), 0);
+      ::fcntl(errorRead_, F_SETFD, FD_CLOEXEC);
+      ::fcntl(errorWrite, F_SETFD, FD_CLOEXEC);
+    } else {
+      int error[2];
+      EXPECT_EQ(::pipe2(error, O_CLOEXEC), 0);
+      errorRead_ = error[0];
+      errorWrite = error[1];
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(input[0], STDIN_FILENO);
+      ::dup2(errorWrite, STDERR_FILENO);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(errorWrite);
+  }
+  ~Child() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (errorRead_ >= 0) ::close(errorRead_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+  // True once the process has ended; its exit code is kept for Finish.
+  bool HasEnded() {
+    if (ended_) return true;
+    ended_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
+    return ended_;
+  }
+  void Signal(int number) const { ::kill(pid_, number); }
+
+  // Waits for the end; gives the exit code (128 + the signal for a killed process) and keeps
+  // what it wrote on standard error.
+  int Finish() {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(errorRead_, buffer, sizeof buffer);
+      if (got <= 0) break;  // the end of a pipe, or EIO once a terminal's last writer is gone
+      error_.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (!ended_) ::waitpid(pid_, &status_, 0);
+    pid_ = -1;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+  }
+  [[nodiscard]] const std::string& Error() const { return error_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = 0;
+  int errorRead_ = -1;
+  std::string error_;
+};
+
+struct Outcome {
+  int exitCode = -1;
+  std::string error;
+};
+
+Outcome RunToTheEnd(const Program& program) {
+  Child child(program);
+  Outcome outcome;
+  outcome.exitCode = child.Finish();
+  outcome.error = child.Error();
+  return outcome;
+}
+
+Program Batch(const std::string& list, const std::string& out, int pause = 0) {
+  Program program;
+  program.arguments = {"--batch", list, "--out", out};
+  program.pauseMilliseconds = pause;
+  return program;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+// The `s` of each search request from the `from`th on.
+std::vector<int> Offsets(std::size_t from) {
+  std::vector<int> offsets;
+  const auto requests = server->Requests();
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    const std::string& target = requests[i].target;
+    const std::size_t at = target.find("&s=");
+    if (target.starts_with("/search?") && at != std::string::npos) {
+      offsets.push_back(std::atoi(target.c_str() + at + 3));
+    }
+  }
+  return offsets;
+}
+
+// The keyword (UTF-8) of each search request from the `from`th on, percent-decoding its q.
+std::vector<std::string> AskedKeywords(std::size_t from) {
+  std::vector<std::string> keywords;
+  const auto requests = server->Requests();
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    const std::string& target = requests[i].target;
+    if (!target.starts_with("/search?q=")) continue;
+    const std::string encoded = target.substr(10, target.find('&') - 10);
+    std::string bytes;
+    for (std::size_t k = 0; k < encoded.size(); ++k) {
+      if (encoded[k] == '%' && k + 2 < encoded.size()) {
+        bytes += static_cast<char>(std::stoi(encoded.substr(k + 1, 2), nullptr, 16));
+        k += 2;
+      } else {
+        bytes += encoded[k] == '+' ? ' ' : encoded[k];
+      }
+    }
+    keywords.push_back(Utf8(bytes));
+  }
+  return keywords;
+}
+
+class BatchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    server->SetFaults({});
+    server->ReleaseHeldAnswers();
+    firstRequest_ = server->Requests().size();
+  }
+  void TearDown() override { server->ReleaseHeldAnswers(); }
+  [[nodiscard]] std::size_t RequestsSince() const {
+    return server->Requests().size() - firstRequest_;
+  }
+  std::size_t firstRequest_ = 0;
+};
+
+// --- What a run leaves -------------------------------------------------------------------------
+
+TEST_F(BatchTest, AListLeavesOneFileAKeywordAndARowEach) {
+  TemporaryFolder folder;
+  WriteFile(folder / "list.txt",
+            "# the spring range\n"
+            "连衣裙 女~3\n"
+            "\n"
+            "无结果 dress\n"
+            "dress~login\n"
+            "  连衣裙 女~3 \n"
+            "a/b~1\n");
+  const Outcome outcome = RunToTheEnd(Batch(folder / "list.txt", folder / "out"));
+  EXPECT_EQ(outcome.exitCode, 1) << "the login wall failed; " << outcome.error;
+
+  const std::string abFile = BatchFileName("a/b~1");
+  EXPECT_TRUE(abFile.starts_with("a_b~1-")) << abFile;
+  const auto contents = FolderContents(folder / "out");
+  EXPECT_EQ(contents.size(), 3u) << "summary.tsv and the files of the two keywords walked";
+  EXPECT_EQ(contents.count("连衣裙 女~3.txt"), 1u);
+  EXPECT_EQ(ReadFile(folder / "out/连衣裙 女~3.txt"), ExpectedIds("连衣裙 女~3", 3));
+  EXPECT_EQ(ReadFile(folder / "out" + "/" + abFile), ExpectedIds("a/b~1", 1));
+
+  const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+  ASSERT_EQ(rows.size(), 4u);
+  const struct {
+    std::string keyword, status;
+    int pages, walked;
+    std::string file, message;
+  } expected[] = {
+      {"连衣裙 女~3", "ok", 3, 3, "连衣裙 女~3.txt", ""},
+      {"无结果 dress", "no-result", 0, 0, "", "很抱歉，没有找到符合条件的宝贝 "},
+      {"dress~login", "unrecognised", 0, 0, "", "未能识别搜索结果页面"},
+      {"a/b~1", "ok", 1, 1, abFile, ""},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(expected[i].keyword);
+    EXPECT_EQ(rows[i].keyword, expected[i].keyword);
+    EXPECT_EQ(rows[i].status, expected[i].status);
+    EXPECT_EQ(rows[i].pages, expected[i].pages);
+    EXPECT_EQ(rows[i].pagesWalked, expected[i].walked);
+    EXPECT_EQ(rows[i].file, expected[i].file);
+    EXPECT_TRUE(rows[i].message.starts_with(expected[i].message)) << rows[i].message;
+    EXPECT_EQ(rows[i].message.empty(), expected[i].message.empty());
+    EXPECT_TRUE(std::regex_match(rows[i].started, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+        << rows[i].started;
+    EXPECT_LE(rows[i].started, rows[i].finished);
+  }
+  // ids: the non-empty items (sellers repeat within a keyword); distinct: the lines of the file.
+  const int results = marketplace::ResultCount(Gbk("连衣裙 女~3"), kRules);
+  EXPECT_EQ(rows[0].ids, results);
+  const std::string ids = ExpectedIds("连衣裙 女~3", 3);
+  EXPECT_EQ(rows[0].distinctIds, std::count(ids.begin(), ids.end(), '\n'));
+  EXPECT_LT(rows[0].distinctIds, rows[0].ids);
+  // The repeat was searched once: first page and page 1 at 0, then 40 and 80; one request each
+  // for the others (the login wall's redirect is followed).
+  const std::vector<int> offsets = Offsets(firstRequest_);
+  ASSERT_GE(offsets.size(), 4u);
+  EXPECT_EQ(std::vector<int>(offsets.begin(), offsets.begin() + 4),
+            (std::vector<int>{0, 0, 40, 80}));
+  EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 80), 1);
+}
+
+TEST_F(BatchTest, EachEndOfAWalkHasItsStatusAndTheExitCodeSaysWhetherAllWereFound) {
+  const struct {
+    const char* label;
+    const char* list;
+    std::vector<std::string> statuses;
+    int exitCode;
+  } cases[] = {
+      {"found, and found nothing", "dress~1\n无结果\n", {"ok", "no-result"}, 0},
+      {"a list with no keyword", "# nothing yet\n", {}, 0},
+      {"a page that failed once is asked again", "dress~3~cut@2\n", {"ok"}, 0},
+      {"a slider check in place of the first page",
+       "dress~1\ndress~slider\n",
+       {"ok", "unrecognised"},
+       1},
+      {"a server error page", "dress~busy\n", {"unrecognised"}, 1},
+      {"a first page with no bytes", "dress~2~lost@1\n", {"network-error"}, 1},
+      {"a later page with no seller", "dress~4~check@3\n", {"check-page"}, 1},
+      {"a page lost twice", "dress~3~lost@2\n", {"pages-lost"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out");
+    program.standardInput = c.list;
+    const Outcome outcome = RunToTheEnd(program);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.error;
+    std::vector<std::string> statuses;
+    for (const SummaryRow& row : SummaryRows(folder / "out")) statuses.push_back(row.status);
+    EXPECT_EQ(statuses, c.statuses);
+  }
+}
+
+// --- The same search as the window's ------------------------------------------------------------
+
+// The request as the server saw it, but for its Cookie line: the cookie store lives as long as
+// its process, and this test process has searched before.
+std::vector<std::string> RequestsAsSent(std::size_t from, std::size_t to) {
+  std::vector<std::string> shown;
+  const auto requests = server->Requests();
+  for (std::size_t i = from; i < to && i < requests.size(); ++i) {
+    std::string text = requests[i].method + " " + requests[i].target + " " + requests[i].version;
+    for (const auto& [name, value] : requests[i].headers) {
+      if (name != "Cookie") text += "\n" + name + ": " + value;
+    }
+    shown.push_back(text);
+  }
+  return shown;
+}
+
+TEST_F(BatchTest, AKeywordIsAskedForByteForByteAsTheWindowAsksForIt) {
+  const std::string keyword = "连衣裙 女~2";
+  SetPagePauseForTesting([](std::int32_t) {});
+  std::unique_ptr<QWidget> window = CreateMainWindow();
+  ASSERT_TRUE(window);
+  window->findChild<QLineEdit*>(QStringLiteral("编辑框1"))
+      ->setText(QString::fromStdString(keyword));
+  window->findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+  ASSERT_TRUE(WaitFor([] {
+    QApplication::processEvents();
+    return !IsSearchRunning();
+  }));
+  SetPagePauseForTesting({});
+  window.reset();
+  const std::size_t windowEnd = server->Requests().size();
+
+  TemporaryFolder folder;
+  Program program = Batch("-", folder / "out");
+  program.standardInput = keyword + "\n";
+  EXPECT_EQ(RunToTheEnd(program).exitCode, 0);
+  const std::size_t batchEnd = server->Requests().size();
+
+  const std::vector<std::string> fromWindow = RequestsAsSent(firstRequest_, windowEnd);
+  ASSERT_EQ(fromWindow.size(), 3u);
+  EXPECT_EQ(RequestsAsSent(windowEnd, batchEnd), fromWindow);
+}
+
+// --- Resumable
+// ------------------------------------------------------------------------------------
+
+constexpr std::string_view kResumeList = "连衣裙~3\n无结果 a\ndress~2\n裙子~1/5\na|b~2\n";
+
+// The folder of one run of kResumeList to its end, made once.
+const std::map<std::string, std::string>& UninterruptedFolder() {
+  static const std::map<std::string, std::string> contents = [] {
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out");
+    program.standardInput = std::string(kResumeList);
+    EXPECT_EQ(RunToTheEnd(program).exitCode, 0);
+    return FolderContents(folder / "out");
+  }();
+  return contents;
+}
+
+TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
+  const auto& whole = UninterruptedFolder();
+  ASSERT_EQ(whole.size(), 5u);
+  // Moments: a number of requests the server has seen, or a time since the start.
+  const struct {
+    const char* label;
+    std::size_t requests;
+    std::chrono::microseconds after;
+  } moments[] = {
+      {"at once", 0, 0us},
+      {"during the first page", 1, 0us},
+      {"during the first walk", 3, 0us},
+      {"as the first keyword ends", 4, 0us},
+      {"after a no-result keyword", 5, 0us},
+      {"during the third keyword", 7, 0us},
+      {"at the last keyword", 10, 0us},
+      {"after 2 ms", 0, 2000us},
+      {"after 23 ms", 0, 23000us},
+      {"after 61 ms", 0, 61000us},
+      {"after 97 ms", 0, 97000us},
+  };
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.label);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out", 2);
+    program.standardInput = std::string(kResumeList);
+    const std::size_t before = server->Requests().size();
+    {
+      Child child(program);
+      if (moment.requests > 0) {
+        WaitFor([&] { return server->Requests().size() >= before + moment.requests; });
+      }
+      std::this_thread::sleep_for(moment.after);
+      child.Signal(SIGKILL);
+      child.Finish();
+    }
+    // Whatever is there is whole: each file as the full run wrote it, each row as it has it,
+    // and no row without its file.
+    const auto killed = FolderContents(folder / "out");
+    std::vector<std::string> done;
+    if (killed.count("summary.tsv") == 1) {
+      for (const SummaryRow& row : SummaryRows(folder / "out")) {
+        done.push_back(row.keyword);
+        if (!row.file.empty()) {
+          EXPECT_EQ(killed.count(row.file), 1u) << row.file;
+        }
+      }
+    }
+    for (const auto& [name, bytes] : killed) {
+      if (name.starts_with(kTemporaryPrefix)) continue;  // whole, and cleared by the next run
+      if (name == "summary.tsv") {
+        const std::string& all = whole.at(name);
+        std::istringstream lines(bytes);
+        std::string line;
+        while (std::getline(lines, line)) {
+          EXPECT_NE(all.find(line + "\n"), std::string::npos) << line;
+        }
+      } else {
+        ASSERT_EQ(whole.count(name), 1u) << name;
+        EXPECT_EQ(bytes, whole.at(name)) << name;
+      }
+    }
+    program.standardInput = std::string(kResumeList);
+    const std::size_t rerun = server->Requests().size();
+    EXPECT_EQ(RunToTheEnd(program).exitCode, 0);
+    EXPECT_EQ(FolderContents(folder / "out"), whole);
+    for (const std::string& keyword : AskedKeywords(rerun)) {
+      EXPECT_EQ(std::count(done.begin(), done.end(), keyword), 0) << keyword << " was done";
+    }
+  }
+}
+
+// --- Signals
+// --------------------------------------------------------------------------------------
+
+TEST_F(BatchTest, OneStopSignalEndsTheKeywordAsInterruptedAndARerunRedoesIt) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    TemporaryFolder folder;
+    WriteFile(folder / "list.txt", "连衣裙~30\ndress~1\n");
+    const std::size_t before = server->Requests().size();
+    {
+      Child child(Batch(folder / "list.txt", folder / "out", 20));
+      ASSERT_TRUE(WaitFor([&] { return server->Requests().size() >= before + 4; }));
+      child.Signal(signal);
+      EXPECT_EQ(child.Finish(), 130);
+      EXPECT_NE(child.Error().find("stopping after this page"), std::string::npos) << child.Error();
+    }
+    std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 1u) << "the second keyword is not begun";
+    EXPECT_EQ(rows[0].status, "interrupted");
+    EXPECT_EQ(rows[0].pages, 30);
+    EXPECT_GE(rows[0].pagesWalked, 3);
+    EXPECT_LT(rows[0].pagesWalked, 30);
+    // The ids of the pages walked: all of those before the last, and of the last those its
+    // passes took before they saw the stop (none, some or all).
+    const std::string file = ReadFile(folder / "out/连衣裙~30.txt");
+    EXPECT_TRUE(ExpectedIds("连衣裙~30", rows[0].pagesWalked).starts_with(file));
+    EXPECT_TRUE(file.starts_with(ExpectedIds("连衣裙~30", rows[0].pagesWalked - 1)));
+
+    const std::size_t rerun = server->Requests().size();
+    const Outcome outcome = RunToTheEnd(Batch(folder / "list.txt", folder / "out"));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+    const std::vector<int> offsets = Offsets(rerun);
+    ASSERT_FALSE(offsets.empty());
+    EXPECT_EQ(offsets.front(), 0) << "an interrupted keyword is redone from its first page";
+    rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 2u) << "its row is replaced";
+    EXPECT_EQ(rows[0].keyword, "连衣裙~30");
+    EXPECT_EQ(rows[0].status, "ok");
+    EXPECT_EQ(rows[0].pagesWalked, 30);
+    EXPECT_EQ(ReadFile(folder / "out/连衣裙~30.txt"), ExpectedIds("连衣裙~30", 30));
+    EXPECT_EQ(rows[1].status, "ok");
+  }
+}
+
+TEST_F(BatchTest, ASecondSigintEndsTheRunAtOnceAndLeavesNoPartialFile) {
+  TemporaryFolder folder;
+  WriteFile(folder / "list.txt", "dress~1\n连衣裙~5\n");
+  server->HoldAnswers(80);  // the third page of the second keyword waits for its answer
+  const std::size_t before = server->Requests().size();
+  Child child(Batch(folder / "list.txt", folder / "out"));
+  ASSERT_TRUE(WaitFor([&] { return Offsets(before).size() >= 6; })) << "held at page 3";
+  child.Signal(SIGINT);
+  std::this_thread::sleep_for(100ms);
+  child.Signal(SIGINT);
+  const bool ended = WaitFor([&] { return child.HasEnded(); }, 10s);
+  EXPECT_TRUE(ended) << "the run went on after the second SIGINT";
+  EXPECT_EQ(server->Requests().size() - before, 6u) << "ended while the answer was held";
+  server->ReleaseHeldAnswers();
+  EXPECT_EQ(child.Finish(), 130);
+  const auto contents = FolderContents(folder / "out");
+  for (const auto& [name, bytes] : contents) EXPECT_FALSE(name.starts_with(kTemporaryPrefix));
+  const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].keyword, "dress~1");
+  EXPECT_EQ(contents.at("dress~1.txt"), ExpectedIds("dress~1", 1));
+  EXPECT_EQ(contents.count("连衣裙~5.txt"), 0u);
+}
+
+// --- Bad input
+// ------------------------------------------------------------------------------------
+
+TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
+  TemporaryFolder folder;
+  WriteFile(folder / "good.txt", "dress~1\n");
+  WriteFile(folder / "binary.txt", std::string_view("dress\0\x01\x02", 8));
+  WriteFile(folder / "gbk.txt", "dress\n" + Gbk("连衣裙") + "\n");
+  WriteFile(folder / "emoji.txt", "dress\n裙子 😀\n");
+  WriteFile(folder / "a-file", "");
+  WriteFile(folder / "bad-cookies.txt", "t=secret-value-1; broken");
+  ::mkdir((folder / "corrupt").c_str(), 0755);
+  WriteFile(folder / "corrupt/summary.tsv", "name\tcount\n");
+  const std::string good = folder / "good.txt";
+  const struct {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {"no list", {"--out", folder / "o1"}, "--batch LIST is missing"},
+      {"no folder", {"--batch", good}, "--out DIR is missing"},
+      {"an unknown option",
+       {"--batch", good, "--out", folder / "o2", "--fast"},
+       "unknown option --fast"},
+      {"a list that is not there",
+       {"--batch", folder / "missing.txt", "--out", folder / "o3"},
+       "cannot read the keyword list " + folder / "missing.txt" + ": No such file or directory"},
+      {"a folder as the list",
+       {"--batch", folder.Path(), "--out", folder / "o4"},
+       "Is a directory"},
+      {"a binary list",
+       {"--batch", folder / "binary.txt", "--out", folder / "o5"},
+       "LIST is not text: line 1 holds a zero byte"},
+      {"a line that is not UTF-8",
+       {"--batch", folder / "gbk.txt", "--out", folder / "o6"},
+       "line 2 is not UTF-8 text"},
+      {"a character code page 936 lacks",
+       {"--batch", folder / "emoji.txt", "--out", folder / "o7"},
+       "line 2: code page 936 has no character U+1F600"},
+      {"a folder that cannot be made",
+       {"--batch", good, "--out", folder / "a-file/out"},
+       "cannot make the folder " + folder / "a-file/out"},
+      {"a folder that takes no file",
+       {"--batch", good, "--out", "/proc/self"},
+       "cannot write in the folder /proc/self"},
+      {"a summary.tsv of something else",
+       {"--batch", good, "--out", folder / "corrupt"},
+       "is no summary of a batch run (line 1: not the header of a batch summary)"},
+      {"a cookies file that is not there",
+       {"--batch", good, "--out", folder / "o8", "--cookies", folder / "none.txt"},
+       "the cookies file " + folder / "none.txt" + ": "},
+      {"a folder another run is writing",
+       {"--batch", good, "--out", folder / "busy"},
+       "the folder " + folder / "busy" + " is in use by another batch run"},
+      {"a cookies file that is no cookie text",
+       {"--batch", good, "--out", folder / "o9", "--cookies", folder / "bad-cookies.txt"},
+       "the cookies file " + folder / "bad-cookies.txt" + ": "},
+  };
+  // The other run's hold on its folder.
+  ::mkdir((folder / "busy").c_str(), 0755);
+  const int busy = ::open((folder / "busy").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Program program;
+    program.arguments = c.arguments;
+    const std::size_t before = server->Requests().size();
+    const Outcome outcome = RunToTheEnd(program);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.error.find(c.message), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.error.find("secret"), std::string::npos) << "no cookie value shown";
+    EXPECT_EQ(server->Requests().size(), before) << "no request";
+  }
+  EXPECT_EQ(ReadFile(folder / "corrupt/summary.tsv"), "name\tcount\n") << "left as it was";
+  ::close(busy);
+}
+
+// --- Cookies
+// ---------------------------------------------------------------------------------------
+
+TEST_F(BatchTest, CookiesGoWithEveryRequestAndTheirValuesNowhereElse) {
+  TemporaryFolder folder;
+  WriteFile(folder / "cookies.txt", "Cookie: _tb_token_=secret-token-7; cookie2=secret-2");
+  ::mkdir((folder / "config").c_str(), 0700);
+  ::mkdir((folder / "config/zorvane").c_str(), 0700);
+  WriteFile(folder / "config/zorvane/cookies.txt",
+            ".taobao.com\tTRUE\t/\tFALSE\t0\tremembered\tsecret-saved-3\n");
+  ::chmod((folder / "config/zorvane/cookies.txt").c_str(), 0600);
+  Program program = Batch("-", folder / "out");
+  program.standardInput = "dress~2\n";
+  program.arguments.insert(program.arguments.end(), {"--cookies", folder / "cookies.txt"});
+  program.configHome = folder / "config";
+  const Outcome outcome = RunToTheEnd(program);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+  const auto requests = server->Requests();
+  ASSERT_EQ(requests.size() - firstRequest_, 3u);
+  for (std::size_t i = firstRequest_; i < requests.size(); ++i) {
+    std::string cookie;
+    for (const auto& [name, value] : requests[i].headers) {
+      if (name == "Cookie") cookie = value;
+    }
+    for (const char* pair :
+         {"_tb_token_=secret-token-7", "cookie2=secret-2", "remembered=secret-saved-3"}) {
+      EXPECT_NE(cookie.find(pair), std::string::npos) << pair << " in " << cookie;
+    }
+  }
+  for (const auto& [name, bytes] : FolderContents(folder / "out")) {
+    EXPECT_EQ(bytes.find("secret"), std::string::npos) << name;
+  }
+  EXPECT_EQ(outcome.error.find("secret"), std::string::npos) << outcome.error;
+}
+
+// --- Progress
+// ---------------------------------------------------------------------------------------
+
+TEST_F(BatchTest, ProgressIsOneUpdatingLineOnATerminalAndALineAKeywordElsewhere) {
+  const struct {
+    const char* label;
+    bool terminal;
+    bool quiet;
+    std::string pattern;  // the whole of standard error
+  } cases[] = {
+      {"on a terminal", true, false,
+       R"((\r\[1/2\] 连衣裙~4/40  page [-0-9/]+  ids \d+  elapsed 0:0\d  left ~\d+:\d\d\x1B\[K)+)"
+       R"(\r\[1/2\] 连衣裙~4/40  ok  pages 4/4  ids 160 \(\d+ distinct\)  0:0\d\x1B\[K\r?\n)"
+       R"((\r\[2/2\] 无结果 a  page -  ids 0  elapsed 0:0\d  left ~\d+:\d\d\x1B\[K)*)"
+       R"(\r\[2/2\] 无结果 a  no-result  pages 0/0  ids 0 \(0 distinct\)  0:0\d\x1B\[K\r?\n)"},
+      {"off a terminal", false, false,
+       R"(\[1/2\] 连衣裙~4/40  ok  pages 4/4  ids 160 \(\d+ distinct\)  0:0\d\n)"
+       R"(\[2/2\] 无结果 a  no-result  pages 0/0  ids 0 \(0 distinct\)  0:0\d\n)"},
+      {"quiet on a terminal", true, true, ""},
+      {"quiet off a terminal", false, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out", 200);
+    program.standardInput = "连衣裙~4/40\n无结果 a\n";
+    if (c.quiet) program.arguments.push_back("--quiet");
+    program.terminal = c.terminal;
+    const Outcome outcome = RunToTheEnd(program);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(outcome.error, std::regex(c.pattern))) << outcome.error;
+  }
+}
+
+// --- No window system
+// -------------------------------------------------------------------------------
+
+std::string Command(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char buffer[4096];
+  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+  ::pclose(pipe);
+  return output;
+}
+
+TEST_F(BatchTest, TheBatchProgramLoadsNoWindowSystemAndZorvaneHandsOverToIt) {
+  const std::regex windowSystem(
+      R"(libQt6|libX11|libEGL|libGL|libfontconfig|libfreetype|libharfbuzz|\.tt[fc]|\.otf)");
+  const std::string libraries = Command("ldd " ZORVANE_BATCH_PROGRAM);
+  EXPECT_FALSE(std::regex_search(libraries, windowSystem)) << libraries;
+  EXPECT_TRUE(
+      std::regex_search(Command("ldd " ZORVANE_WINDOW_PROGRAM), std::regex("libQt6Widgets")));
+
+  // zorvane --batch, with no display, while its second page waits for the answer.
+  TemporaryFolder folder;
+  server->HoldAnswers(40);
+  Program program = Batch("-", folder / "out");
+  program.path = ZORVANE_WINDOW_PROGRAM;
+  program.standardInput = "连衣裙~2\n";
+  const std::size_t before = server->Requests().size();
+  Child child(program);
+  ASSERT_TRUE(WaitFor([&] { return Offsets(before).size() >= 3; }));
+  const std::string maps = ReadFile("/proc/" + std::to_string(child.Pid()) + "/maps");
+  EXPECT_NE(maps.find("zorvane-batch"), std::string::npos) << "handed over";
+  EXPECT_FALSE(std::regex_search(maps, windowSystem)) << maps;
+  server->ReleaseHeldAnswers();
+  EXPECT_EQ(child.Finish(), 0) << child.Error();
+  EXPECT_EQ(ReadFile(folder / "out/连衣裙~2.txt"), ExpectedIds("连衣裙~2", 2));
+
+  Program help;
+  help.path = ZORVANE_WINDOW_PROGRAM;
+  help.arguments = {"--help"};
+  EXPECT_EQ(RunToTheEnd(help).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace zorvane
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  std::string error;
+  auto started = zorvane::marketplace::Server::Start(
+      {.port = 0, .pages = zorvane::kRules, .faults = {}, .logPath = {}, .loginToken = {}}, &error);
+  if (!started) {
+    std::fprintf(stderr, "the marketplace simulator did not start: %s\n", error.c_str());
+    return 1;
+  }
+  zorvane::server = started.get();
+  // The window's requests go to the simulator too; read once, at the first request.
+  const std::string connectTo = "s.taobao.com:80:127.0.0.1:" + std::to_string(started->Port());
+  setenv("ZORVANE_CONNECT_TO", connectTo.c_str(), 1);
+  QApplication application(argc, argv);
+  const int result = RUN_ALL_TESTS();
+  started->Stop();
+  return result;
+}
