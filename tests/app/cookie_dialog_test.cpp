@@ -30,6 +30,7 @@
 #include "platform/cookie_import.h"
 #include "platform/wininet.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
 #include "web/fetch.h"
 
@@ -386,21 +387,8 @@ TEST_F(CookieDialogTest, AskingFromAWorkerOpensTheDialogAndGivesItsAnswer) {
 }  // namespace zorvane
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  std::string error;
   zorvane::marketplace::Options options;
   options.loginToken = zorvane::kToken;
   options.pages.pageKb = 4;
-  auto started = zorvane::marketplace::Server::Start(options, &error);
-  if (!started) {
-    std::fprintf(stderr, "the marketplace simulator did not start: %s\n", error.c_str());
-    return 1;
-  }
-  zorvane::server = started.get();
-  const std::string connectTo = "s.taobao.com:80:127.0.0.1:" + std::to_string(started->Port());
-  setenv("ZORVANE_CONNECT_TO", connectTo.c_str(), 1);
-  QApplication application(argc, argv);
-  const int result = RUN_ALL_TESTS();
-  started->Stop();
-  return result;
+  return zorvane::testing_support::RunTestsAgainstSimulator(argc, argv, options, zorvane::server);
 }

@@ -34,6 +34,7 @@
 #include "platform/gui.h"
 #include "search/main_window_controls.h"
 #include "search/search_worker_testing.h"
+#include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
 #include "web/program_state.h"
 
@@ -813,20 +814,7 @@ TEST_F(SearchWorkerTest, AClickInThePauseAfterAStopSearchesTheKeywordTyped) {
 }  // namespace zorvane
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  std::string error;
-  auto started = zorvane::marketplace::Server::Start(
-      {.port = 0, .pages = zorvane::kRules, .faults = {}, .logPath = {}, .loginToken = {}}, &error);
-  if (!started) {
-    std::fprintf(stderr, "the marketplace simulator did not start: %s\n", error.c_str());
-    return 1;
-  }
-  zorvane::server = started.get();
-  // The requests for the marketplace go to the simulator; read once, at the first request.
-  const std::string connectTo = "s.taobao.com:80:127.0.0.1:" + std::to_string(started->Port());
-  setenv("ZORVANE_CONNECT_TO", connectTo.c_str(), 1);
-  QApplication application(argc, argv);
-  const int result = RUN_ALL_TESTS();
-  started->Stop();
-  return result;
+  zorvane::marketplace::Options options;
+  options.pages = zorvane::kRules;
+  return zorvane::testing_support::RunTestsAgainstSimulator(argc, argv, options, zorvane::server);
 }
