@@ -65,7 +65,9 @@ void AppendUtf16(std::u16string& units, char32_t point) {
   }
 }
 
-// `units` in code page 936, or nothing when the code page has no character for some unit.
+// `units` in code page 936, or nothing when the code page has no character for some unit. A
+// character that the conversion would only stand in for by a look-alike (ICU's fallbacks, such
+// as ㊀ for U+3280) counts as missing too: the keyword searched would not be the one listed.
 std::optional<std::string> ToCodePage936(const std::u16string& units) {
   if (units.empty()) return std::string();
   const int length = static_cast<int>(units.size());
@@ -76,7 +78,7 @@ std::optional<std::string> ToCodePage936(const std::u16string& units) {
   std::string bytes(static_cast<std::size_t>(size), '\0');
   if (platform::WideCharToMultiByte(platform::CP_GBK, 0, units.data(), length, bytes.data(), size,
                                     nullptr, &usedDefault) != size ||
-      usedDefault) {
+      usedDefault || platform::DecodeCodePage(platform::CP_GBK, bytes) != units) {
     return std::nullopt;
   }
   return bytes;
@@ -145,6 +147,17 @@ KeywordList ReadKeywordList(std::string_view bytes) {
     const std::string_view keyword = Trim(raw);
     if (keyword.empty() || keyword.front() == '#') continue;
     const std::u32string keywordPoints = *DecodeUtf8(keyword);
+    // A control character inside a keyword (a lone CR of a list with old Mac line ends, a tab)
+    // would go to the marketplace as part of it.
+    for (const char32_t point : keywordPoints) {
+      if (point < 0x20 || point == 0x7F) {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(point));
+        return {{},
+                LineError(number, std::string(" holds a control character (") + name +
+                                      "); a keyword is one line of plain text")};
+      }
+    }
     std::u16string units;
     for (const char32_t point : keywordPoints) AppendUtf16(units, point);
     const std::optional<std::string> text = ToCodePage936(units);

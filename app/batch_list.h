@@ -25,6 +25,8 @@ struct KeywordList {
 // out. The error names the first fault, and then there are no keywords:
 //   a zero byte: "LIST is not text: line 3 holds a zero byte";
 //   bytes that are not UTF-8: "line 3 is not UTF-8 text";
+//   a control character inside a keyword (a lone CR, a tab):
+//   "line 3 holds a control character (U+000D); a keyword is one line of plain text";
 //   a character code page 936 lacks, which the window would send as "?":
 //   "line 3: code page 936 has no character U+20AC (\"€\"); the search would send \"?\"".
 // A list with no keyword is no error.

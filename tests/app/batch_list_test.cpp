@@ -46,12 +46,25 @@ TEST(BatchListTest, TrimsSkipsAndRefusesAsTheRunNeeds) {
       {"a cut-off sequence", "ok\n\xE8\xBF\n", {}, "line 2 is not UTF-8 text"},
       {"an overlong form", "\xE0\x81\x81\n", {}, "line 1 is not UTF-8 text"},
       {"an encoded surrogate", "\xED\xA0\x80\n", {}, "line 1 is not UTF-8 text"},
+      {"a lone CR inside a line (old Mac line ends)",
+       "ok\nshoes\r#\nx\n",
+       {},
+       "line 2 holds a control character (U+000D); a keyword is one line of plain text"},
+      {"a tab inside a keyword",
+       "\tred\tdress\t\n",
+       {},
+       "line 1 holds a control character (U+0009); a keyword is one line of plain text"},
       {"a bad line is refused even in a comment", "# \xFF\n", {}, "line 1 is not UTF-8 text"},
       {"a character code page 936 lacks, named by its number",
        "a\n裙子\xF0\x9F\x98\x80\n",
        {},
        "line 2: code page 936 has no character U+1F600 (\"\xF0\x9F\x98\x80\"); the search would "
        "send \"?\""},
+      {"a character the code page has only a look-alike for",
+       "\xE3\x8A\x80pi\n",
+       {},
+       "line 1: code page 936 has no character U+3280 (\"\xE3\x8A\x80\"); the search would send "
+       "\"?\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
