@@ -337,8 +337,7 @@ TEST_F(GuiTest, WritesFromAWorkerAreQueuedAndLaterReadsSeeThem) {
   const Control label = AsControl(controls.label);
   const Control plain = AsControl(controls.plain);
   const Control list = AsControl(controls.list);
-  // The services know these controls before the worker writes: a control's first write from
-  // another thread waits for the GUI thread, as it makes the control's state.
+  // What the widgets show before the worker writes.
   WriteCaption(button, kStop);
   WriteCaption(label, Text());
   WriteContent(plain, Text("old"));
