@@ -38,6 +38,7 @@ void PrintTo(const CookieRecord& c, std::ostream* out) {
 
 namespace {
 
+using zorvane::testing::ConnectEntries;
 using zorvane::testing::LocalServer;
 using zorvane::testing::Response;
 using zorvane::testing::SendAll;
@@ -54,11 +55,8 @@ LocalServer& Server() {
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    const std::string port = std::to_string(Server().Port());
-    std::string entries;
-    for (const char* host : {"s.taobao.com", "www.taobao.com", "taobao.com", "elsewhere.test"}) {
-      entries += std::string(entries.empty() ? "" : ",") + host + ":80:127.0.0.1:" + port;
-    }
+    const std::string entries = ConnectEntries(
+        {"s.taobao.com", "www.taobao.com", "taobao.com", "elsewhere.test"}, Server().Port());
     ::setenv("ZORVANE_CONNECT_TO", entries.c_str(), 1);
   }
 };

@@ -20,6 +20,7 @@ namespace zorvane::platform {
 namespace {
 
 using zorvane::testing::Answer;
+using zorvane::testing::ConnectEntries;
 using zorvane::testing::LocalServer;
 using zorvane::testing::Response;
 using zorvane::testing::SendAll;
@@ -35,15 +36,13 @@ LocalServer& Server() {
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string port = std::to_string(Server().Port());
-    std::string entries;
     // Each test that leaves cookies in the process's store has hosts of its own, so that the
     // tests run again in the same process see the same requests.
-    for (const char* host : {"s.taobao.com", "cookies.test", "www.cookies.test", "other.test",
-                             "hops.test", "threads.test"}) {
-      entries += std::string(entries.empty() ? "" : ",") + host + ":80:127.0.0.1:" + port;
-    }
-    entries += ",other.test:8080:127.0.0.1:" + port;  // the same server under another port
+    std::string entries = ConnectEntries({"s.taobao.com", "cookies.test", "www.cookies.test",
+                                          "other.test", "hops.test", "threads.test"},
+                                         Server().Port());
+    // The same server under another port.
+    entries += ",other.test:8080:127.0.0.1:" + std::to_string(Server().Port());
     ::setenv("ZORVANE_CONNECT_TO", entries.c_str(), 1);
   }
 };

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -42,6 +43,18 @@ inline void WaitForClose(int fd) {
 }
 
 // A loopback port on which nothing listens (taken and given back at once).
+// ZORVANE_CONNECT_TO entries that send port 80 of each of `hosts` to 127.0.0.1:`port`, comma
+// separated: ConnectEntries({"a.test", "b.test"}, 5000) is
+// "a.test:80:127.0.0.1:5000,b.test:80:127.0.0.1:5000".
+inline std::string ConnectEntries(std::initializer_list<const char*> hosts, int port) {
+  std::string entries;
+  for (const char* host : hosts) {
+    if (!entries.empty()) entries += ',';
+    entries += std::string(host) + ":80:127.0.0.1:" + std::to_string(port);
+  }
+  return entries;
+}
+
 inline int UnusedPort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
