@@ -10,13 +10,7 @@ set -euo pipefail
 # shellcheck source=../../scripts/desktop-lib
 source "$(dirname "$0")/../../scripts/desktop-lib"
 app=$1 simulator=$2 artifacts=$3
-work=$(mktemp -d)
-mkdir -p "$artifacts"
-pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
+desktop_test_begin "$artifacts"
 
 gets() { grep -c '"method":"GET"' "$work/log" 2>/dev/null || true; }
 # At least 40 ids, one a line, none empty.
