@@ -131,9 +131,16 @@ TEST_F(ScreenshotTest, LoginCookieDialogWithAMadeUpToken) {
   field->setPlainText(QStringLiteral("t=made-up-1; cookie2=made-up-token-0000"));
   dialog->show();
   ASSERT_TRUE(WaitUntilExposed(dialog.get()));
-  const QRect area = dialog->frameGeometry();
-  const QPixmap shot =
-      dialog->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  // The window manager frames and places the dialog on its own time: the screen is read again
+  // until the dialog is on it, for a bounded time.
+  QPixmap shot;
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QRect area = dialog->frameGeometry();
+    shot = dialog->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  } while (Colours(shot.toImage()) <= 8 && waited.elapsed() < 10000);
   const QString folder = QStringLiteral(ZORVANE_SCREENSHOT_FOLDER);
   QDir().mkpath(folder);
   const QString path = folder + QStringLiteral("/login_cookie.png");
