@@ -6,6 +6,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -26,9 +27,8 @@
 #include "app/command_line.h"
 #include "platform/codepage.h"
 #include "platform/cookie_import.h"
-#include "platform/gui.h"
-#include "search/main_window_controls.h"
-#include "search/search_worker.h"
+#include "search/page_pause.h"
+#include "search/walk.h"
 #include "text/fatal_error.h"
 
 namespace zorvane {
@@ -122,15 +122,6 @@ std::string Duration(double seconds) {
   return text;
 }
 
-// The number inside a caption such as "一共52页" or "当前查找17页"; 0 when there is none.
-std::int32_t NumberIn(const Text& caption) {
-  std::int32_t number = 0;
-  for (const char c : caption.View()) {
-    if (c >= '0' && c <= '9' && number < 100000000) number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
 std::string_view StatusOf(const SearchReport& report) {
   switch (report.end) {
     case SearchEnd::kComplete:
@@ -157,23 +148,24 @@ bool WalkBegan(const SearchReport& report) {
          report.end == SearchEnd::kCheckPage;
 }
 
-// The ids of 列表框1 as the export saves them: each non-empty one once, in list order, UTF-8,
-// one a line.
+// The ids found as the export saves them: each non-empty one once, in list order, UTF-8, one a
+// line.
 struct FoundIds {
   std::int32_t ids = 0;
   std::int32_t distinct = 0;
   std::string file;
 };
 
-FoundIds CollectIds(const std::vector<Text>& items) {
+FoundIds CollectIds(const std::vector<FoundSeller>& sellers) {
   FoundIds found;
   std::unordered_set<std::string_view> seen;
-  for (const Text& item : items) {
-    if (item.IsEmpty()) continue;
+  for (const FoundSeller& seller : sellers) {
+    const Text& nick = seller.item.nick;
+    if (nick.IsEmpty()) continue;
     ++found.ids;
-    if (!seen.insert(item.View()).second) continue;
+    if (!seen.insert(nick.View()).second) continue;
     ++found.distinct;
-    found.file += Utf8Of(item);
+    found.file += Utf8Of(nick);
     found.file += '\n';
   }
   return found;
@@ -181,10 +173,14 @@ FoundIds CollectIds(const std::vector<Text>& items) {
 
 // What the run and its watcher thread share.
 struct RunState {
-  // 按钮2's caption is the search's stop flag: the run sets "停止" before each keyword, the
-  // watcher "开始" on a signal. Both under this lock, so that no keyword begins after a stop.
-  std::mutex stopMutex;
-  bool stopRequested = false;
+  // Set by the watcher on a signal, never cleared: the search stops at its next stop test, and
+  // no keyword begins after it.
+  std::atomic<bool> stopRequested{false};
+  // The search's progress, as its view is told it: the page count, the page being searched
+  // and the ids found so far.
+  std::atomic<std::int32_t> pages{0};
+  std::atomic<std::int32_t> page{0};
+  std::atomic<std::int32_t> ids{0};
   // Held while files of the folder are replaced; a second signal ends the process only between
   // those replacements, so that a keyword's file and its row go in together or not at all.
   std::mutex filesMutex;
@@ -205,10 +201,9 @@ struct RunState {
 };
 
 std::string ProgressLine(RunState& state) {
-  const std::int32_t pages = NumberIn(platform::ReadCaption(mainWindow.标签2));
-  const std::int32_t page = NumberIn(platform::ReadCaption(mainWindow.标签3));
-  std::int32_t ids = 0;
-  for (const Text& item : platform::ListItems(mainWindow.列表框1)) ids += item.IsEmpty() ? 0 : 1;
+  const std::int32_t pages = state.pages;
+  const std::int32_t page = state.page;
+  const std::int32_t ids = state.ids;
   const std::lock_guard lock(state.progressMutex);
   const Clock::time_point now = Clock::now();
   const double elapsed = std::chrono::duration<double>(now - state.runStarted).count();
@@ -254,11 +249,7 @@ void Watch(RunState& state, int signals, int wake, bool progress, bool quiet) {
         if (!quiet) WriteAllBytes(STDERR_FILENO, "\n");
         std::_Exit(kBatchInterrupted);
       }
-      {
-        const std::lock_guard lock(state.stopMutex);
-        state.stopRequested = true;
-        platform::WriteCaption(mainWindow.按钮2, kStartCaption);
-      }
+      state.stopRequested = true;
       if (!quiet) {
         WriteAllBytes(STDERR_FILENO,
                       "\nzorvane: stopping after this page (press Ctrl+C again to stop at once)\n");
@@ -285,6 +276,36 @@ class Watcher {
  private:
   int wake_[2] = {-1, -1};
   std::thread thread_;
+};
+
+// A search as the batch run shows it: the sellers kept in order, the progress in the run's
+// state, the stop taken from it. It asks no question and shows no box: the report holds the
+// box's text for the row.
+class BatchView final : public SearchView {
+ public:
+  explicit BatchView(RunState& state) : state_(state) {
+    state_.pages = 0;
+    state_.page = 0;
+    state_.ids = 0;
+  }
+
+  bool StopRequested() override { return state_.stopRequested; }
+  void ShowCount(std::int32_t pageCount) override { state_.pages = pageCount; }
+  void ShowPage(std::int32_t page) override { state_.page = page; }
+  void PageReceived(std::int32_t, const FetchedPage&) override {}
+  void AddSeller(const FoundSeller& seller) override {
+    if (!seller.item.nick.IsEmpty()) ++state_.ids;
+    sellers_.push_back(seller);
+  }
+  void Pause(std::int32_t page) override { PauseAfterPage(page); }
+  bool AskForLogin(const Text&, const Text&) override { return false; }
+  void ShowBox(const Text&, const Text&) override {}
+
+  [[nodiscard]] const std::vector<FoundSeller>& Sellers() const { return sellers_; }
+
+ private:
+  RunState& state_;
+  std::vector<FoundSeller> sellers_;
 };
 
 // The folder, made and checked, with summary.tsv read back: nothing after telling why.
@@ -385,7 +406,6 @@ int RunBatch(const BatchOptions& options) {
   const int signals = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
   if (signals < 0) FatalError("no signalfd for SIGINT and SIGTERM");
 
-  mainWindow = MakeMainWindowControls();
   std::unordered_map<std::string, std::size_t> rowOf;
   for (std::size_t i = 0; i < folder->rows.size(); ++i) rowOf[folder->rows[i].keyword] = i;
   const auto isDone = [&](const BatchKeyword& keyword) {
@@ -405,15 +425,8 @@ int RunBatch(const BatchOptions& options) {
     for (std::size_t i = 0; i < list.keywords.size() && !writeFailed; ++i) {
       const BatchKeyword& keyword = list.keywords[i];
       if (isDone(keyword)) continue;
-      {
-        const std::lock_guard lock(state.stopMutex);
-        if (state.stopRequested) break;
-        platform::WriteContent(mainWindow.编辑框1, keyword.text);
-        platform::ClearList(mainWindow.列表框1);
-        platform::WriteCaption(mainWindow.标签2, Text());
-        platform::WriteCaption(mainWindow.标签3, Text());
-        platform::WriteCaption(mainWindow.按钮2, kStopCaption);
-      }
+      if (state.stopRequested) break;
+      BatchView view(state);
       {
         const std::lock_guard lock(state.progressMutex);
         state.searching = true;
@@ -425,13 +438,13 @@ int RunBatch(const BatchOptions& options) {
       SummaryRow row;
       row.keyword = keyword.utf8;
       row.started = UtcNow();
-      const SearchReport report = RunSearch();
+      const SearchReport report = Walk(keyword.text, view);
       row.finished = UtcNow();
       row.status = std::string(StatusOf(report));
       row.pages = report.pageCount;
       row.pagesWalked = report.pagesWalked;
       row.message = Utf8Of(report.message);
-      const FoundIds found = CollectIds(platform::ListItems(mainWindow.列表框1));
+      const FoundIds found = CollectIds(view.Sellers());
       row.ids = found.ids;
       row.distinctIds = found.distinct;
       {

@@ -19,8 +19,8 @@
 #include "app/list_copy.h"
 #include "platform/gui.h"
 #include "platform/gui_widgets.h"
-#include "search/main_window_controls.h"
-#include "search/search_worker.h"
+#include "app/main_window_controls.h"
+#include "app/search_worker.h"
 
 namespace zorvane {
 namespace {

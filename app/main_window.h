@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "search/main_window_controls.h"
+#include "app/main_window_controls.h"
 #include "text/text.h"
 
 namespace zorvane {

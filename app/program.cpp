@@ -22,8 +22,8 @@
 #include "platform/gui_widgets.h"
 #include "platform/message_box.h"
 #include "platform/terminal_text.h"
-#include "search/main_window_controls.h"
-#include "search/search_worker.h"
+#include "app/main_window_controls.h"
+#include "app/search_worker.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"
 

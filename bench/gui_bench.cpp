@@ -29,7 +29,7 @@
 #include "bench/clocks.h"
 #include "platform/gui.h"
 #include "platform/gui_handover.h"
-#include "search/main_window_controls.h"
+#include "app/main_window_controls.h"
 
 namespace {
 

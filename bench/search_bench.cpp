@@ -33,8 +33,8 @@
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "bench/clocks.h"
-#include "search/search_worker.h"
-#include "search/search_worker_testing.h"
+#include "app/search_worker.h"
+#include "search/page_pause.h"
 
 namespace {
 

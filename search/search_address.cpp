@@ -26,9 +26,11 @@ Text EncodeKeyword(const Text& keyword) {
   return encoded.Finish();
 }
 
-void BuildSearchUrl() {
-  searchUrl = JoinText({"http://", Text(kSearchHost), "/search?q=", encodedKeyword, kFixedQuery,
-                        ToText(resultOffset), kFragment});
+Text SearchAddress(const Text& encoded, std::int32_t offset) {
+  return JoinText({"http://", Text(kSearchHost), "/search?q=", encoded, kFixedQuery, ToText(offset),
+                   kFragment});
 }
+
+void BuildSearchUrl() { searchUrl = SearchAddress(encodedKeyword, resultOffset); }
 
 }  // namespace zorvane

@@ -1,6 +1,7 @@
 // The search address: the keyword's percent-encoding and the address of one result page.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "text/text.h"
@@ -16,6 +17,12 @@ inline constexpr std::string_view kSearchHost = "s.taobao.com";
 // keyword gives the empty text.
 //   EncodeKeyword("abc") == "%61%62%63";  EncodeKeyword("\xB1\xA6") == "%B1%A6"  // 宝
 [[nodiscard]] Text EncodeKeyword(const Text& keyword);
+
+// The address of the result page at `offset` for the encoded keyword `encoded`:
+//   "http://s.taobao.com/search?q=" + encoded + "&commend=all&pid=...&s=" + offset +
+//   "#J_FilterTabBar"
+//   SearchAddress("%61", 40) == "http://s.taobao.com/search?q=%61&commend=...&s=40#J_FilterTabBar"
+[[nodiscard]] Text SearchAddress(const Text& encoded, std::int32_t offset);
 
 // Sets searchUrl to the address of the result page at resultOffset for encodedKeyword:
 //   "http://s.taobao.com/search?q=" + encodedKeyword + "&commend=all&pid=...&s=" +

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/batch.h"
-#include "search/search_worker_testing.h"
+#include "search/page_pause.h"
 
 int main(int argc, char** argv) {
   const char* setting = std::getenv("ZORVANE_TEST_PAGE_PAUSE_MS");

@@ -35,8 +35,8 @@
 #include "app/batch_output.h"
 #include "app/main_window.h"
 #include "platform/codepage.h"
-#include "search/search_worker.h"
-#include "search/search_worker_testing.h"
+#include "app/search_worker.h"
+#include "search/page_pause.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
 

@@ -33,7 +33,7 @@
 
 #include "app/main_window.h"
 #include "platform/gui.h"
-#include "search/main_window_controls.h"
+#include "app/main_window_controls.h"
 #include "tests/support/scoped_environment.h"
 
 namespace zorvane {

@@ -3,7 +3,7 @@
 // program state and the simulator's request log read when the worker has ended, or at the
 // worker's own moments: while it waits for a page that the simulator holds, in its pause after
 // a page (which the test takes over), and while its message box is open.
-#include "search/search_worker.h"
+#include "app/search_worker.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@
 #include "app/shell.h"
 #include "platform/codepage.h"
 #include "platform/gui.h"
-#include "search/main_window_controls.h"
-#include "search/search_worker_testing.h"
+#include "app/main_window_controls.h"
+#include "search/page_pause.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
 #include "web/program_state.h"

@@ -1,4 +1,4 @@
-#include "search/main_window_controls.h"
+#include "app/main_window_controls.h"
 
 namespace zorvane {
 namespace {

@@ -20,7 +20,7 @@
 #include "app/main_window.h"
 #include "platform/curl_library.h"
 #include "platform/wininet.h"
-#include "search/search_worker.h"
+#include "app/search_worker.h"
 #include "tests/support/local_server.h"
 
 namespace zorvane {

@@ -1,0 +1,194 @@
+#include "app/search_worker.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "app/main_window_controls.h"
+#include "platform/gui.h"
+#include "search/page_pause.h"
+#include "text/text.h"
+#include "web/program_state.h"
+
+namespace zorvane {
+namespace {
+
+const Text kAllTogether("\xD2\xBB\xB9\xB2");                   // 一共
+const Text kNowSearching("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2");  // 当前查找
+const Text kPageWord("\xD2\xB3");                              // 页
+
+// The buttons of the box that asks whether to bring in login cookies, and its answer 是.
+constexpr std::int32_t kYesNoQuestion = 0x4 | 0x20;  // MB_YESNO | MB_ICONQUESTION
+constexpr std::int32_t kYes = 5;
+
+// Which search may use the program state and the window's controls. One search at a time holds
+// its turn: from StartSearch, which disables 按钮1, until the worker steps back, when it enables
+// 按钮1 again. It steps back when it has seen the stop, and when all it has left to do is show its
+// closing box and end. A click on 按钮1 then starts a new search at once, with a turn of its own;
+// a worker that stepped back and finds its turn taken ends without another write.
+std::mutex turnMutex;
+std::uint64_t currentTurn = 0;   // the turn of the latest search started
+bool turnHeld = false;           // its worker has not stepped back
+std::uint64_t startingTurn = 0;  // handed from StartSearch to the worker it starts
+
+std::atomic<int> workersRunning{0};
+std::atomic<bool (*)()> loginCookieAsker{nullptr};
+
+// The window as one search shows it. All of the turn's rules live here: the walk only asks
+// whether to stop, and every write of a search whose turn was taken is dropped.
+class WindowView final : public SearchView {
+ public:
+  // `turn` 0: a search that StartSearch did not start, which owns the window throughout.
+  explicit WindowView(std::uint64_t turn) : turn_(turn) {}
+
+  bool StopRequested() override {
+    if (Superseded()) return true;
+    if (steppedBack_) {
+      // Stepped back at a stop: taken back within the pause, the stop lets the walk go on,
+      // holding 按钮1 again.
+      TakeTurnBack();
+      if (!StopCaption()) {
+        platform::SetDisabled(mainWindow.按钮1, true);
+        return false;
+      }
+    } else if (!StopCaption()) {
+      return false;
+    }
+    StepBack();
+    return true;
+  }
+
+  void ShowCount(std::int32_t pageCount) override {
+    if (Superseded()) return;
+    platform::SetDisabled(mainWindow.按钮1, true);
+    platform::ClearList(mainWindow.列表框1);
+    platform::WriteCaption(mainWindow.标签2,
+                           JoinText({kAllTogether, ToText(pageCount), kPageWord}));
+  }
+
+  void ShowPage(std::int32_t page) override {
+    if (Superseded()) return;
+    platform::WriteCaption(mainWindow.标签3, JoinText({kNowSearching, ToText(page), kPageWord}));
+  }
+
+  void PageReceived(std::int32_t page, const FetchedPage& fetched) override {
+    if (Superseded()) return;
+    encodedKeyword = fetched.request.encodedKeyword;
+    searchUrl = fetched.request.address;
+    // Raised for every page begun, as soon as it came: a search started after this one's stop
+    // finds it raised.
+    resultOffset = page == 0 ? fetched.request.offset : fetched.request.nextOffset;
+    platform::WriteContent(mainWindow.编辑框2, ToText(fetched.body));
+  }
+
+  void AddSeller(const FoundSeller& seller) override {
+    if (Superseded()) return;
+    platform::AppendItem(mainWindow.列表框1, seller.item.nick);
+  }
+
+  void Pause(std::int32_t page) override { PauseAfterPage(page); }
+
+  bool AskForLogin(const Text& title, const Text& question) override {
+    if (Superseded()) return false;
+    // 按钮1 stays held while the box is open, since the search may go on.
+    const bool yes = platform::ShowMessage(question, kYesNoQuestion, title) == kYes;
+    bool (*const ask)() = loginCookieAsker.load();
+    return yes && ask != nullptr && ask();
+  }
+
+  // The box is all the search has left to do: it steps back first.
+  void ShowBox(const Text& title, const Text& message) override {
+    if (Superseded()) return;
+    StepBack();
+    platform::ShowMessage(message, 0, title);
+  }
+
+  // Lets a new search begin, and enables 按钮1 for it, unless one has begun already.
+  void StepBack() {
+    if (Superseded()) return;
+    {
+      const std::lock_guard lock(turnMutex);
+      if (turn_ != 0 && currentTurn == turn_) turnHeld = false;
+    }
+    steppedBack_ = true;
+    platform::SetDisabled(mainWindow.按钮1, false);
+  }
+
+ private:
+  static bool StopCaption() { return platform::ReadCaption(mainWindow.按钮2) == kStartCaption; }
+
+  // True once a new search began after this one stepped back: that one owns the window and the
+  // program state from then on.
+  bool Superseded() {
+    if (superseded_ || !steppedBack_ || turn_ == 0) return superseded_;
+    const std::lock_guard lock(turnMutex);
+    superseded_ = currentTurn != turn_;
+    return superseded_;
+  }
+
+  // Holds the turn again after stepping back; Superseded() has found it still ours.
+  void TakeTurnBack() {
+    if (turn_ != 0) {
+      const std::lock_guard lock(turnMutex);
+      turnHeld = true;
+    }
+    steppedBack_ = false;
+  }
+
+  const std::uint64_t turn_;
+  bool steppedBack_ = false;
+  bool superseded_ = false;
+};
+
+// The search of the turn `turn`.
+SearchReport RunSearchOfTurn(std::uint64_t turn) {
+  WindowView view(turn);
+  const Text keyword = platform::ReadContent(mainWindow.编辑框1);
+  SearchReport report = Walk(keyword, view);
+  view.StepBack();
+  return report;
+}
+
+void RunWorker() {
+  std::uint64_t turn = 0;
+  {
+    const std::lock_guard lock(turnMutex);
+    turn = startingTurn;
+  }
+  static_cast<void>(RunSearchOfTurn(turn));
+  // The worker's writes go to the window without waiting; the search has ended once they are
+  // there.
+  platform::WaitForWrites();
+  --workersRunning;
+}
+
+}  // namespace
+
+void StartSearch() {
+  platform::WriteCaption(mainWindow.按钮2, kStopCaption);
+  {
+    const std::lock_guard lock(turnMutex);
+    if (turnHeld) return;
+    startingTurn = ++currentTurn;
+    turnHeld = true;
+  }
+  platform::SetDisabled(mainWindow.按钮1, true);
+  ++workersRunning;
+  if (!platform::StartThread(&RunWorker)) {
+    --workersRunning;
+    {
+      const std::lock_guard lock(turnMutex);
+      turnHeld = false;
+    }
+    platform::SetDisabled(mainWindow.按钮1, false);
+  }
+}
+
+bool IsSearchRunning() { return workersRunning > 0; }
+
+SearchReport RunSearch() { return RunSearchOfTurn(0); }
+
+void SearchWorker() { static_cast<void>(RunSearch()); }
+
+void SetLoginCookieAsker(bool (*ask)()) { loginCookieAsker = ask; }
+
+}  // namespace zorvane

@@ -1,0 +1,65 @@
+#include "search/markup_reader.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace zorvane {
+namespace {
+
+const Text kNoResultHint(
+    "\xCA\xCA\xB5\xB1\xC9\xBE\xBC\xF5\xBB\xF2\xB8\xFC\xB8\xC4\xCB\xD1\xCB\xF7\xB9\xD8\xBC\xFC\xB4"
+    "\xCA");                        // 适当删减或更改搜索关键词
+const Text kTotalWord("\xB9\xB2");  // 共
+const Text kPageWord("\xD2\xB3");   // 页
+const Text kMarker("J_WangWang");
+const Text kLinkClose("</a>");
+const Text kLinkOpen(">");
+constexpr std::int32_t kTotalWordLength = 2;  // the count begins right after "共"
+
+}  // namespace
+
+ResultPage ReadMarkupFirstPage(const Text& page) {
+  ResultPage result;
+  result.pageSize = kMarkupPageSize;
+  if (FindText(page, kNoResultHint) != -1) {
+    result.kind = PageKind::kNoResult;
+    return result;
+  }
+  const std::int32_t totalAt = FindText(page, kTotalWord);
+  const std::int32_t countEnd =
+      totalAt == -1 ? -1 : FindText(page, kPageWord, totalAt + kTotalWordLength);
+  if (countEnd == -1) return result;
+  const std::int32_t countStart = totalAt + kTotalWordLength;
+  result.kind = PageKind::kResults;
+  result.pageCount = ToInteger(ToNumber(TextMid(page, countStart, countEnd - countStart)));
+  return result;
+}
+
+ResultPage ReadMarkupSellers(const Text& page) {
+  ResultPage result;
+  result.pageSize = kMarkupPageSize;
+  // Every marker of the page in page order, so that each pass can name its seller's place.
+  std::vector<std::int32_t> markers;
+  for (std::int32_t at = FindText(page, kMarker); at != -1; at = FindText(page, kMarker, at + 1)) {
+    markers.push_back(at);
+  }
+  // A page with no seller at all still gives its 40 empty passes.
+  if (!markers.empty()) result.kind = PageKind::kResults;
+  result.items.reserve(kMarkupPageSize);
+  std::int32_t marker = markers.empty() ? -1 : markers.back();
+  for (std::int32_t pass = 1; pass <= kMarkupPageSize; ++pass) {
+    const std::int32_t close = FindTextReverse(page, kLinkClose, marker);
+    const std::int32_t open = FindTextReverse(page, kLinkOpen, close);
+    SellerItem item;
+    item.nick = TextMid(page, open + 1, close - open - 1);
+    if (marker != -1 && close != -1) {
+      item.position = static_cast<std::int32_t>(
+          std::lower_bound(markers.begin(), markers.end(), marker) - markers.begin() + 1);
+    }
+    result.items.push_back(std::move(item));
+    marker = FindTextReverse(page, kMarker, close);
+  }
+  return result;
+}
+
+}  // namespace zorvane

@@ -1,0 +1,30 @@
+// The result page the marketplace wrote as markup: "共N页" for the page count, the no-result
+// hint "适当删减或更改搜索关键词", and a "J_WangWang" marker after each seller's link.
+#pragma once
+
+#include <cstdint>
+
+#include "search/result_page.h"
+#include "text/text.h"
+
+namespace zorvane {
+
+// Results a markup page holds, and the offset step between its pages.
+inline constexpr std::int32_t kMarkupPageSize = 40;
+
+// A first page: kNoResult when it holds the no-result hint; kResults with pageCount when it
+// holds "共" and, after it, "页" (the count is the text between, read as ToNumber reads it and
+// cut toward zero); kUnrecognised otherwise. No items.
+//   ReadMarkupFirstPage("...共12页...").pageCount == 12
+//   ReadMarkupFirstPage("<html>login</html>").kind == PageKind::kUnrecognised
+[[nodiscard]] ResultPage ReadMarkupFirstPage(const Text& page);
+
+// A later page's sellers, from the last marker of the page backwards, in exactly 40 passes:
+// each pass takes the text between the ">" and the "</a>" that come last before its marker,
+// and the next marker is sought before that "</a>". A pass with nothing to take gives an empty
+// item (position 0). kResults; kUnrecognised, with its 40 empty items, when the page has no
+// marker at all.
+//   ReadMarkupSellers(page with ids a, b).items: "b", "a", then 38 empty items
+[[nodiscard]] ResultPage ReadMarkupSellers(const Text& page);
+
+}  // namespace zorvane

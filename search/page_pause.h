@@ -1,0 +1,20 @@
+// The pause after each result page, which paces the requests to the marketplace.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace zorvane {
+
+// Pauses kPagePauseMilliseconds (walk.h) after page `page`, handling the calling thread's window
+// messages meanwhile; or calls the function set by SetPagePauseForTesting instead.
+void PauseAfterPage(std::int32_t page);
+
+// Test seam, never called by the program: takes the place of the pause after each page. The
+// pause's caller calls `pause` on its own thread with the number of the page it has just walked
+// (also with the number of a page that came with no bytes, in the pause before it is asked
+// again). A test can look at the window at that moment, or hold the walk there. An empty
+// function puts the real pause back. Set it while no search runs.
+void SetPagePauseForTesting(std::function<void(std::int32_t page)> pause);
+
+}  // namespace zorvane

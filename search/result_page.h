@@ -1,0 +1,43 @@
+// What a reader of the marketplace's answers makes of one answer: a result page with its
+// sellers, the no-result answer, or an answer that holds no results (a login wall, a check, an
+// error or a format no reader knows). Readers are pure functions from the bytes of one answer
+// to this value; the network, the files and the window stay outside them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "text/text.h"
+
+namespace zorvane {
+
+// One result item as the page shows it. Texts are code page 936; an empty text where the
+// format has no such field, or where the item carries none.
+struct SellerItem {
+  Text nick;                  // the seller's Wangwang id: what goes into the list
+  Text sellerId;              // the seller's numeric id
+  Text shop;                  // the shop's name
+  std::int32_t position = 0;  // 1-based place on its page in page order; 0 for an empty pass
+};
+
+enum class PageKind {
+  kResults,       // a result page; on a first page, pageCount is read
+  kNoResult,      // the marketplace's answer for a keyword that matches nothing
+  kLogin,         // a login is needed
+  kCheck,         // a slider check or another test of the visitor
+  kUnrecognised,  // none of the above; `problem` says what was missing
+};
+
+struct ResultPage {
+  PageKind kind = PageKind::kUnrecognised;
+  std::int32_t pageCount = 0;  // the number of result pages (a first page's kResults)
+  std::int32_t pageSize = 0;   // results a page in this format
+  // The items in the order they go into the list.
+  std::vector<SellerItem> items;
+  // Code page 936: the format read and what it lacked, or the answer's own error code, put
+  // before the text of the box that tells the user. Empty for kResults and kNoResult, and where
+  // the box's own text says all (the markup pages).
+  Text problem;
+};
+
+}  // namespace zorvane

@@ -1,0 +1,201 @@
+#include "search/walk.h"
+
+#include <memory>
+#include <utility>
+
+#include "platform/wininet.h"
+#include "search/markup_reader.h"
+
+namespace zorvane {
+namespace {
+
+// The boxes' texts are code page 936.
+const Text kNoResultMessage(
+    "\xBA\xDC\xB1\xA7\xC7\xB8\xA3\xAC\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xB7\xFB\xBA\xCF\xCC\xF5\xBC"
+    "\xFE\xB5\xC4\xB1\xA6\xB1\xB4 ");  // 很抱歉，没有找到符合条件的宝贝 (ending in a space)
+const Text kNoResultTitle("\xB9\xD8\xBC\xFC\xB4\xCA\xB4\xED\xCE\xF3");  // 关键词错误
+const Text kNetworkErrorMessage(
+    "\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB5\xBD\xCB\xD1\xCB\xF7\xB7\xFE\xCE\xF1\xC6\xF7\xA3\xAC\xC7"
+    "\xEB\xBC\xEC\xB2\xE9\xCD\xF8\xC2\xE7\xBA\xF3\xD6\xD8\xCA\xD4");  // 无法连接到搜索服务器，请检查网络后重试
+const Text kNetworkErrorTitle("\xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3");  // 网络错误
+// 缺少网络组件 libcurl，无法访问网页。请安装 Debian 软件包 libcurl4 后重试
+const Text kNoHttpLibraryMessage(
+    "\xC8\xB1\xC9\xD9\xCD\xF8\xC2\xE7\xD7\xE9\xBC\xFE libcurl\xA3\xAC\xCE\xDE\xB7\xA8"
+    "\xB7\xC3\xCE\xCA\xCD\xF8\xD2\xB3\xA1\xA3\xC7\xEB\xB0\xB2\xD7\xB0 Debian \xC8\xED\xBC"
+    "\xFE\xB0\xFC libcurl4 \xBA\xF3\xD6\xD8\xCA\xD4");
+const Text kNoHttpLibraryTitle("\xC8\xB1\xC9\xD9\xCD\xF8\xC2\xE7\xD7\xE9\xBC\xFE");  // 缺少网络组件
+// 未能识别搜索结果页面，可能需要登录或验证。\n是否现在导入浏览器中的登录Cookie后重试？
+const Text kUnrecognisedQuestion(
+    "\xCE\xB4\xC4\xDC\xCA\xB6\xB1\xF0\xCB\xD1\xCB\xF7\xBD\xE1\xB9\xFB\xD2\xB3\xC3\xE6\xA3\xAC\xBF"
+    "\xC9\xC4\xDC\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC\xBB\xF2\xD1\xE9\xD6\xA4\xA1\xA3\n\xCA\xC7\xB7\xF1"
+    "\xCF\xD6\xD4\xDA\xB5\xBC\xC8\xEB\xE4\xAF\xC0\xC0\xC6\xF7\xD6\xD0\xB5\xC4\xB5\xC7\xC2\xBC"
+    "Cookie\xBA\xF3\xD6\xD8\xCA\xD4\xA3\xBF");
+const Text kUnrecognisedTitle("\xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
+const Text kInterruptedTitle("\xCB\xD1\xCB\xF7\xD6\xD0\xB6\xCF");                   // 搜索中断
+// 没有找到任何旺旺，可能需要登录、验证，或页面格式已变化；搜索已停止，已找到的旺旺都保留在列表中
+const Text kInterruptedAfterPage(
+    "\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xC8\xCE\xBA\xCE\xCD\xFA\xCD\xFA\xA3\xAC\xBF\xC9\xC4"
+    "\xDC\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC\xA1\xA2\xD1\xE9\xD6\xA4\xA3\xAC\xBB\xF2\xD2\xB3"
+    "\xC3\xE6\xB8\xF1\xCA\xBD\xD2\xD1\xB1\xE4\xBB\xAF\xA3\xBB\xCB\xD1\xCB\xF7\xD2\xD1\xCD"
+    "\xA3\xD6\xB9\xA3\xAC\xD2\xD1\xD5\xD2\xB5\xBD\xB5\xC4\xCD\xFA\xCD\xFA\xB6\xBC\xB1\xA3"
+    "\xC1\xF4\xD4\xDA\xC1\xD0\xB1\xED\xD6\xD0");
+const Text kLostPagesTitle("\xB2\xBF\xB7\xD6\xD2\xB3\xC3\xE6\xC8\xB1\xCA\xA7");  // 部分页面缺失
+// 未能取得（网络错误），其余页面的旺旺都在列表中
+const Text kLostPagesAfterList(
+    "\xCE\xB4\xC4\xDC\xC8\xA1\xB5\xC3\xA3\xA8\xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3\xA3\xA9\xA3"
+    "\xAC\xC6\xE4\xD3\xE0\xD2\xB3\xC3\xE6\xB5\xC4\xCD\xFA\xCD\xFA\xB6\xBC\xD4\xDA\xC1\xD0"
+    "\xB1\xED\xD6\xD0");
+const Text kPageOrdinal("\xB5\xDA");  // 第
+const Text kListComma("\xA1\xA2");    // 、
+const Text kPageWord("\xD2\xB3");     // 页
+const Text kLineBreak("\n");
+
+// A box's text with what the reader found lacking put before it.
+Text WithProblem(const Text& problem, const Text& message) {
+  return problem.IsEmpty() ? message : JoinText({problem, kLineBreak, message});
+}
+
+// "第6、9页未能取得（网络错误），其余页面的旺旺都在列表中" for pages 6 and 9.
+Text LostPagesMessage(const std::vector<std::int32_t>& pages) {
+  TextBuilder message;
+  message.Append(kPageOrdinal.View());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0) message.Append(kListComma.View());
+    message.Append(ToText(pages[i]).View());
+  }
+  message.Append(kPageWord.View()).Append(kLostPagesAfterList.View());
+  return message.Finish();
+}
+
+// The walk of one search, its report built on the way.
+class Walker {
+ public:
+  Walker(const Text& keyword, SearchView& view) : keyword_(keyword), view_(view) {}
+
+  SearchReport Run() {
+    std::unique_ptr<ResultSource> source;
+    std::int32_t pageCount = 0;
+    if (!ReadFirstPage(source, pageCount)) return std::move(report_);
+    report_.pageCount = pageCount;
+    view_.ShowCount(pageCount);
+    for (std::int32_t page = 1; page <= pageCount; ++page) {
+      view_.ShowPage(page);
+      report_.pagesWalked = page;
+      FetchedPage fetched = Fetch(*source, page);
+      if (BytesLength(fetched.body) == 0) {
+        // A stop seen after this pause ends the walk, as after any page's pause: the page is
+        // not asked for again, and is not counted as lost.
+        view_.Pause(page);
+        if (view_.StopRequested()) return End(SearchEnd::kStopped);
+        fetched = Fetch(*source, page);
+        if (BytesLength(fetched.body) == 0) report_.lostPages.push_back(page);
+      }
+      const ResultPage sellers = source->ReadSellers(fetched.body);
+      const bool passesDone = AddSellers(sellers, page);
+      if (BytesLength(fetched.body) > 0 && sellers.kind != PageKind::kResults) {
+        // A page the marketplace put in place of the results (a login wall, a check, a changed
+        // layout): every later page would be the same. No pause: no request follows to be
+        // paced. A stop seen at a seller or since wins.
+        if (!passesDone || view_.StopRequested()) return End(SearchEnd::kStopped);
+        return Close(SearchEnd::kCheckPage, kInterruptedTitle,
+                     WithProblem(sellers.problem, JoinText({kPageOrdinal, ToText(page), kPageWord,
+                                                            kInterruptedAfterPage})));
+      }
+      view_.Pause(page);
+      if (view_.StopRequested()) return End(SearchEnd::kStopped);
+    }
+    return End(SearchEnd::kComplete);
+  }
+
+ private:
+  FetchedPage Fetch(ResultSource& source, std::int32_t page) {
+    FetchedPage fetched = source.Fetch(page);
+    view_.PageReceived(page, fetched);
+    return fetched;
+  }
+
+  // The search page and the first page of its format, until it holds results: false, with the
+  // report closed, when the search ends there. A first page with no results asks for login
+  // cookies and, once they came, starts again.
+  bool ReadFirstPage(std::unique_ptr<ResultSource>& source, std::int32_t& pageCount) {
+    for (;;) {
+      FetchedPage searchPage = FetchSearchPage(keyword_, 0, kMarkupPageSize);
+      view_.PageReceived(0, searchPage);
+      if (BytesLength(searchPage.body) == 0) return NetworkError();
+      source = ChooseSource(keyword_, searchPage);
+      const FetchedPage first = source->First(std::move(searchPage));
+      if (BytesLength(first.body) == 0) return NetworkError();
+      const ResultPage read = source->ReadFirst(first.body);
+      switch (read.kind) {
+        case PageKind::kResults:
+          pageCount = read.pageCount;
+          return true;
+        case PageKind::kNoResult:
+          Box(SearchEnd::kNoResult, kNoResultTitle, kNoResultMessage);
+          return false;
+        case PageKind::kLogin:
+        case PageKind::kCheck:
+        case PageKind::kUnrecognised:
+          break;
+      }
+      const Text question = WithProblem(read.problem, kUnrecognisedQuestion);
+      if (view_.AskForLogin(kUnrecognisedTitle, question)) continue;
+      report_.end = SearchEnd::kUnrecognised;
+      report_.title = kUnrecognisedTitle;
+      report_.message = question;
+      return false;
+    }
+  }
+
+  // Without libcurl no fetch can work: the box names what is missing, not the network.
+  bool NetworkError() {
+    if (!platform::HttpClientLoaded()) {
+      Box(SearchEnd::kNetworkError, kNoHttpLibraryTitle, kNoHttpLibraryMessage);
+    } else {
+      Box(SearchEnd::kNetworkError, kNetworkErrorTitle, kNetworkErrorMessage);
+    }
+    return false;
+  }
+
+  // Gives the page's sellers to the view; false when a stop left the page.
+  bool AddSellers(const ResultPage& sellers, std::int32_t page) {
+    for (const SellerItem& item : sellers.items) {
+      if (view_.StopRequested()) return false;
+      view_.AddSeller({item, page});
+    }
+    return true;
+  }
+
+  // Notes the closing box in the report and shows it.
+  void Box(SearchEnd end, const Text& title, const Text& message) {
+    report_.end = end;
+    report_.title = title;
+    report_.message = message;
+    view_.ShowBox(title, message);
+  }
+
+  SearchReport Close(SearchEnd end, const Text& title, const Text& message) {
+    Box(end, title, message);
+    return std::move(report_);
+  }
+
+  // The end of a walk not cut short by a page with no sellers: the pages lost on the way are
+  // named in a box.
+  SearchReport End(SearchEnd end) {
+    if (report_.lostPages.empty()) {
+      report_.end = end;
+      return std::move(report_);
+    }
+    return Close(end, kLostPagesTitle, LostPagesMessage(report_.lostPages));
+  }
+
+  const Text& keyword_;
+  SearchView& view_;
+  SearchReport report_;
+};
+
+}  // namespace
+
+SearchReport Walk(const Text& keyword, SearchView& view) { return Walker(keyword, view).Run(); }
+
+}  // namespace zorvane

@@ -1,0 +1,148 @@
+// The walk and the markup reader, with no window: the walk against the marketplace simulator on
+// a loopback port, seen through a view that records what it is told; the reader on small pages.
+#include "search/walk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "search/markup_reader.h"
+#include "tests/support/simulator_main.h"
+#include "tools/marketplace/marketplace.h"
+
+namespace zorvane {
+namespace {
+
+namespace mp = marketplace;
+mp::Server* server = nullptr;
+
+// Every call, as one line, and the sellers as given.
+class RecordingView final : public SearchView {
+ public:
+  bool StopRequested() override { return stopAfterSellers >= 0 && sellersSeen >= stopAfterSellers; }
+  void ShowCount(std::int32_t pageCount) override {
+    calls.push_back("count " + std::to_string(pageCount));
+  }
+  void ShowPage(std::int32_t page) override { calls.push_back("page " + std::to_string(page)); }
+  void PageReceived(std::int32_t page, const FetchedPage& fetched) override {
+    calls.push_back("received " + std::to_string(page) +
+                    " s=" + std::to_string(fetched.request.offset));
+  }
+  void AddSeller(const FoundSeller& seller) override {
+    ++sellersSeen;
+    sellers.push_back(seller);
+  }
+  void Pause(std::int32_t page) override { calls.push_back("pause " + std::to_string(page)); }
+  bool AskForLogin(const Text& title, const Text&) override {
+    calls.push_back("ask " + std::string(title.View()));
+    return false;
+  }
+  void ShowBox(const Text& title, const Text&) override {
+    calls.push_back("box " + std::string(title.View()));
+  }
+
+  int stopAfterSellers = -1;  // -1: never
+  int sellersSeen = 0;
+  std::vector<std::string> calls;
+  std::vector<FoundSeller> sellers;
+};
+
+TEST(Walk, TellsTheViewEachStepInOrderAndGivesEverySellerWithItsPageAndPlace) {
+  RecordingView view;
+  const SearchReport report = Walk(Text("dress~2/3"), view);
+  EXPECT_EQ(report.end, SearchEnd::kComplete);
+  EXPECT_EQ(report.pageCount, 2);
+  EXPECT_EQ(view.calls,
+            (std::vector<std::string>{"received 0 s=0", "count 2", "page 1", "received 1 s=0",
+                                      "pause 1", "page 2", "received 2 s=40", "pause 2"}));
+  ASSERT_EQ(view.sellers.size(), 80u);
+  // Page 1 is full: its 40 sellers from the last (place 40) to the first. Page 2 holds 3.
+  const auto ids = mp::SellerIds("dress~2/3", 40);
+  for (int pass = 0; pass < 40; ++pass) {
+    EXPECT_EQ(view.sellers[pass].page, 1);
+    EXPECT_EQ(view.sellers[pass].item.position, 40 - pass);
+    const FoundSeller& second = view.sellers[40 + pass];
+    EXPECT_EQ(second.page, 2);
+    if (pass < 3) {
+      EXPECT_EQ(second.item.position, 3 - pass);
+      EXPECT_EQ(std::string(second.item.nick.View()), ids[2 - pass]);
+    } else {
+      EXPECT_EQ(second.item.position, 0) << "an empty pass has no place";
+      EXPECT_TRUE(second.item.nick.IsEmpty());
+    }
+  }
+}
+
+TEST(Walk, AStopBeforeASellerLeavesThePageAndEndsAfterThePause) {
+  RecordingView view;
+  view.stopAfterSellers = 45;
+  const SearchReport report = Walk(Text("dress~5"), view);
+  EXPECT_EQ(report.end, SearchEnd::kStopped);
+  EXPECT_EQ(report.pagesWalked, 2);
+  EXPECT_EQ(view.sellers.size(), 45u);
+  EXPECT_EQ(view.calls.back(), "pause 2");
+}
+
+TEST(Walk, AFirstPageWithNoResultsAsksForLoginAndChangesNothingOfTheView) {
+  RecordingView view;
+  const SearchReport report = Walk(Text("dress~slider"), view);
+  EXPECT_EQ(report.end, SearchEnd::kUnrecognised);
+  ASSERT_EQ(view.calls.size(), 2u);
+  EXPECT_EQ(view.calls[1], "ask \xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
+  EXPECT_TRUE(view.sellers.empty());
+}
+
+// --- The markup reader ---------------------------------------------------------------------
+
+struct MarkupCase {
+  const char* label;
+  const char* page;
+  std::vector<std::string> nicks;       // the first passes; the rest are empty
+  std::vector<std::int32_t> positions;  // of those passes
+};
+
+TEST(MarkupReader, PassesTakeEachSellerFromTheLastAndNameItsPlace) {
+  const MarkupCase cases[] = {
+      {"three sellers, the last first",
+       "<a>a</a>J_WangWang<a>b</a>J_WangWang<a>c</a>J_WangWang",
+       {"c", "b", "a"},
+       {3, 2, 1}},
+      {"an empty link is an empty id with a place",
+       "<a>a</a>J_WangWang<a></a>J_WangWang",
+       {"", "a"},
+       {2, 1}},
+      {"a marker with no link before it ends the sellers",
+       "J_WangWang<a>b</a>J_WangWang",
+       {"b", ""},
+       {2, 0}},
+  };
+  for (const MarkupCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ResultPage read = ReadMarkupSellers(Text(c.page));
+    EXPECT_EQ(read.kind, PageKind::kResults);
+    ASSERT_EQ(read.items.size(), 40u);
+    for (std::size_t i = 0; i < c.nicks.size(); ++i) {
+      EXPECT_EQ(std::string(read.items[i].nick.View()), c.nicks[i]) << i;
+      EXPECT_EQ(read.items[i].position, c.positions[i]) << i;
+    }
+    for (std::size_t i = c.nicks.size(); i < 40; ++i) {
+      EXPECT_TRUE(read.items[i].nick.IsEmpty()) << i;
+    }
+  }
+}
+
+TEST(MarkupReader, APageWithNoMarkerIsNoResultPageButStillGivesItsPasses) {
+  const ResultPage read = ReadMarkupSellers(Text("<html>slider</html>"));
+  EXPECT_EQ(read.kind, PageKind::kUnrecognised);
+  EXPECT_EQ(read.items.size(), 40u);
+}
+
+}  // namespace
+}  // namespace zorvane
+
+int main(int argc, char** argv) {
+  zorvane::marketplace::Options options;
+  options.pages.pageKb = 4;
+  return zorvane::testing_support::RunTestsAgainstSimulator(argc, argv, options, zorvane::server);
+}
