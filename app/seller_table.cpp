@@ -116,6 +116,11 @@ std::string FormatSellerTable(const std::vector<SellerRow>& rows) {
   return out;
 }
 
+std::string WriteKeywordTable(const std::string& folder, std::string_view keyword,
+                              const std::vector<SellerRow>& rows) {
+  return WriteFileAtomically(folder, BatchTableName(keyword), FormatSellerTable(rows));
+}
+
 std::string ReadSellerTable(std::string_view bytes,
                             const std::function<void(const SellerRow&)>& row) {
   if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());

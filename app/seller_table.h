@@ -56,6 +56,12 @@ void AppendCsvRow(std::string& out, const SellerRow& row);
 // A whole CSV table: AppendCsvHeader and then AppendCsvRow for each row (what KEYWORD.csv holds).
 [[nodiscard]] std::string FormatSellerTable(const std::vector<SellerRow>& rows);
 
+// Writes a keyword's rows as its KEYWORD.csv (BatchTableName, FormatSellerTable) in a batch
+// folder, replaced whole (WriteFileAtomically). Gives the reason of a failure, else "".
+//   WriteKeywordTable("found", "连衣裙", rows) writes found/连衣裙.csv
+[[nodiscard]] std::string WriteKeywordTable(const std::string& folder, std::string_view keyword,
+                                            const std::vector<SellerRow>& rows);
+
 // Reads a CSV table that FormatSellerTable wrote (the byte-order mark may be missing, and lines
 // may end with LF alone), handing each row to `row` in order, its cells restored (RestoreCell).
 // Gives the empty string when the whole table was read, else what is wrong and where ("line 7:
