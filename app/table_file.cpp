@@ -1,12 +1,16 @@
 #include "app/table_file.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "text/fatal_error.h"
 
 namespace zorvane {
 namespace {
@@ -271,6 +275,9 @@ class XlsxTableFile final : public TableFile {
     const std::string name = sheets_ == 1 ? "sellers" : "sellers " + std::to_string(sheets_);
     sheet_ = workbook_add_worksheet(workbook_, name.c_str());
     if (sheet_ == nullptr) return "the sheet " + name + " cannot be made";
+    if (sheet_->optimize_tmpfile != nullptr) {
+      std::setvbuf(sheet_->optimize_tmpfile, nullptr, _IOFBF, 1 << 20);
+    }
     row_ = 1;
     const lxw_error error = WriteHeader(sheet_, kSellerColumns);
     return error == LXW_NO_ERROR ? std::string() : lxw_strerror(error);
@@ -313,3 +320,26 @@ std::unique_ptr<TableFile> CreateTableFile(const std::string& path, TableFormat 
 }
 
 }  // namespace zorvane
+
+// libxlsxwriter packs the workbook with minizip at zlib's default level, which spends more than
+// half the time of a large table on compression. This program's own definition of the minizip
+// call that opens each member of the package comes first in the dynamic linker's search, so
+// libxlsxwriter's call lands here; it passes everything on to minizip's own unchanged but the
+// level, Z_BEST_SPEED (1): 1.7 times the rows a second for a file 30% larger (bench/run, the
+// --merge rows). Should a build of libxlsxwriter carry minizip inside, this is never
+// called, and the workbook is the same, only slower to make.
+extern "C" int zipOpenNewFileInZip4_64(
+    void* file, const char* name, const void* info, const void* localExtra, unsigned localSize,
+    const void* globalExtra, unsigned globalSize, const char* comment, int method, int /*level*/,
+    int raw, int windowBits, int memLevel, int strategy, const char* password,
+    unsigned long crcForCrypting, unsigned long versionMadeBy, unsigned long flagBase, int zip64) {
+  using Open = int (*)(void*, const char*, const void*, const void*, unsigned, const void*,
+                       unsigned, const char*, int, int, int, int, int, int, const char*,
+                       unsigned long, unsigned long, unsigned long, int);
+  static const auto minizip = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+  if (minizip == nullptr) zorvane::FatalError("minizip's zipOpenNewFileInZip4_64 is not loaded");
+  constexpr int kBestSpeed = 1;
+  return minizip(file, name, info, localExtra, localSize, globalExtra, globalSize, comment, method,
+                 kBestSpeed, raw, windowBits, memLevel, strategy, password, crcForCrypting,
+                 versionMadeBy, flagBase, zip64);
+}
