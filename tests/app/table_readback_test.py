@@ -108,8 +108,23 @@ def main():
         env = dict(os.environ, HOME=os.path.join(work, "home"))
         profile = "file://" + os.path.join(work, "profile")
         export = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"
+        # Ids no sheet can hold as they are: bytes that are no UTF-8, a control character that
+        # XML forbids, a cell past a sheet cell's 32,767 bytes.
+        odd = os.path.join(work, "odd")
+        os.mkdir(odd)
+        with open(os.path.join(odd, "odd.txt"), "wb") as f:
+            f.write(b"ok\xff\x01x\n" + b"y" * 40000 + b"\n")
+        with open(os.path.join(odd, "summary.tsv"), "w", encoding="utf-8") as f:
+            f.write("\t".join(SUMMARY_HEADER) + "\n")
+            f.write("\t".join(["odd", "ok", "1", "1", "2", "2", "odd.txt", "", FOUND, FOUND]) + "\n")
+        run = subprocess.run([batch, "--merge", odd, "--out", os.path.join(work, "odd.xlsx"),
+                              "--quiet"], capture_output=True)
+        if run.returncode != 0:
+            print(f"FAIL merge into odd.xlsx: exit {run.returncode}: {run.stderr.decode()}")
+            return 1
         for source, extra in ((csv_path, ["--infilter=CSV:44,34,76"]),
-                              (os.path.join(work, "all.xlsx"), [])):
+                              (os.path.join(work, "all.xlsx"), []),
+                              (os.path.join(work, "odd.xlsx"), [])):
             run = subprocess.run(["soffice", f"-env:UserInstallation={profile}", "--headless",
                                   "--norestore"] + extra + ["--convert-to", export, "--outdir",
                                                             out, source],
@@ -126,6 +141,10 @@ def main():
         check("LibreOffice reads the XLSX's summary sheet",
               read_csv(os.path.join(out, "all-summary.csv"), "utf-8"),
               [SUMMARY_HEADER] + summary)
+        check("LibreOffice reads bad bytes as U+FFFD and a long id cut to a cell's size",
+              read_csv(os.path.join(out, "odd-sellers.csv"), "utf-8"),
+              [HEADER, ["odd", "", "", "ok\ufffd\ufffdx", "", "", ""],
+               ["odd", "", "", "y" * 32767, "", "", ""]])
 
     print(f"{len(passes)} passed, {len(failures)} failed")
     return 1 if failures else 0
