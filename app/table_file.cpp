@@ -7,7 +7,7 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstring>
 
 #include "text/fatal_error.h"
@@ -120,12 +120,18 @@ class PendingFile {
   int Fd() const { return fd_; }
 
   // Flushes the file to the disk, gives it the target's name unless a file took that name
-  // meanwhile (link fails rather than replace it), then flushes the folder.
+  // meanwhile, then flushes the folder. A file system that cannot rename without replacing
+  // (EINVAL) is asked for a hard link instead, which fails as well rather than replace.
   std::string Commit() {
     if (::fsync(fd_) != 0) return Reason(errno);
-    if (::link(temporary_.c_str(), target_.c_str()) != 0) return Reason(errno);
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) !=
+        0) {
+      if (errno != EINVAL || ::link(temporary_.c_str(), target_.c_str()) != 0) {
+        return Reason(errno);
+      }
+      ::unlink(temporary_.c_str());
+    }
     committed_ = true;
-    ::unlink(temporary_.c_str());
     const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return Reason(errno);
     const int synced = ::fsync(folder);
