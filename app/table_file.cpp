@@ -16,6 +16,7 @@ namespace zorvane {
 namespace {
 
 constexpr std::size_t kCsvBufferBytes = 1 << 20;
+constexpr std::size_t kSheetBufferBytes = 1 << 20;
 constexpr std::size_t kMaxCellBytes = 32767;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 constexpr std::string_view kSummaryColumns[] = {"keyword", "status",       "pages", "pages_walked",
@@ -281,8 +282,12 @@ class XlsxTableFile final : public TableFile {
     const std::string name = sheets_ == 1 ? "sellers" : "sellers " + std::to_string(sheets_);
     sheet_ = workbook_add_worksheet(workbook_, name.c_str());
     if (sheet_ == nullptr) return "the sheet " + name + " cannot be made";
+    // The sheet's rows wait in a temporary file that libxlsxwriter writes through stdio in
+    // 4 KB pieces; a buffer of 1 MB, given before its first write, saves most of those calls.
+    // glibc takes the size only with a buffer of the caller's.
     if (sheet_->optimize_tmpfile != nullptr) {
-      std::setvbuf(sheet_->optimize_tmpfile, nullptr, _IOFBF, 1 << 20);
+      buffers_.emplace_back(kSheetBufferBytes);
+      std::setvbuf(sheet_->optimize_tmpfile, buffers_.back().data(), _IOFBF, kSheetBufferBytes);
     }
     row_ = 1;
     const lxw_error error = WriteHeader(sheet_, kSellerColumns);
@@ -297,6 +302,7 @@ class XlsxTableFile final : public TableFile {
   int sheets_ = 0;
   std::string scratch_;
   std::string cstring_;
+  std::vector<std::vector<char>> buffers_;  // each sheet's, until the workbook is freed
 };
 
 }  // namespace
