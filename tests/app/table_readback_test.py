@@ -12,6 +12,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 HEADER = ["keyword", "page", "position", "nick", "seller_id", "shop", "found"]
 SUMMARY_HEADER = ["keyword", "status", "pages", "pages_walked", "ids", "distinct_ids", "file",
@@ -145,6 +146,31 @@ def main():
               read_csv(os.path.join(out, "odd-sellers.csv"), "utf-8"),
               [HEADER, ["odd", "", "", "ok\ufffd\ufffdx", "", "", ""],
                ["odd", "", "", "y" * 32767, "", "", ""]])
+
+        # Past a sheet's 1,048,576 rows (the header and 1,048,575 ids) the table goes on, header
+        # first, on "sellers 2"; read straight from the package, as LibreOffice is slow at this.
+        many = os.path.join(work, "many")
+        os.mkdir(many)
+        count = 1048576
+        with open(os.path.join(many, "m.txt"), "w", encoding="utf-8") as f:
+            f.write("".join(f"n{i}\n" for i in range(count)))
+        with open(os.path.join(many, "summary.tsv"), "w", encoding="utf-8") as f:
+            f.write("\t".join(SUMMARY_HEADER) + "\n")
+            f.write("\t".join(["m", "ok", "1", "1", str(count), str(count), "m.txt", "", FOUND,
+                               FOUND]) + "\n")
+        many_xlsx = os.path.join(work, "many.xlsx")
+        run = subprocess.run([batch, "--merge", many, "--out", many_xlsx, "--quiet"],
+                             capture_output=True)
+        check("a table past a sheet's rows is written", run.returncode, 0)
+        with zipfile.ZipFile(many_xlsx) as package:
+            workbook = package.read("xl/workbook.xml").decode()
+            names = [part.split('"')[0] for part in workbook.split('<sheet name="')[1:]]
+            check("its sheets", names, ["sellers", "sellers 2", "summary"])
+            second = package.read("xl/worksheets/sheet2.xml").decode()
+            check("the second sheet holds the header and the last id alone",
+                  (second.count("<row "), "<t>keyword</t>" in second,
+                   f"<t>n{count - 1}</t>" in second, f"<t>n{count - 2}</t>" in second),
+                  (2, True, True, False))
 
     print(f"{len(passes)} passed, {len(failures)} failed")
     return 1 if failures else 0
