@@ -16,6 +16,7 @@
 #include "app/batch_output.h"
 #include "app/seller_table.h"
 #include "app/table_file.h"
+#include "app/terminal_text.h"
 #include "text/fatal_error.h"
 
 namespace zorvane {
@@ -25,8 +26,10 @@ namespace {
 // ends after 100 pages of 40 ids); it is refused before it fills the memory.
 constexpr std::size_t kMaxFileBytes = 64 << 20;
 
+// Keywords, folder and file names in `message` come from the command line and from files:
+// their control characters are not sent to the terminal.
 void PrintError(std::string_view message) {
-  WriteAllBytes(STDERR_FILENO, "zorvane: " + std::string(message) + "\n");
+  WriteAllBytes(STDERR_FILENO, "zorvane: " + ShownOnTerminal(message) + "\n");
 }
 
 std::string Reason(int error) { return std::strerror(error); }
@@ -342,7 +345,7 @@ int RunMerge(const MergeOptions& options) {
     std::string line = "zorvane: merged " + std::to_string(taken->size()) + " keywords from " +
                        std::to_string(sources.size()) + " folders into " + out;
     if (format) line += " (" + std::to_string(rowCount) + " rows)";
-    WriteAllBytes(STDERR_FILENO, line + "\n");
+    WriteAllBytes(STDERR_FILENO, ShownOnTerminal(line) + "\n");
   }
   return result;
 }

@@ -213,6 +213,13 @@ TEST_F(MergeTest, BadInputIsToldAndNothingIsWritten) {
          return std::vector<fs::path>{good(t), t.Folder("other", {Row("k", "ok", "T1")}, {"y\n"})};
        },
        "all", "\"k\" finished at T1 in both"},
+      {"a keyword's control characters never reach the terminal",
+       [](MergeTest& t, const fs::path&) {
+         const std::string keyword = "k\x1B]0;x\x07";
+         return std::vector<fs::path>{t.Folder("one", {Row(keyword, "ok", "T1")}, {"x\n"}),
+                                      t.Folder("two", {Row(keyword, "ok", "T1")}, {"y\n"})};
+       },
+       "all", "\"k?]0;x?\" finished at T1 in both"},
       {"an OUT that exists as a file",
        [&](MergeTest& t, const fs::path& root) {
          WriteFile(root / "taken.csv", "mine");
@@ -238,6 +245,7 @@ TEST_F(MergeTest, BadInputIsToldAndNothingIsWritten) {
     std::string said;
     EXPECT_EQ(Merge(folders, root_ / c.out, &said), kMergeUsageError);
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x1B'), std::string::npos);
     EXPECT_EQ(Names(root_), before) << "nothing written, nothing left aside";
   }
 }
