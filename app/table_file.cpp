@@ -95,6 +95,9 @@ std::string_view CellText(std::string_view text, std::string& scratch) {
 // Commit, removed when dropped before.
 class PendingFile {
  public:
+  PendingFile() = default;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
