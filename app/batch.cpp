@@ -25,6 +25,7 @@
 #include "app/batch_list.h"
 #include "app/batch_output.h"
 #include "app/command_line.h"
+#include "app/merge.h"
 #include "platform/codepage.h"
 #include "platform/cookie_import.h"
 #include "search/page_pause.h"
@@ -511,6 +512,8 @@ int BatchMain(int argc, char** argv) {
     case CommandLine::Mode::kWindow:
       PrintError("--batch LIST and --out DIR are needed (see --help)");
       return kBatchUsageError;
+    case CommandLine::Mode::kMerge:
+      return RunMerge({command.folders, command.out, command.quiet});
     case CommandLine::Mode::kError:
       PrintError(command.error + " (see --help)");
       return kBatchUsageError;

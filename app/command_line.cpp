@@ -37,6 +37,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   bool listGiven = false;
   bool outGiven = false;
   bool cookiesGiven = false;
+  bool mergeGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view name = arguments[i];
     if (!name.starts_with("--")) {
@@ -57,6 +58,20 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       name = name.substr(0, eq);
       hasValue = true;
     }
+    if (name == "--merge") {
+      if (mergeGiven) return Failed("--merge is given twice");
+      mergeGiven = true;
+      if (hasValue) {
+        if (value.empty()) return Failed("--merge needs a value");
+        result.folders.emplace_back(value);
+      }
+      while (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
+        if (arguments[i + 1].empty()) return Failed("--merge needs folders, not an empty name");
+        result.folders.emplace_back(arguments[++i]);
+      }
+      if (result.folders.empty()) return Failed("--merge needs a folder at least");
+      continue;
+    }
     const ValueOption* option = nullptr;
     for (const ValueOption& candidate : kValueOptions) {
       if (candidate.name == name) option = &candidate;
@@ -73,6 +88,13 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     if (value.empty()) return Failed(std::string(name) + " needs a value");
     result.*(option->field) = std::string(value);
   }
+  if (mergeGiven) {
+    if (listGiven) return Failed("--merge and --batch cannot go together");
+    if (cookiesGiven) return Failed("--cookies has no use with --merge");
+    if (!outGiven) return Failed("--out OUT is missing");
+    result.mode = CommandLine::Mode::kMerge;
+    return result;
+  }
   if (!batch) return result;
   if (!listGiven) return Failed("--batch LIST is missing");
   if (!outGiven) return Failed("--out DIR is missing");
@@ -83,6 +105,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
 std::string_view CommandLineHelp() {
   return R"(Usage: zorvane [--cookies FILE]  open the window
        zorvane --batch LIST --out DIR [--cookies FILE] [--quiet]
+       zorvane --merge DIR... --out OUT [--quiet]
 
 Searches every keyword of LIST, one after the other and with no window, exactly as the
 window's search button does (the same requests, the same one-second pause after each page),
@@ -116,6 +139,25 @@ Ctrl+C (or SIGTERM) ends the run after the current page; a second Ctrl+C ends it
 
 Exit status: 0 every keyword ok or no-result; 1 some keyword failed; 2 a usage or input
 error (found before any request); 130 interrupted.
+
+--merge joins the folders of several batch runs (the parts of a list run on several
+machines, or runs of different days). A keyword met in several folders is taken from the
+row that finished last (a row that says interrupted only where there is no other).
+  OUT a folder     every keyword's files (names beginning with "." too) and one
+                   summary.tsv.
+  OUT.csv          one table of every row of every done keyword: RFC 4180, UTF-8 with a
+                   byte-order mark, columns
+                     keyword,page,position,nick,seller_id,shop,found
+                   (found in UTC; a cell left empty where it is not known). A cell that
+                   begins with =, +, -, @, ', a tab or a CR gets a ' before it, so that no
+                   spreadsheet runs it as a formula. A keyword's rows come from its
+                   KEYWORD.csv, or from KEYWORD.txt (nick alone) where the folder has none.
+  OUT.xlsx         the same table (continued on "sellers 2" past 1,048,576 rows), and the
+                   summary on a second sheet.
+OUT must not exist; it is made aside and appears whole or not at all. Exit status: 0 done;
+1 OUT could not be written; 2 a usage or input error (a folder that is no batch folder, two
+folders with different files for a keyword finished at the same second, an OUT that
+exists), with nothing written.
 )";
 }
 

@@ -1,5 +1,6 @@
-// Zorvane's command line. Without --batch the program opens its window (Qt's own options, such
-// as -platform, go on to Qt); --batch searches a keyword list with no window.
+// Zorvane's command line. Without --batch or --merge the program opens its window (Qt's own
+// options, such as -platform, go on to Qt); --batch searches a keyword list with no window;
+// --merge joins the folders of batch runs.
 #pragma once
 
 #include <string>
@@ -9,22 +10,26 @@
 namespace zorvane {
 
 struct CommandLine {
-  enum class Mode { kWindow, kBatch, kHelp, kError };
+  enum class Mode { kWindow, kBatch, kMerge, kHelp, kError };
   Mode mode = Mode::kWindow;
-  std::string list;     // --batch LIST: a file, or "-" for standard input
-  std::string out;      // --out DIR
-  std::string cookies;  // --cookies FILE; empty when not given
-  bool quiet = false;   // --quiet
-  std::string error;    // kError: what is wrong, in one line
+  std::string list;                  // --batch LIST: a file, or "-" for standard input
+  std::vector<std::string> folders;  // --merge DIR...
+  std::string out;                   // --out DIR
+  std::string cookies;               // --cookies FILE; empty when not given
+  bool quiet = false;                // --quiet
+  std::string error;                 // kError: what is wrong, in one line
 };
 
 // Reads the arguments after the program's name. Options take their value as the next argument
 // or after "=" (--out=DIR). --help (or -h) anywhere gives kHelp. --cookies alone is the
 // window's (kWindow with `cookies`); any of --batch, --out and --quiet makes it a batch command
-// line, which needs --batch and --out, each once. An unknown option beginning with "--", an
+// line, which needs --batch and --out, each once. --merge takes every argument after it up to the
+// next one beginning with "--" as a folder (one at least) and needs --out; it goes with --quiet
+// alone. An unknown option beginning with "--", an
 // option given twice or an argument that belongs to no option gives kError, which says what is
 // wrong.
 //   ParseCommandLine({"--batch", "-", "--out", "found"}) -> kBatch, list "-", out "found"
+//   ParseCommandLine({"--merge", "a", "b", "--out", "all.csv"}) -> kMerge, folders a, b
 //   ParseCommandLine({"--cookies", "c.txt"}) -> kWindow, cookies "c.txt"
 //   ParseCommandLine({"-platform", "offscreen"}) -> kWindow
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);

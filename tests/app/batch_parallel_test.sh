@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A keyword list split over two machines with GNU parallel, as the README shows it: one shard on
 # this machine, one over ssh to 127.0.0.1 (an sshd of the test's own, on a free loopback port
-# with throwaway keys), both against one marketplace simulator. The two output folders, merged
-# by copying and with their summaries concatenated, must equal one run's folder but for the
-# times. Where the ssh part cannot start the test says so and runs both shards here.
+# with throwaway keys), both against one marketplace simulator. The two output folders, joined
+# by zorvane --merge, must equal one run's folder but for the times; a keyword whose file name
+# begins with "." is kept. Where the ssh part cannot start the test says so and runs both shards here.
 #
 #   batch_parallel_test.sh BATCH_PROGRAM MARKETPLACE
 set -euo pipefail
@@ -27,7 +27,7 @@ export ZORVANE_CONNECT_TO="s.taobao.com:80:127.0.0.1:${line##*:}"
 export ZORVANE_TEST_PAGE_PAUSE_MS=5
 unset DISPLAY WAYLAND_DISPLAY
 
-printf '%s\n' '连衣裙~3' 'dress~2' '无结果 女' 'a/b~1' '裙子~2/7' 'dress~login' 'shoes~1' '帽子~2' \
+printf '%s\n' '连衣裙~3' 'dress~2' '无结果 女' 'a/b~1' '裙子~2/7' 'dress~login' '.shoes~1' '帽子~2' \
   >"$work/list.txt"
 
 # --- sshd on loopback, for this test only -------------------------------------------------------
@@ -96,16 +96,10 @@ if [[ -n $ssh_login ]]; then
     fail "no shard ran on this machine"
 fi
 
-# --- merged by copying --------------------------------------------------------------------------
-mkdir "$work/merged"
-for shard in "$work"/shard-*; do
-  find "$shard" -maxdepth 1 -name '*.txt' -exec cp {} "$work/merged/" \;
-done
-{
-  head -n 1 "$work/shard-1/summary.tsv"
-  for shard in "$work"/shard-*; do tail -n +2 "$shard/summary.tsv"; done
-} >"$work/merged/summary.tsv"
+# --- merged by zorvane --merge -------------------------------------------------------------------
 [[ $(ls -d "$work"/shard-* | wc -l) -eq 2 ]] || fail "not two shards"
+"$batch" --merge "$work"/shard-* --out "$work/merged" --quiet || fail "--merge exited with $?"
+[[ -f $work/merged/.shoes~1.txt ]] || fail "the file whose name begins with . was not kept"
 
 # Equal but for the times (the last two columns) and the order of the rows.
 untimed() { cut -f 1-8 "$1" | LC_ALL=C sort; }

@@ -149,10 +149,61 @@ TEST(CommandLineTest, ReadsEachFormAndRefusesWhatIsWrong) {
   }
 }
 
+struct MergeCase {
+  const char* label;
+  std::vector<std::string_view> arguments;
+  std::vector<std::string> folders;  // none: the line is refused with `error`
+  std::string out;
+  std::string error;
+};
+
+TEST(CommandLineTest, MergeTakesEveryFolderUpToTheNextOption) {
+  const MergeCase cases[] = {
+      {"folders, then --out",
+       {"--merge", "a", "b", "c", "--out", "all.csv"},
+       {"a", "b", "c"},
+       "all.csv",
+       ""},
+      {"--out first, a folder after =, quiet",
+       {"--out=all", "--merge=a", "b", "--quiet"},
+       {"a", "b"},
+       "all",
+       ""},
+      {"no folder", {"--merge", "--out", "x"}, {}, "", "--merge needs a folder at least"},
+      {"no --out", {"--merge", "a"}, {}, "", "--out OUT is missing"},
+      {"with --batch",
+       {"--merge", "a", "--batch", "l", "--out", "x"},
+       {},
+       "",
+       "--merge and --batch cannot go together"},
+      {"with --cookies",
+       {"--merge", "a", "--cookies", "c", "--out", "x"},
+       {},
+       "",
+       "--cookies has no use with --merge"},
+      {"twice", {"--merge", "a", "--merge", "b", "--out", "x"}, {}, "", "--merge is given twice"},
+      {"a stray argument after --out",
+       {"--merge", "a", "--out", "x", "b"},
+       {},
+       "",
+       "unexpected argument \"b\""},
+  };
+  for (const MergeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.error, c.error);
+    EXPECT_EQ(line.mode, c.folders.empty() ? Mode::kError : Mode::kMerge);
+    if (c.folders.empty()) continue;
+    EXPECT_EQ(line.folders, c.folders);
+    EXPECT_EQ(line.out, c.out);
+  }
+}
+
 TEST(CommandLineTest, HelpTellsTheRunItsFilesAndExitCodes) {
   const std::string_view help = CommandLineHelp();
-  for (const char* part : {"--batch LIST", "--out DIR", "--cookies FILE", "--quiet", "summary.tsv",
-                           "interrupted", "130"}) {
+  for (const char* part :
+       {"--batch LIST", "--out DIR", "--cookies FILE", "--quiet", "summary.tsv", "interrupted",
+        "130", "--merge DIR... --out OUT", "keyword,page,position,nick,seller_id,shop,found"}) {
     EXPECT_NE(help.find(part), std::string_view::npos) << part;
   }
 }

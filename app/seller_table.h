@@ -1,0 +1,79 @@
+// The table of sellers found: one row a result item, in the order found. A batch folder keeps a
+// keyword's rows as KEYWORD.csv beside KEYWORD.txt; `zorvane --merge` joins them into one table.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvane {
+
+// One result item. Texts are UTF-8.
+struct SellerRow {
+  std::string keyword;
+  std::int32_t page = 0;      // 1-based; 0 where it is not known
+  std::int32_t position = 0;  // 1-based place on its page; 0 where it is not known
+  std::string nick;           // the seller's Wangwang id
+  std::string sellerId;       // empty where the page's format has none
+  std::string shop;           // empty where the page's format has none
+  std::string found;          // when, in UTC (2026-12-12T21:30:05Z); may be empty
+  friend bool operator==(const SellerRow&, const SellerRow&) = default;
+};
+
+// The table's columns, in order: its header line in a CSV file, its first row in a sheet.
+inline constexpr std::string_view kSellerColumns[] = {"keyword",   "page", "position", "nick",
+                                                      "seller_id", "shop", "found"};
+
+// The byte-order mark that begins every CSV table, so that Excel reads it as UTF-8.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The file of a keyword's table in a batch folder: its file of ids (BatchFileName) with ".csv"
+// in place of ".txt".
+//   BatchTableName("连衣裙") == "连衣裙.csv"
+[[nodiscard]] std::string BatchTableName(std::string_view keyword);
+
+// A text as a spreadsheet cell that no spreadsheet runs as a formula: a text that begins with
+// "=", "+", "-", "@", a tab or a CR gets a "'" before it, and so does one that begins with "'",
+// so that RestoreCell gives every text back. Any other text stays as it is.
+//   DefuseCell("=1+1") == "'=1+1", DefuseCell("'x") == "''x", DefuseCell("店") == "店"
+[[nodiscard]] std::string DefuseCell(std::string_view text);
+
+// The text of a cell that DefuseCell wrote: one leading "'" removed. A cell without it stays.
+//   RestoreCell("'=1+1") == "=1+1", RestoreCell("店") == "店"
+[[nodiscard]] std::string_view RestoreCell(std::string_view cell);
+
+// The CSV table's start: the byte-order mark and the header line (RFC 4180, CRLF).
+void AppendCsvHeader(std::string& out);
+
+// One row as a CSV line (RFC 4180): text cells defused (DefuseCell) and put in double quotes when
+// they hold a comma, a double quote, a CR or an LF, a double quote inside doubled; an unknown
+// page or position as an empty cell; the line ended by CRLF.
+//   {"裙", 2, 5, "=x", "", "a,b", "2026-12-12T21:30:05Z"} -> 裙,2,5,'=x,,"a,b",2026-12-12T21:30:05Z
+void AppendCsvRow(std::string& out, const SellerRow& row);
+
+// A whole CSV table: AppendCsvHeader and then AppendCsvRow for each row (what KEYWORD.csv holds).
+[[nodiscard]] std::string FormatSellerTable(const std::vector<SellerRow>& rows);
+
+// Writes a keyword's rows as its KEYWORD.csv (BatchTableName, FormatSellerTable) in a batch
+// folder, replaced whole (WriteFileAtomically). Gives the reason of a failure, else "".
+//   WriteKeywordTable("found", "连衣裙", rows) writes found/连衣裙.csv
+[[nodiscard]] std::string WriteKeywordTable(const std::string& folder, std::string_view keyword,
+                                            const std::vector<SellerRow>& rows);
+
+// Reads a CSV table that FormatSellerTable wrote (the byte-order mark may be missing, and lines
+// may end with LF alone), handing each row to `row` in order, its cells restored (RestoreCell).
+// Gives the empty string when the whole table was read, else what is wrong and where ("line 7:
+// not 7 cells"); rows before the fault have been handed over by then.
+//   ReadSellerTable(FormatSellerTable(rows), collect) == "" and collect saw `rows`
+[[nodiscard]] std::string ReadSellerTable(std::string_view bytes,
+                                          const std::function<void(const SellerRow&)>& row);
+
+// A keyword's rows made from its file of ids alone (KEYWORD.txt, one id a line, as a batch folder
+// keeps it): the keyword and the nick of each non-empty line, the rest unknown.
+//   ReadIdsAsSellerRows("裙", "a\nb\n", f) calls f({"裙", 0, 0, "a"}), then f({"裙", 0, 0, "b"})
+void ReadIdsAsSellerRows(std::string_view keyword, std::string_view ids,
+                         const std::function<void(const SellerRow&)>& row);
+
+}  // namespace zorvane

@@ -1,0 +1,50 @@
+// A table of sellers in a file of its own, CSV or XLSX, written row by row in constant memory
+// and given its name only once it is whole and on the disk.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/batch_output.h"
+#include "app/seller_table.h"
+
+namespace zorvane {
+
+enum class TableFormat { kCsv, kXlsx };
+
+// The format a path's ending asks for: ".csv" or ".xlsx", in any case; nothing for any other.
+//   TableFormatOf("all.XLSX") == kXlsx, TableFormatOf("found/") == nullopt
+[[nodiscard]] std::optional<TableFormat> TableFormatOf(std::string_view path);
+
+class TableFile {
+ public:
+  virtual ~TableFile() = default;
+
+  // Appends one row. Gives the reason of a failure ("No space left on device"), else "".
+  [[nodiscard]] virtual std::string Add(const SellerRow& row) = 0;
+
+  // Ends the table, the XLSX with `summary` on a second sheet (the CSV leaves it out), flushes it
+  // to the disk and gives it its name, which must still be free: an existing file is never
+  // replaced. Gives the reason of a failure, else "". A table dropped without Finish, or whose
+  // Finish failed, leaves no file behind.
+  [[nodiscard]] virtual std::string Finish(const std::vector<SummaryRow>& summary) = 0;
+};
+
+// Begins the table `path` in a temporary file beside it (batch_output.h's kTemporaryPrefix).
+// CSV: RFC 4180 with a byte-order mark, cells that look like formulas defused (seller_table.h).
+// XLSX: through libxlsxwriter in its constant-memory mode; sheet "sellers" with the columns of
+// kSellerColumns (page and position as numbers, every other cell as text, so that nothing is
+// run as a formula), continued on "sellers 2", "sellers 3", ... past a sheet's 1,048,576 rows;
+// then sheet "summary" with the columns of summary.tsv. A text that is no valid UTF-8 is
+// written with U+FFFD in place of each bad byte, and a cell is cut at 32,767 bytes (a sheet
+// cell's limit). Gives nothing, with the reason in `error`, when the temporary file cannot be
+// made.
+//   auto table = CreateTableFile("all.csv", TableFormat::kCsv, &error);
+//   table->Add(row); table->Finish({});
+[[nodiscard]] std::unique_ptr<TableFile> CreateTableFile(const std::string& path,
+                                                         TableFormat format, std::string* error);
+
+}  // namespace zorvane

@@ -1,0 +1,141 @@
+#include "app/seller_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zorvane {
+namespace {
+
+constexpr std::string_view kHeader =
+    "\xEF\xBB\xBFkeyword,page,position,nick,seller_id,shop,found\r\n";
+
+std::vector<SellerRow> ReadAll(std::string_view bytes, std::string* error) {
+  std::vector<SellerRow> rows;
+  *error = ReadSellerTable(bytes, [&rows](const SellerRow& row) { rows.push_back(row); });
+  return rows;
+}
+
+struct LineCase {
+  const char* label;
+  SellerRow row;
+  std::string_view line;
+};
+
+TEST(SellerTableTest, WritesEachCellAsRfc4180WithFormulasDefused) {
+  const LineCase cases[] = {
+      {"plain cells stay as they are",
+       {"连衣裙", 2, 17, "小店", "2206823541723", "好店", "2026-12-12T21:30:05Z"},
+       "连衣裙,2,17,小店,2206823541723,好店,2026-12-12T21:30:05Z\r\n"},
+      {"unknown page, position and texts are empty cells",
+       {"k", 0, 0, "n", "", "", ""},
+       "k,,,n,,,\r\n"},
+      {"a comma, a quote and line ends are quoted, the quote doubled",
+       {"a,b", 1, 1, "say \"hi\"", "x\r\ny", "z\n", "t"},
+       "\"a,b\",1,1,\"say \"\"hi\"\"\",\"x\r\ny\",\"z\n\",t\r\n"},
+      {"=, +, -, @ begin formulas: each gets a ' before it",
+       {"=1+1", 1, 1, "+1", "-2", "@SUM(A1)", "t"},
+       "'=1+1,1,1,'+1,'-2,'@SUM(A1),t\r\n"},
+      {"a tab or CR first may be trimmed to a formula, and a ' first is marked too",
+       {"\t=1", 1, 1, "'x", "y'", "a", "t"},
+       "'\t=1,1,1,''x,y',a,t\r\n"},
+      {"a defused cell that also needs quotes keeps its mark inside them",
+       {"=HYPERLINK(\"http://x\",\"y\")", 1, 1, "n", "", "", ""},
+       "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",1,1,n,,,\r\n"},
+      {"a formula sign later in a cell is no formula",
+       {"a=1", 1, 1, "b-2", "", "", ""},
+       "a=1,1,1,b-2,,,\r\n"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string line;
+    AppendCsvRow(line, c.row);
+    EXPECT_EQ(line, c.line);
+    // Each row comes back as it was.
+    std::string error;
+    const std::vector<SellerRow> back = ReadAll(FormatSellerTable({c.row}), &error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0], c.row);
+  }
+  EXPECT_EQ(FormatSellerTable({}), kHeader);
+}
+
+TEST(SellerTableTest, ReadsBackWithoutBomOrWithLfLineEnds) {
+  const std::string table =
+      "keyword,page,position,nick,seller_id,shop,found\n"
+      "k,3,4,n,,\"a\nb\",t\n"
+      "k,,,m,,,";  // no line end at the very end
+  std::string error;
+  const std::vector<SellerRow> rows = ReadAll(table, &error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (SellerRow{"k", 3, 4, "n", "", "a\nb", "t"}));
+  EXPECT_EQ(rows[1], (SellerRow{"k", 0, 0, "m", "", "", ""}));
+}
+
+struct BadCase {
+  const char* label;
+  std::string bytes;
+  std::string error;
+  std::size_t rowsBefore;
+};
+
+TEST(SellerTableTest, RefusesWhatNoBatchRunWrote) {
+  const std::string header(kHeader);
+  const BadCase cases[] = {
+      {"nothing at all", "", "no header", 0},
+      {"another table's header", "a,b,c,d,e,f,g\r\n", "row 1: not the header of a table of sellers",
+       0},
+      {"a row of six cells", header + "k,1,1,n,,\r\n", "row 2: not 7 cells", 0},
+      {"a row of eight cells", header + "k,1,1,n,,,,\r\n", "row 2: more than 7 cells", 0},
+      {"a quote never closed", header + "k,1,1,n,,,t\r\nk,1,1,\"n,,,t\r\n",
+       "row 3: a quoted cell that is never closed", 1},
+      {"a quote inside an unquoted cell", header + "k,1,1,n\"m,,,t\r\n",
+       "row 2: a double quote in an unquoted cell", 0},
+      {"text after a closing quote", header + "k,1,1,\"n\"m,,,t\r\n",
+       "row 2: text after a quoted cell", 0},
+      {"a bare CR", header + "k,1,1,n,,,t\rk,1,1,n,,,t\r\n", "row 2: a CR that ends no line", 0},
+      {"a page that is no number", header + "k,x,1,n,,,t\r\n",
+       "row 2: a page or position that is no number", 0},
+      {"a negative position", header + "k,1,-1,n,,,t\r\n",
+       "row 2: a page or position that is no number", 0},
+      {"a page past 32 bits", header + "k,9999999999,1,n,,,t\r\n",
+       "row 2: a page or position that is no number", 0},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string error;
+    const std::vector<SellerRow> rows = ReadAll(c.bytes, &error);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(rows.size(), c.rowsBefore);
+  }
+}
+
+TEST(SellerTableTest, DefuseAndRestoreAreInverse) {
+  for (const std::string_view text : {"", "=", "'", "''=x", "-", "店", "a'", "@", "\r\n"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(RestoreCell(DefuseCell(text)), text);
+  }
+}
+
+TEST(SellerTableTest, IdsAloneGiveRowsWithTheNickOnly) {
+  std::vector<SellerRow> rows;
+  ReadIdsAsSellerRows("裙", "a\nb\r\n\nc", [&rows](const SellerRow& row) { rows.push_back(row); });
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (SellerRow{"裙", 0, 0, "a", "", "", ""}));
+  EXPECT_EQ(rows[1].nick, "b");
+  EXPECT_EQ(rows[2].nick, "c");
+}
+
+TEST(SellerTableTest, TheTableIsNamedAfterTheFileOfIds) {
+  EXPECT_EQ(BatchTableName("连衣裙"), "连衣裙.csv");
+  EXPECT_EQ(BatchTableName(".x"), ".x.csv");
+  const std::string hashed = BatchTableName("a/b");
+  EXPECT_EQ(hashed.substr(0, 4), "a_b-");
+  EXPECT_TRUE(hashed.ends_with(".csv"));
+}
+
+}  // namespace
+}  // namespace zorvane

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""The tables of `zorvane --merge` read back as their users read them: the CSV by Python's csv
+module and by LibreOffice Calc (headless), the XLSX by LibreOffice Calc. Each must give exactly
+the rows of the batch folders, formula-looking cells included: in the CSV as text with the "'"
+that keeps a spreadsheet from running them, in the XLSX as the text itself.
+
+    table_readback_test.py ZORVANE_BATCH
+"""
+import csv
+import io
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+HEADER = ["keyword", "page", "position", "nick", "seller_id", "shop", "found"]
+SUMMARY_HEADER = ["keyword", "status", "pages", "pages_walked", "ids", "distinct_ids", "file",
+                  "message", "started", "finished"]
+FOUND = "2026-12-12T21:30:05Z"
+
+# Rows of a keyword whose folder has a KEYWORD.csv: every cell a spreadsheet might run, quote,
+# split or trim.
+TABLE_ROWS = [
+    ["连衣裙 女", "1", "1", "=1+1", "2206823541723", "好店,第一", FOUND],
+    ["连衣裙 女", "1", "2", "+86 138", "", 'say "hi"', FOUND],
+    ["连衣裙 女", "2", "1", "-小店-", "", "line\nbreak", FOUND],
+    ["连衣裙 女", "2", "2", "@me", "", '=HYPERLINK("http://x","y")', FOUND],
+    ["连衣裙 女", "2", "3", "'quoted", "", "plain", FOUND],
+]
+# A keyword with its ids alone (KEYWORD.txt), in a file whose name begins with ".".
+IDS_KEYWORD = ".hidden"
+IDS = ["h1", "=cmd|' /C calc'!A0"]
+
+
+def defused(cell):
+    return "'" + cell if cell[:1] in ("=", "+", "-", "@", "\t", "\r", "'") else cell
+
+
+def write_folder(folder):
+    os.mkdir(folder)
+    # The keyword's table as an RFC 4180 writer other than Zorvane's writes it.
+    with open(os.path.join(folder, "连衣裙 女.csv"), "w", encoding="utf-8-sig", newline="") as f:
+        writer = csv.writer(f, lineterminator="\r\n")
+        writer.writerow(HEADER)
+        for row in TABLE_ROWS:
+            writer.writerow([defused(cell) for cell in row])
+    with open(os.path.join(folder, "连衣裙 女.txt"), "w", encoding="utf-8") as f:
+        f.write("".join(row[3] + "\n" for row in TABLE_ROWS))
+    with open(os.path.join(folder, IDS_KEYWORD + ".txt"), "w", encoding="utf-8") as f:
+        f.write("".join(nick + "\n" for nick in IDS))
+    summary = [
+        ["连衣裙 女", "ok", "2", "2", "5", "5", "连衣裙 女.txt", "", FOUND, FOUND],
+        [IDS_KEYWORD, "ok", "1", "1", "2", "2", IDS_KEYWORD + ".txt", "", FOUND, FOUND],
+    ]
+    with open(os.path.join(folder, "summary.tsv"), "w", encoding="utf-8") as f:
+        for row in [SUMMARY_HEADER] + summary:
+            f.write("\t".join(row) + "\n")
+    return summary
+
+
+def expected_rows(cell):
+    """The table's rows (without the header), each text cell passed through `cell`."""
+    rows = [[cell(c) if i not in (1, 2) else c for i, c in enumerate(row)] for row in TABLE_ROWS]
+    rows += [[IDS_KEYWORD, "", "", cell(nick), "", "", ""] for nick in IDS]
+    return rows
+
+
+def read_csv(path, encoding):
+    with open(path, encoding=encoding, newline="") as f:
+        return list(csv.reader(f))
+
+
+failures = []
+passes = []
+
+
+def check(label, got, want):
+    (passes if got == want else failures).append(label)
+    if got != want:
+        failures.append(label)
+        print(f"FAIL {label}\n  got:  {got!r}\n  want: {want!r}")
+    else:
+        print(f"ok   {label}")
+
+
+def main():
+    batch = sys.argv[1]
+    with tempfile.TemporaryDirectory(prefix="table_readback_test.") as work:
+        summary = write_folder(os.path.join(work, "found"))
+        for name in ("all.csv", "all.xlsx"):
+            run = subprocess.run([batch, "--merge", os.path.join(work, "found"), "--out",
+                                  os.path.join(work, name), "--quiet"], capture_output=True)
+            if run.returncode != 0:
+                print(f"FAIL merge into {name}: exit {run.returncode}: {run.stderr.decode()}")
+                return 1
+
+        csv_path = os.path.join(work, "all.csv")
+        with open(csv_path, "rb") as f:
+            raw = f.read()
+        check("the CSV begins with a byte-order mark", raw[:3], b"\xef\xbb\xbf")
+        check("the CSV's lines end with CRLF", raw.split(b"\n")[0][-1:], b"\r")
+        check("Python's csv reads the CSV's rows, formulas as text",
+              read_csv(csv_path, "utf-8-sig"), [HEADER] + expected_rows(defused))
+
+        # LibreOffice in a home and profile of its own; the CSV read as UTF-8, as its
+        # byte-order mark says. Every sheet of the XLSX becomes a CSV file (all-SHEET.csv).
+        out = os.path.join(work, "lo")
+        env = dict(os.environ, HOME=os.path.join(work, "home"))
+        profile = "file://" + os.path.join(work, "profile")
+        export = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"
+        # Ids no sheet can hold as they are: bytes that are no UTF-8, a control character that
+        # XML forbids, a cell past a sheet cell's 32,767 bytes.
+        odd = os.path.join(work, "odd")
+        os.mkdir(odd)
+        with open(os.path.join(odd, "odd.txt"), "wb") as f:
+            f.write(b"ok\xff\x01x\n" + b"y" * 40000 + b"\n")
+        with open(os.path.join(odd, "summary.tsv"), "w", encoding="utf-8") as f:
+            f.write("\t".join(SUMMARY_HEADER) + "\n")
+            f.write("\t".join(["odd", "ok", "1", "1", "2", "2", "odd.txt", "", FOUND, FOUND]) + "\n")
+        run = subprocess.run([batch, "--merge", odd, "--out", os.path.join(work, "odd.xlsx"),
+                              "--quiet"], capture_output=True)
+        if run.returncode != 0:
+            print(f"FAIL merge into odd.xlsx: exit {run.returncode}: {run.stderr.decode()}")
+            return 1
+        for source, extra in ((csv_path, ["--infilter=CSV:44,34,76"]),
+                              (os.path.join(work, "all.xlsx"), []),
+                              (os.path.join(work, "odd.xlsx"), [])):
+            run = subprocess.run(["soffice", f"-env:UserInstallation={profile}", "--headless",
+                                  "--norestore"] + extra + ["--convert-to", export, "--outdir",
+                                                            out, source],
+                                 env=env, capture_output=True, timeout=300)
+            if run.returncode != 0:
+                print(f"FAIL soffice on {source}: {run.stdout!r} {run.stderr!r}")
+                return 1
+        check("LibreOffice reads the CSV's rows, formulas not run",
+              read_csv(os.path.join(out, "all-all.csv"), "utf-8"),
+              [HEADER] + expected_rows(defused))
+        check("LibreOffice reads the XLSX's rows, each text as it is",
+              read_csv(os.path.join(out, "all-sellers.csv"), "utf-8"),
+              [HEADER] + expected_rows(lambda c: c))
+        check("LibreOffice reads the XLSX's summary sheet",
+              read_csv(os.path.join(out, "all-summary.csv"), "utf-8"),
+              [SUMMARY_HEADER] + summary)
+        check("LibreOffice reads bad bytes as U+FFFD and a long id cut to a cell's size",
+              read_csv(os.path.join(out, "odd-sellers.csv"), "utf-8"),
+              [HEADER, ["odd", "", "", "ok\ufffd\ufffdx", "", "", ""],
+               ["odd", "", "", "y" * 32767, "", "", ""]])
+
+        # Past a sheet's 1,048,576 rows (the header and 1,048,575 ids) the table goes on, header
+        # first, on "sellers 2"; read straight from the package, as LibreOffice is slow at this.
+        many = os.path.join(work, "many")
+        os.mkdir(many)
+        count = 1048576
+        with open(os.path.join(many, "m.txt"), "w", encoding="utf-8") as f:
+            f.write("".join(f"n{i}\n" for i in range(count)))
+        with open(os.path.join(many, "summary.tsv"), "w", encoding="utf-8") as f:
+            f.write("\t".join(SUMMARY_HEADER) + "\n")
+            f.write("\t".join(["m", "ok", "1", "1", str(count), str(count), "m.txt", "", FOUND,
+                               FOUND]) + "\n")
+        many_xlsx = os.path.join(work, "many.xlsx")
+        run = subprocess.run([batch, "--merge", many, "--out", many_xlsx, "--quiet"],
+                             capture_output=True)
+        check("a table past a sheet's rows is written", run.returncode, 0)
+        with zipfile.ZipFile(many_xlsx) as package:
+            workbook = package.read("xl/workbook.xml").decode()
+            names = [part.split('"')[0] for part in workbook.split('<sheet name="')[1:]]
+            check("its sheets", names, ["sellers", "sellers 2", "summary"])
+            second = package.read("xl/worksheets/sheet2.xml").decode()
+            check("the second sheet holds the header and the last id alone",
+                  (second.count("<row "), "<t>keyword</t>" in second,
+                   f"<t>n{count - 1}</t>" in second, f"<t>n{count - 2}</t>" in second),
+                  (2, True, True, False))
+
+    print(f"{len(passes)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
