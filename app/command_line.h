@@ -11,19 +11,21 @@ namespace zorvane {
 struct CommandLine {
   enum class Mode { kWindow, kBatch, kHelp, kError };
   Mode mode = Mode::kWindow;
-  std::string list;     // --batch LIST: a file, or "-" for standard input
-  std::string out;      // --out DIR
-  std::string cookies;  // --cookies FILE; empty when not given
-  bool quiet = false;   // --quiet
-  std::string error;    // kError: what is wrong, in one line
+  std::string list;                // --batch LIST: a file, or "-" for standard input
+  std::string out;                 // --out DIR
+  std::string cookies;             // --cookies FILE; empty when not given
+  std::string cookiesFromBrowser;  // --cookies-from-browser BROWSER[:PROFILE]; empty: none
+  bool quiet = false;              // --quiet
+  std::string error;               // kError: what is wrong, in one line
 };
 
 // Reads the arguments after the program's name. Options take their value as the next argument
-// or after "=" (--out=DIR). --help (or -h) anywhere gives kHelp. --cookies alone is the
-// window's (kWindow with `cookies`); any of --batch, --out and --quiet makes it a batch command
-// line, which needs --batch and --out, each once. An unknown option beginning with "--", an
-// option given twice or an argument that belongs to no option gives kError, which says what is
-// wrong.
+// or after "=" (--out=DIR). --help (or -h) anywhere gives kHelp. --cookies and
+// --cookies-from-browser alone are the window's (kWindow with `cookies`); any of --batch, --out and
+// --quiet makes it a batch command line, which needs --batch and --out, each once.
+// --cookies-from-browser names a browser that web/browser_cookies.h knows. An unknown option
+// beginning with "--", an option given twice or an argument that belongs to no option gives kError,
+// which says what is wrong.
 //   ParseCommandLine({"--batch", "-", "--out", "found"}) -> kBatch, list "-", out "found"
 //   ParseCommandLine({"--cookies", "c.txt"}) -> kWindow, cookies "c.txt"
 //   ParseCommandLine({"-platform", "offscreen"}) -> kWindow

@@ -97,6 +97,12 @@ struct BrowserCookies {
 [[nodiscard]] BrowserCookies ReadBrowserCookies(const BrowserProfile& profile, std::int64_t now,
                                                 const KeyringLookup& keyring);
 
+// --cookies-from-browser BROWSER[:PROFILE]: the profile that `option` names under HomeFolder()
+// (ChooseBrowserProfile), read (ReadBrowserCookies, the keyring asked through
+// DesktopKeyringPassword) and stored (StoreCookies). What was taken, or why nothing was.
+//   ImportCookiesFromBrowser("firefox", now).import.cookies: the default profile's, now stored
+[[nodiscard]] BrowserCookies ImportCookiesFromBrowser(std::string_view option, std::int64_t now);
+
 // The home folder: $HOME when it is absolute, otherwise the password database's. Empty when
 // neither is known.
 [[nodiscard]] std::string HomeFolder();
