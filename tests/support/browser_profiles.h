@@ -4,7 +4,6 @@
 // made-up ones.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <sqlite3.h>
@@ -12,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,17 +26,25 @@ struct DbCloser {
 };
 using Db = std::unique_ptr<sqlite3, DbCloser>;
 
+// A step that failed stops the caller (a test fails with the message).
+inline void Require(bool done, const std::string& what) {
+  if (!done) throw std::runtime_error("could not build the profile: " + what);
+}
+
 inline Db OpenForWriting(const std::string& path) {
   sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK) << path;
-  return Db(db);
+  const int code = sqlite3_open(path.c_str(), &db);
+  Db owned(db);
+  Require(code == SQLITE_OK, path);
+  return owned;
 }
 
 inline void Exec(sqlite3* db, const std::string& sql) {
   char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "") << " in " << sql;
+  const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  const std::string message = error != nullptr ? error : "";
   sqlite3_free(error);
+  Require(code == SQLITE_OK, message + " in " + sql);
 }
 
 struct FirefoxRow {
@@ -60,6 +68,7 @@ inline Db MakeFirefoxDatabase(const std::string& path, const std::vector<Firefox
                      "INSERT INTO moz_cookies (originAttributes, name, value, host, path, expiry, "
                      "isSecure) VALUES (?, ?, ?, ?, ?, ?, ?)",
                      -1, &insert, nullptr);
+  Exec(db.get(), "BEGIN");
   for (const FirefoxRow& row : rows) {
     sqlite3_bind_text(insert, 1, row.originAttributes.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 2, row.name.c_str(), -1, SQLITE_TRANSIENT);
@@ -68,10 +77,11 @@ inline Db MakeFirefoxDatabase(const std::string& path, const std::vector<Firefox
     sqlite3_bind_text(insert, 5, row.path.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(insert, 6, row.expiry);
     sqlite3_bind_int(insert, 7, row.secure);
-    EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    Require(sqlite3_step(insert) == SQLITE_DONE, sqlite3_errmsg(db.get()));
     sqlite3_reset(insert);
   }
   sqlite3_finalize(insert);
+  Exec(db.get(), "COMMIT");
   return db;
 }
 
@@ -127,6 +137,7 @@ inline void MakeChromiumDatabase(const std::string& path, const std::vector<Chro
                      "INSERT INTO cookies (creation_utc, host_key, name, value, encrypted_value, "
                      "path, expires_utc, is_secure) VALUES (0, ?, ?, ?, ?, ?, ?, ?)",
                      -1, &insert, nullptr);
+  Exec(db.get(), "BEGIN");
   for (const ChromiumRow& row : rows) {
     sqlite3_bind_text(insert, 1, row.host.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 2, row.name.c_str(), -1, SQLITE_TRANSIENT);
@@ -136,10 +147,11 @@ inline void MakeChromiumDatabase(const std::string& path, const std::vector<Chro
     sqlite3_bind_text(insert, 5, row.path.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(insert, 6, row.expiresUtc);
     sqlite3_bind_int(insert, 7, row.secure);
-    EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    Require(sqlite3_step(insert) == SQLITE_DONE, sqlite3_errmsg(db.get()));
     sqlite3_reset(insert);
   }
   sqlite3_finalize(insert);
+  Exec(db.get(), "COMMIT");
 }
 
 }  // namespace zorvane::testing_support::browser_profiles
