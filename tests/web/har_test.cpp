@@ -48,7 +48,8 @@ constexpr std::string_view kFirefoxHar = R"({
                                 "mimeType": "image/png"}, "status": 200},
        "request": {"url": "https://img.alicdn.com/a.png", "method": "GET"}},
       {"request": {"url": "https://s.taobao.com/favicon.ico"},
-       "response": {"status": 304, "content": {"size": 0, "mimeType": "x-unknown"}}}
+       "response": {"status": 304, "content": {"size": 0, "mimeType": "x-unknown",
+                                             "encoding": ""}}}
     ]
   }
 })";
@@ -75,7 +76,8 @@ TEST(HarTest, ReadsEachEntrysAddressStatusTypeAndBody) {
        false},
       {"base64, keys in another order: the server's own bytes", "https://img.alicdn.com/a.png", 200,
        "image/png", std::string("\x89PNG\r\n\x1a\n", 8), true},
-      {"no body", "https://s.taobao.com/favicon.ico", 304, "x-unknown", "", false},
+      {"no body, an encoding that is not base64", "https://s.taobao.com/favicon.ico", 304,
+       "x-unknown", "", false},
   };
   for (std::size_t i = 0; i < entries.size(); ++i) {
     SCOPED_TRACE(expected[i].label);
