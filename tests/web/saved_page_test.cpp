@@ -71,6 +71,8 @@ TEST(SavedPageTest, TheCharsetComesFromThePageWhenNothingElseSaysIt) {
        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">" + shopGbk, "gbk"},
       {"no meta, valid UTF-8", "<p>" + shop, "<p>" + shopGbk, "utf-8"},
       {"no meta, no UTF-8", "<p>" + shopGbk, "<p>" + shopGbk, "gbk"},
+      {"UTF-8 cut short at the end is none", "<p>" + shop.substr(0, 2), "<p>" + shop.substr(0, 2),
+       "gbk"},
       {"an unknown charset counts as none", "<meta charset=\"klingon\"><p>" + shop,
        "<meta charset=\"klingon\"><p>" + shopGbk, "utf-8"},
       {"a character code page 936 lacks", "<p>\xE0\xB8\x81", "<p>?", "utf-8"},
