@@ -119,12 +119,21 @@ void ChooseBrowserProfileToRead(QDialog* dialog, QCheckBox* remember, QLabel* st
     ShowStatus(status, QString::fromUtf8("在本机找不到 Firefox、Chromium 或 Chrome 的配置"), true);
     return;
   }
+  // "Firefox（default-release）"; a name met twice (a snap's profile beside the usual one's)
+  // gets its folder too, so that every line names one profile.
   QStringList items;
   for (const BrowserProfile& profile : profiles) {
-    items << QString::fromUtf8(BrowserTitle(profile.browser).data(),
-                               static_cast<qsizetype>(BrowserTitle(profile.browser).size())) +
-                 QString::fromUtf8("（") + QString::fromStdString(profile.name) +
-                 QString::fromUtf8("）");
+    const QString title =
+        QString::fromUtf8(BrowserTitle(profile.browser).data(),
+                          static_cast<qsizetype>(BrowserTitle(profile.browser).size()));
+    QString item = title + QString::fromUtf8("（") + QString::fromStdString(profile.name) +
+                   QString::fromUtf8("）");
+    if (items.contains(item)) {
+      item = title + QString::fromUtf8("（") + QString::fromStdString(profile.name) +
+             QString::fromUtf8("，") + QFile::decodeName(profile.folder.c_str()) +
+             QString::fromUtf8("）");
+    }
+    items << item;
   }
   auto* chooser = new QInputDialog(dialog);
   chooser->setObjectName(QStringLiteral("browserProfiles"));

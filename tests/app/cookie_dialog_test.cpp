@@ -420,6 +420,25 @@ TEST_F(FromBrowserTest, ListsTheProfilesAndTakesTheChosenOnesMarketplaceCookies)
   }
 }
 
+TEST_F(FromBrowserTest, TwoProfilesOfOneNameAreToldApartByTheirFolders) {
+  const std::string snap = browserHome_ + "/snap/firefox/common/.mozilla/firefox";
+  std::filesystem::create_directories(snap + "/s.main");
+  std::ofstream(snap + "/profiles.ini") << "[Profile0]\nName=main\nPath=s.main\n";
+  testing_support::browser_profiles::MakeFirefoxDatabase(
+      snap + "/s.main/cookies.sqlite",
+      {{".taobao.com", "cookie2", kToken}, {".taobao.com", "snap", "1"}});
+  QInputDialog* chooser = OpenChooser();
+  ASSERT_NE(chooser, nullptr);
+  const QString snapItem = QString::fromUtf8("Firefox（main，") +
+                           QString::fromStdString(snap + "/s.main") + QString::fromUtf8("）");
+  EXPECT_EQ(chooser->comboBoxItems(), QStringList({QString::fromUtf8("Firefox（main）"), snapItem,
+                                                   QString::fromUtf8("Chromium（Default）")}));
+  chooser->setTextValue(snapItem);
+  chooser->accept();
+  QApplication::processEvents();
+  EXPECT_EQ(Summary(), QString::fromUtf8("已导入 2 个Cookie，忽略 0 个其他网站的"));
+}
+
 TEST_F(FromBrowserTest, AProfileThatCannotBeReadIsNamedAndNothingIsTaken) {
   const std::string database = browserHome_ + "/.mozilla/firefox/m.main/cookies.sqlite";
   std::ofstream(database, std::ios::trunc) << std::string(4096, 'z');
