@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,31 @@ namespace zorvane {
 namespace {
 
 constexpr int kMaxDepth = 256;
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+// Anonymous memory of `size` bytes, in huge pages where the system grants them; `data` is null
+// when none could be had.
+struct Buffer {
+  explicit Buffer(std::size_t bytes) : size(bytes) {
+    if (size == 0) return;
+    void* mapped =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return;
+    ::madvise(mapped, size, MADV_HUGEPAGE);
+    data = static_cast<char*>(mapped);
+  }
+  ~Buffer() {
+    if (data != nullptr) ::munmap(data, size);
+  }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  char* data = nullptr;
+  std::size_t size;
+};
 
 // One JSON string as it stands in the file, between its quotes, escapes not yet undone.
 struct RawString {
@@ -498,29 +524,36 @@ HarRead ReadHarFile(const std::string& path,
     read.error = "cannot open " + path + ": " + std::strerror(errno);
     return read;
   }
+  const FileCloser closer{fd};
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
     read.error = path + " is no regular file";
     return read;
   }
+  // Read whole into memory of its own, at most the size the file had when opened: a mapping of
+  // the file would end the process (SIGBUS) if the browser were still writing it and cut it
+  // short. The memory is asked for in huge pages where the system has them, since faulting in
+  // hundreds of megabytes 4 KB at a time costs more than the reading itself.
   const auto size = static_cast<std::size_t>(status.st_size);
-  if (size == 0) {
-    ::close(fd);
-    return ReadHar({}, wanted, take);
-  }
-  // Mapped, not read into memory of our own: the pages are the file's, dropped by the system
-  // when memory is short, and the walk goes through them once.
-  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (mapped == MAP_FAILED) {
-    read.error = "cannot read " + path + ": " + std::strerror(errno);
+  const Buffer buffer(size);
+  if (size > 0 && buffer.data == nullptr) {
+    read.error = "not enough memory to read " + path;
     return read;
   }
-  ::madvise(mapped, size, MADV_SEQUENTIAL);
-  read = ReadHar({static_cast<const char*>(mapped), size}, wanted, take);
-  ::munmap(mapped, size);
-  return read;
+  std::size_t got = 0;
+  while (got < size) {
+    const std::size_t want = std::min<std::size_t>(size - got, 1 << 24);
+    const ssize_t piece = ::read(fd, buffer.data + got, want);
+    if (piece < 0 && errno == EINTR) continue;
+    if (piece < 0) {
+      read.error = "cannot read " + path + ": " + std::strerror(errno);
+      return read;
+    }
+    if (piece == 0) break;  // the file got shorter: what there is, is read
+    got += static_cast<std::size_t>(piece);
+  }
+  const std::string_view bytes(buffer.data, got);
+  return ReadHar(bytes, wanted, take);
 }
 
 }  // namespace zorvane

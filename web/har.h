@@ -46,8 +46,9 @@ struct HarRead {
                               const std::function<bool(std::string_view url)>& wanted,
                               const std::function<void(HarEntry&&)>& take);
 
-// ReadHar over the file at `path`, mapped read-only (the file is never changed). `error` also
-// when the file cannot be opened or is no regular file.
+// ReadHar over the file at `path`, read whole (the file is never changed; one that is still
+// being written is read as far as it goes). `error` also when the file cannot be opened or read,
+// or is no regular file.
 [[nodiscard]] HarRead ReadHarFile(const std::string& path,
                                   const std::function<bool(std::string_view url)>& wanted,
                                   const std::function<void(HarEntry&&)>& take);
