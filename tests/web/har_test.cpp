@@ -6,10 +6,15 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/codepage.h"
+#include "tools/marketplace/marketplace.h"
+#include "web/saved_page.h"
 
 namespace zorvane {
 namespace {
@@ -165,6 +170,85 @@ TEST(HarTest, Base64IsDecodedAsTheStandardAlphabetHasIt) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(DecodeBase64(c.text), c.bytes);
   }
+}
+
+// A JSON string's contents for `text`, as a browser writes it into a HAR.
+std::string JsonEscaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t bits = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) bits |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) bits |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[(bits >> 18) & 63];
+    out += kAlphabet[(bits >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(bits >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[bits & 63] : '=';
+  }
+  return out;
+}
+
+// The walk of a keyword in the user's browser, saved as a HAR: the simulator's pages, the first
+// two as the browser decoded them (UTF-8 text), the third as its bytes (base64), among other
+// entries. Each comes back as the page the simulator sent, with its keyword and offset.
+TEST(HarTest, AWalkSavedByTheBrowserGivesBackTheMarketplacesPagesWithKeywordAndOffset) {
+  const std::string keyword = "dress~3";
+  std::string har = R"({"log":{"version":"1.2","entries":[)";
+  for (int page = 0; page < 3; ++page) {
+    const std::string bytes = marketplace::RenderPage(keyword, page * 40);
+    const std::string content =
+        page < 2 ? R"("text":")" +
+                       JsonEscaped(platform::EncodeCodePage(
+                           platform::CP_UTF8, platform::DecodeCodePage(platform::CP_GBK, bytes))) +
+                       '"'
+                 : R"("text":")" + Base64(bytes) + R"(","encoding":"base64")";
+    har += R"({"request":{"url":"https://s.taobao.com/search?q=dress%7E3&s=)" +
+           std::to_string(page * 40) +
+           R"("},"response":{"status":200,"content":{"mimeType":"text/html; charset=gbk",)" +
+           content + "}}},";
+    har +=
+        R"({"request":{"url":"https://g.alicdn.com/app.js"},"response":{"content":{"text":"x"}}},)";
+  }
+  har.back() = ']';
+  har += "}}";
+
+  int pages = 0;
+  const HarRead read = ReadHar(
+      har, [](std::string_view url) { return ReadSearchAddress(url).has_value(); },
+      [&](HarEntry&& entry) {
+        const std::optional<SearchAddress> search = ReadSearchAddress(entry.url);
+        ASSERT_TRUE(search);
+        EXPECT_EQ(search->keyword, keyword);
+        EXPECT_EQ(search->offset, pages * 40);
+        // The browser's own decoding wins over the page's meta; base64 is the server's bytes.
+        const SavedPage page =
+            ReadSavedPage(entry.body, entry.base64 ? CharsetOfMimeType(entry.mimeType) : "utf-8");
+        EXPECT_TRUE(page.text == marketplace::RenderPage(keyword, pages * 40)) << pages;
+        ++pages;
+      });
+  EXPECT_EQ(read.error, "");
+  EXPECT_EQ(read.entries, 6);
+  EXPECT_EQ(pages, 3);
 }
 
 TEST(HarFileTest, ReadsTheFileWithoutChangingItAndNamesOneItCannotRead) {
