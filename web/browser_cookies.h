@@ -92,8 +92,10 @@ struct BrowserCookies {
 // decrypt (or whose hash does not match) is counted in `undecryptable` and left out.
 // Refused, with `import.error` naming the database: one that cannot be copied or opened, that is
 // locked, corrupt or no cookie database of that browser; a value of an unknown encryption
-// ("v20"); a v11 value with no keyring password; what ParseCookieText refuses (the cookies
-// numbered in the database's order), a marketplace with no cookie in it included.
+// ("v20"); a v11 value with no keyring password; SQLite or libcrypto not installed (both are
+// loaded by name, libsqlite3.so.0 and libcrypto.so.3, at the first read); what ParseCookieText
+// refuses (the cookies numbered in the database's order), a marketplace with no cookie in it
+// included.
 [[nodiscard]] BrowserCookies ReadBrowserCookies(const BrowserProfile& profile, std::int64_t now,
                                                 const KeyringLookup& keyring);
 
@@ -126,7 +128,8 @@ struct IniProfile {
     std::string_view encrypted, std::string_view key, std::optional<std::string_view> hostHash);
 
 // The AES key Chromium derives from `password`: PBKDF2-HMAC-SHA1, salt "saltysalt", one
-// iteration, 16 bytes. ChromiumKey("peanuts") is the key of "v10" values.
+// iteration, 16 bytes. ChromiumKey("peanuts") is the key of "v10" values. Empty without
+// libcrypto.
 [[nodiscard]] std::string ChromiumKey(std::string_view password);
 
 }  // namespace zorvane
