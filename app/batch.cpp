@@ -31,6 +31,7 @@
 #include "search/page_pause.h"
 #include "search/walk.h"
 #include "text/fatal_error.h"
+#include "web/browser_cookies.h"
 
 namespace zorvane {
 namespace {
@@ -381,7 +382,8 @@ int RunBatch(const BatchOptions& options) {
   if (!folder) return kBatchUsageError;
   // The cookies, as the window takes them at start-up: the remembered ones (one refused is
   // told, and the run goes on without them, as the window goes on after its box), then those of
-  // --cookies FILE (one refused is an input error). Their values are never shown.
+  // --cookies FILE and --cookies-from-browser (one refused is an input error). Their values are
+  // never shown.
   const std::int64_t now = std::time(nullptr);
   const platform::SavedCookies saved = platform::LoadSavedCookies(now);
   if (saved.found && saved.import.error.empty()) {
@@ -393,6 +395,14 @@ int RunBatch(const BatchOptions& options) {
     const platform::CookieImport import = platform::ImportCookieFile(options.cookies, now);
     if (!import.error.empty()) {
       PrintError("the cookies file " + options.cookies + ": " + Utf8Of(Text(import.error)));
+      return kBatchUsageError;
+    }
+  }
+  if (!options.cookiesFromBrowser.empty()) {
+    const BrowserCookies read = ImportCookiesFromBrowser(options.cookiesFromBrowser, now);
+    if (!read.import.error.empty()) {
+      PrintError("the cookies of " + options.cookiesFromBrowser + ": " +
+                 Utf8Of(Text(read.import.error)));
       return kBatchUsageError;
     }
   }
@@ -520,7 +530,8 @@ int BatchMain(int argc, char** argv) {
     case CommandLine::Mode::kBatch:
       break;
   }
-  return RunBatch({command.list, command.out, command.cookies, command.quiet});
+  return RunBatch(
+      {command.list, command.out, command.cookies, command.quiet, command.cookiesFromBrowser});
 }
 
 }  // namespace zorvane

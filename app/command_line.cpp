@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "web/browser_cookies.h"
+
 namespace zorvane {
 namespace {
 
@@ -10,9 +12,11 @@ struct ValueOption {
   std::string CommandLine::*field;
 };
 
-constexpr std::array<ValueOption, 3> kValueOptions{{{"--batch", &CommandLine::list},
-                                                    {"--out", &CommandLine::out},
-                                                    {"--cookies", &CommandLine::cookies}}};
+constexpr std::array<ValueOption, 4> kValueOptions{
+    {{"--batch", &CommandLine::list},
+     {"--out", &CommandLine::out},
+     {"--cookies", &CommandLine::cookies},
+     {"--cookies-from-browser", &CommandLine::cookiesFromBrowser}}};
 
 CommandLine Failed(std::string error) {
   CommandLine result;
@@ -38,6 +42,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   bool outGiven = false;
   bool cookiesGiven = false;
   bool mergeGiven = false;
+  bool browserGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view name = arguments[i];
     if (!name.starts_with("--")) {
@@ -77,8 +82,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       if (candidate.name == name) option = &candidate;
     }
     if (option == nullptr) return Failed("unknown option " + std::string(name));
-    if (name != "--cookies") batch = true;
-    bool& given = name == "--batch" ? listGiven : name == "--out" ? outGiven : cookiesGiven;
+    if (name != "--cookies" && name != "--cookies-from-browser") batch = true;
+    bool& given = name == "--batch"     ? listGiven
+                  : name == "--out"     ? outGiven
+                  : name == "--cookies" ? cookiesGiven
+                                        : browserGiven;
     if (given) return Failed(std::string(name) + " is given twice");
     given = true;
     if (!hasValue) {
@@ -91,9 +99,14 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   if (mergeGiven) {
     if (listGiven) return Failed("--merge and --batch cannot go together");
     if (cookiesGiven) return Failed("--cookies has no use with --merge");
+    if (browserGiven) return Failed("--cookies-from-browser has no use with --merge");
     if (!outGiven) return Failed("--out OUT is missing");
     result.mode = CommandLine::Mode::kMerge;
     return result;
+  }
+  if (browserGiven) {
+    const BrowserChoice choice = ParseBrowserChoice(result.cookiesFromBrowser);
+    if (!choice.error.empty()) return Failed("--cookies-from-browser: " + choice.error);
   }
   if (!batch) return result;
   if (!listGiven) return Failed("--batch LIST is missing");
@@ -103,8 +116,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
 }
 
 std::string_view CommandLineHelp() {
-  return R"(Usage: zorvane [--cookies FILE]  open the window
-       zorvane --batch LIST --out DIR [--cookies FILE] [--quiet]
+  return R"(Usage: zorvane [--cookies FILE] [--cookies-from-browser BROWSER[:PROFILE]]
+                                  open the window
+       zorvane --batch LIST --out DIR [--cookies FILE]
+               [--cookies-from-browser BROWSER[:PROFILE]] [--quiet]
        zorvane --merge DIR... --out OUT [--quiet]
 
 Searches every keyword of LIST, one after the other and with no window, exactly as the
@@ -118,6 +133,13 @@ and writes what each search found into DIR.
   --cookies FILE   the marketplace's login cookies (a Cookie header's value or a
                    cookies.txt file), sent with every request; the remembered cookies
                    of the window's dialog 登录Cookie are sent as well.
+  --cookies-from-browser BROWSER[:PROFILE]
+                   the marketplace's cookies read from the profile of a browser on this
+                   machine where you are logged in: BROWSER is firefox, chromium or
+                   chrome; PROFILE is a profile's name ("default-release", "Profile 1")
+                   or its folder, and the browser's default one when left out. Only
+                   cookies of taobao.com and its subdomains are taken. Chromium's and
+                   Chrome's newer values need the desktop's keyring (libsecret).
   --quiet          print nothing but errors.
   --help           show this text.
 

@@ -16,18 +16,19 @@ struct CommandLine {
   std::vector<std::string> folders;  // --merge DIR...
   std::string out;                   // --out DIR
   std::string cookies;               // --cookies FILE; empty when not given
+  std::string cookiesFromBrowser;    // --cookies-from-browser BROWSER[:PROFILE]; empty: none
   bool quiet = false;                // --quiet
   std::string error;                 // kError: what is wrong, in one line
 };
 
 // Reads the arguments after the program's name. Options take their value as the next argument
-// or after "=" (--out=DIR). --help (or -h) anywhere gives kHelp. --cookies alone is the
-// window's (kWindow with `cookies`); any of --batch, --out and --quiet makes it a batch command
-// line, which needs --batch and --out, each once. --merge takes every argument after it up to the
-// next one beginning with "--" as a folder (one at least) and needs --out; it goes with --quiet
-// alone. An unknown option beginning with "--", an
-// option given twice or an argument that belongs to no option gives kError, which says what is
-// wrong.
+// or after "=" (--out=DIR). --help (or -h) anywhere gives kHelp. --cookies and
+// --cookies-from-browser alone are the window's (kWindow with `cookies`); any of --batch, --out
+// and --quiet makes it a batch command line, which needs --batch and --out, each once.
+// --cookies-from-browser names a browser that web/browser_cookies.h knows. --merge takes every
+// argument after it up to the next one beginning with "--" as a folder (one at least) and needs
+// --out; it goes with --quiet alone. An unknown option beginning with "--", an option given twice
+// or an argument that belongs to no option gives kError, which says what is wrong.
 //   ParseCommandLine({"--batch", "-", "--out", "found"}) -> kBatch, list "-", out "found"
 //   ParseCommandLine({"--merge", "a", "b", "--out", "all.csv"}) -> kMerge, folders a, b
 //   ParseCommandLine({"--cookies", "c.txt"}) -> kWindow, cookies "c.txt"

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include "platform/codepage.h"
 #include "platform/cookie_import.h"
 #include "platform/gui_handover.h"
+#include "web/browser_cookies.h"
 
 namespace zorvane {
 namespace {
@@ -72,6 +74,23 @@ void Clear(QLabel* status) {
   }
 }
 
+// Stores the cookies `import` took, remembers them when 记住 is ticked and shows, in a box that
+// does not wait, `summary` with what happened. True when they are stored and the dialog may close.
+bool Take(QDialog* dialog, const platform::CookieImport& import, QString summary,
+          QCheckBox* remember, QLabel* status) {
+  const std::int64_t now = Now();
+  if (!platform::StoreCookies(import.cookies, now)) {
+    ShowStatus(status, QString::fromUtf8("Cookie存储拒绝了这些Cookie"), true);
+    return false;
+  }
+  if (remember->isChecked()) {
+    const std::string error = platform::SaveCookies(import.cookies);
+    if (!error.empty()) summary += QString::fromUtf8("\n未能记住：") + FromGbk(error);
+  }
+  ShowBox(dialog->parentWidget(), QMessageBox::Information, summary, "cookieSummary");
+  return true;
+}
+
 // 确定: all or nothing. True when the cookies are stored and the dialog may close.
 bool Import(QDialog* dialog, QPlainTextEdit* field, QCheckBox* remember, QLabel* status) {
   // Latin-1 keeps every byte as one character and back; a character above U+00FF is no byte a
@@ -80,25 +99,72 @@ bool Import(QDialog* dialog, QPlainTextEdit* field, QCheckBox* remember, QLabel*
   std::string text;
   text.reserve(static_cast<std::size_t>(typed.size()));
   for (const QChar c : typed) text += static_cast<char>(c.unicode() > 0xFF ? 0xFF : c.unicode());
-  const std::int64_t now = Now();
-  const platform::CookieImport import = platform::ParseCookieText(text, now);
+  const platform::CookieImport import = platform::ParseCookieText(text, Now());
   if (!import.error.empty()) {
     ShowStatus(status, FromGbk(import.error), true);
     return false;
   }
-  if (!platform::StoreCookies(import.cookies, now)) {
-    ShowStatus(status, QString::fromUtf8("Cookie存储拒绝了这些Cookie"), true);
-    return false;
-  }
-  QString summary = QString::fromUtf8(
+  const QString summary = QString::fromUtf8(
       ImportSummary(static_cast<int>(import.cookies.size()), import.otherSites, import.expired));
-  if (remember->isChecked()) {
-    const std::string error = platform::SaveCookies(import.cookies);
-    if (!error.empty()) summary += QString::fromUtf8("\n未能记住：") + FromGbk(error);
-  }
+  if (!Take(dialog, import, summary, remember, status)) return false;
   field->clear();
-  ShowBox(dialog->parentWidget(), QMessageBox::Information, summary, "cookieSummary");
   return true;
+}
+
+// 从浏览器读取…: a list of the profiles found (a dialog that does not wait); the one chosen is
+// read and, when its cookies are taken, the dialog closes as after 确定.
+void ChooseBrowserProfileToRead(QDialog* dialog, QCheckBox* remember, QLabel* status) {
+  const std::vector<BrowserProfile> profiles = FindBrowserProfiles(HomeFolder());
+  if (profiles.empty()) {
+    ShowStatus(status, QString::fromUtf8("在本机找不到 Firefox、Chromium 或 Chrome 的配置"), true);
+    return;
+  }
+  // "Firefox（default-release）"; a name met twice (a snap's profile beside the usual one's)
+  // gets its folder too, so that every line names one profile.
+  QStringList items;
+  for (const BrowserProfile& profile : profiles) {
+    const QString title =
+        QString::fromUtf8(BrowserTitle(profile.browser).data(),
+                          static_cast<qsizetype>(BrowserTitle(profile.browser).size()));
+    QString item = title + QString::fromUtf8("（") + QString::fromStdString(profile.name) +
+                   QString::fromUtf8("）");
+    if (items.contains(item)) {
+      item = title + QString::fromUtf8("（") + QString::fromStdString(profile.name) +
+             QString::fromUtf8("，") + QFile::decodeName(profile.folder.c_str()) +
+             QString::fromUtf8("）");
+    }
+    items << item;
+  }
+  auto* chooser = new QInputDialog(dialog);
+  chooser->setObjectName(QStringLiteral("browserProfiles"));
+  chooser->setAttribute(Qt::WA_DeleteOnClose);
+  chooser->setWindowTitle(QString::fromUtf8("从浏览器读取"));
+  chooser->setLabelText(QString::fromUtf8("已登录淘宝的浏览器配置："));
+  chooser->setComboBoxItems(items);
+  chooser->setComboBoxEditable(false);
+  chooser->setOkButtonText(QString::fromUtf8("读取"));
+  chooser->setCancelButtonText(QString::fromUtf8("取消"));
+  QObject::connect(
+      chooser, &QInputDialog::textValueSelected, dialog,
+      [dialog, remember, status, profiles, items](const QString& chosen) {
+        const qsizetype index = items.indexOf(chosen);
+        if (index < 0) return;
+        const BrowserProfile& profile = profiles[static_cast<std::size_t>(index)];
+        const BrowserCookies read = ReadBrowserCookies(profile, Now(), &DesktopKeyringPassword);
+        if (!read.import.error.empty()) {
+          ShowStatus(status, FromGbk(read.import.error), true);
+          return;
+        }
+        std::string summary = ImportSummary(static_cast<int>(read.import.cookies.size()),
+                                            read.import.otherSites, read.import.expired);
+        if (read.undecryptable > 0) {
+          summary += "，" + std::to_string(read.undecryptable) + " 个无法解密";
+        }
+        if (Take(dialog, read.import, QString::fromUtf8(summary), remember, status)) {
+          dialog->accept();
+        }
+      });
+  chooser->open();
 }
 
 }  // namespace
@@ -145,6 +211,9 @@ QDialog* CreateLoginCookieDialog(QWidget* parent) {
   auto* fromFile =
       buttons->addButton(QString::fromUtf8("从文件导入…"), QDialogButtonBox::ActionRole);
   fromFile->setObjectName(QStringLiteral("fromFile"));
+  auto* fromBrowser =
+      buttons->addButton(QString::fromUtf8("从浏览器读取…"), QDialogButtonBox::ActionRole);
+  fromBrowser->setObjectName(QStringLiteral("fromBrowser"));
   auto* clear = buttons->addButton(QString::fromUtf8("清除"), QDialogButtonBox::ResetRole);
   clear->setObjectName(QStringLiteral("clear"));
   QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -157,6 +226,9 @@ QDialog* CreateLoginCookieDialog(QWidget* parent) {
 
   QObject::connect(fromFile, &QPushButton::clicked, dialog,
                    [dialog, field, status] { ReadFileIntoField(dialog, field, status); });
+  QObject::connect(fromBrowser, &QPushButton::clicked, dialog, [dialog, remember, status] {
+    ChooseBrowserProfileToRead(dialog, remember, status);
+  });
   QObject::connect(clear, &QPushButton::clicked, dialog, [status] { Clear(status); });
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, field, remember, status] {
     if (Import(dialog, field, remember, status)) dialog->accept();
@@ -185,22 +257,35 @@ bool AskForLoginCookies() {
 
 GuiArguments ReadGuiArguments(int argc, char** argv) {
   GuiArguments arguments;
-  constexpr std::string_view kOption = "--cookies";
+  const struct {
+    std::string_view name;
+    std::optional<std::string> GuiArguments::*field;
+    const char* missing;
+  } options[] = {
+      {"--cookies", &GuiArguments::cookiesFile, "--cookies 后面需要一个 cookies.txt 文件名"},
+      {"--cookies-from-browser", &GuiArguments::cookiesFromBrowser,
+       "--cookies-from-browser 后面需要浏览器的名称（firefox、chromium 或 chrome）"},
+  };
   for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == kOption) {
-      if (i + 1 >= argc || argv[i + 1] == nullptr) {
-        arguments.error = "--cookies 后面需要一个 cookies.txt 文件名";
-        return arguments;
+    for (const auto& option : options) {
+      if (argument == option.name) {
+        if (i + 1 >= argc || argv[i + 1] == nullptr) {
+          arguments.error = option.missing;
+          return arguments;
+        }
+        arguments.*option.field = argv[++i];
+      } else if (argument.starts_with(option.name) && argument.size() > option.name.size() &&
+                 argument[option.name.size()] == '=') {
+        arguments.*option.field = std::string(argument.substr(option.name.size() + 1));
       }
-      arguments.cookiesFile = argv[++i];
-    } else if (argument.starts_with("--cookies=")) {
-      arguments.cookiesFile = std::string(argument.substr(kOption.size() + 1));
     }
   }
-  if (arguments.cookiesFile && arguments.cookiesFile->empty()) {
-    arguments.cookiesFile.reset();
-    arguments.error = "--cookies 后面需要一个 cookies.txt 文件名";
+  for (const auto& option : options) {
+    if ((arguments.*option.field) && (arguments.*option.field)->empty()) {
+      (arguments.*option.field).reset();
+      arguments.error = option.missing;
+    }
   }
   return arguments;
 }
@@ -216,12 +301,22 @@ void LoadStartupCookies(const GuiArguments& arguments) {
   if (!arguments.error.empty()) {
     QMessageBox::warning(nullptr, QString::fromUtf8(kTitle), QString::fromUtf8(arguments.error));
   }
-  if (!arguments.cookiesFile) return;
-  const platform::CookieImport import = platform::ImportCookieFile(*arguments.cookiesFile, now);
-  if (!import.error.empty()) {
-    QMessageBox::warning(nullptr, QString::fromUtf8(kTitle),
-                         QString::fromLocal8Bit(*arguments.cookiesFile) + QString::fromUtf8("：") +
-                             FromGbk(import.error));
+  if (arguments.cookiesFile) {
+    const platform::CookieImport import = platform::ImportCookieFile(*arguments.cookiesFile, now);
+    if (!import.error.empty()) {
+      QMessageBox::warning(nullptr, QString::fromUtf8(kTitle),
+                           QString::fromLocal8Bit(*arguments.cookiesFile) +
+                               QString::fromUtf8("：") + FromGbk(import.error));
+    }
+  }
+  if (arguments.cookiesFromBrowser) {
+    const BrowserCookies read = ImportCookiesFromBrowser(*arguments.cookiesFromBrowser, now);
+    if (!read.import.error.empty()) {
+      QMessageBox::warning(nullptr, QString::fromUtf8(kTitle),
+                           QString::fromUtf8("--cookies-from-browser ") +
+                               QString::fromLocal8Bit(*arguments.cookiesFromBrowser) +
+                               QString::fromUtf8("：") + FromGbk(read.import.error));
+    }
   }
 }
 

@@ -17,7 +17,9 @@ namespace zorvane {
 // reads the field (platform/cookie_import.h), stores the cookies, writes the remembered file when
 // 记住 is ticked, closes with Accepted and shows, in a box that does not wait, what it did:
 // "已导入 12 个Cookie，忽略 3 个其他网站的". Bad input, all of it refused, is named in the dialog,
-// which stays open. 从文件导入… puts a cookies.txt file's text into the field; 清除 removes the
+// which stays open. 从文件导入… puts a cookies.txt file's text into the field; 从浏览器读取…
+// lists the browser profiles found under the home folder (web/browser_cookies.h) and takes the
+// marketplace's cookies of the one chosen as 确定 takes a pasted text; 清除 removes the
 // remembered file and the marketplace's cookies from the store.
 [[nodiscard]] QDialog* CreateLoginCookieDialog(QWidget* parent);
 
@@ -30,18 +32,21 @@ namespace zorvane {
 // the GUI thread itself or once the program is shutting down.
 bool AskForLoginCookies();
 
-// The GUI's command line: only `--cookies FILE` (or `--cookies=FILE`) is read; every other
-// argument is left alone. `error` (UTF-8) when --cookies comes without a file.
+// The GUI's command line: only `--cookies FILE` and `--cookies-from-browser BROWSER[:PROFILE]`
+// (or `--cookies=FILE`, ...) are read; every other argument is left alone. `error` (UTF-8) when
+// one comes without its value.
 struct GuiArguments {
   std::optional<std::string> cookiesFile;
+  std::optional<std::string> cookiesFromBrowser;
   std::string error;
 };
 [[nodiscard]] GuiArguments ReadGuiArguments(int argc, char** argv);
 
 // At start-up, on the GUI thread before the main window is made: the remembered cookies, then
-// those of `cookiesFile`, each into the cookie store. A remembered file that is refused (others
-// may read it, another user owns it, bad content) and a cookies file that is refused are each
-// named in a box that says why; neither is then used.
+// those of `cookiesFile`, then those of the browser profile `cookiesFromBrowser` names, each into
+// the cookie store. A remembered file that is refused (others may read it, another user owns it,
+// bad content), a cookies file and a browser's cookies that are refused are each named in a box
+// that says why; none of them is then used.
 void LoadStartupCookies(const GuiArguments& arguments);
 
 }  // namespace zorvane

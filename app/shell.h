@@ -6,7 +6,8 @@ namespace zorvane {
 // The whole life of the program on the main thread: start-up, the main window, the message
 // loop and shutdown. Returns 0 once the main window has been closed; a fatal error, or a
 // search thread still running at the close, ends the process from inside instead. Of the
-// command line only `--cookies FILE` is read (ReadGuiArguments, app/cookie_dialog.h).
+// command line only `--cookies FILE` and `--cookies-from-browser BROWSER[:PROFILE]` are read
+// (ReadGuiArguments, app/cookie_dialog.h).
 int ProgramMain(int argc = 0, char** argv = nullptr);
 
 // Tunes the process heap for the page-sized buffers of a search, and keeps storage back for the

@@ -37,6 +37,7 @@
 #include "platform/codepage.h"
 #include "app/search_worker.h"
 #include "search/page_pause.h"
+#include "tests/support/browser_profiles.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
 
@@ -144,6 +145,7 @@ struct Program {
   int pauseMilliseconds = 0;
   bool terminal = false;  // standard error on a pseudo-terminal instead of a pipe
   std::string configHome = "/nonexistent/zorvane-batch-test";
+  std::string home = "/nonexistent/zorvane-batch-test";  // no browser profile but a test's
 };
 
 // A running program: its standard error is read by Finish.
@@ -154,7 +156,8 @@ class Child {
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view text = *entry;
       if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") ||
-          text.starts_with("ZORVANE_") || text.starts_with("XDG_CONFIG_HOME=")) {
+          text.starts_with("ZORVANE_") || text.starts_with("XDG_CONFIG_HOME=") ||
+          text.starts_with("HOME=")) {
         continue;
       }
       environment.emplace_back(text);
@@ -163,6 +166,7 @@ class Child {
                           std::to_string(server->Port()));
     // No remembered cookies but those a test puts there.
     environment.push_back("XDG_CONFIG_HOME=" + program.configHome);
+    environment.push_back("HOME=" + program.home);
     environment.push_back("ZORVANE_TEST_PAGE_PAUSE_MS=" +
                           std::to_string(program.pauseMilliseconds));
     std::vector<std::string> arguments = {program.path};
@@ -729,6 +733,48 @@ TEST_F(BatchTest, CookiesGoWithEveryRequestAndTheirValuesNowhereElse) {
     EXPECT_EQ(bytes.find("secret"), std::string::npos) << name;
   }
   EXPECT_EQ(outcome.error.find("secret"), std::string::npos) << outcome.error;
+}
+
+TEST_F(BatchTest, CookiesFromABrowserProfileGoWithEveryRequestOrStopTheRunBeforeAny) {
+  TemporaryFolder folder;
+  const std::string profile = folder / "home/.mozilla/firefox/m.main";
+  std::filesystem::create_directories(profile);
+  WriteFile(folder / "home/.mozilla/firefox/profiles.ini", "[Profile0]\nName=main\nPath=m.main\n");
+  testing_support::browser_profiles::MakeFirefoxDatabase(
+      profile + "/cookies.sqlite", {{".taobao.com", "cookie2", "secret-browser-4"},
+                                    {".example.com", "other", "secret-other-5"}});
+  const struct {
+    const char* label;
+    std::string option;
+    int exitCode;
+    std::string error;
+  } cases[] = {
+      {"the default profile", "firefox", 0, ""},
+      {"a browser without a profile here", "chromium", 2,
+       "the cookies of chromium: 找不到 Chromium 的配置（没有含Cookie数据库的配置文件夹）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::size_t first = server->Requests().size();
+    Program program = Batch("-", folder / ("out-" + c.option));
+    program.standardInput = "dress~2\n";
+    program.arguments.insert(program.arguments.end(), {"--cookies-from-browser", c.option});
+    program.home = folder / "home";
+    const Outcome outcome = RunToTheEnd(program);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.error;
+    EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.error.find("secret"), std::string::npos) << outcome.error;
+    const auto requests = server->Requests();
+    EXPECT_EQ(requests.size() - first, c.exitCode == 0 ? 3u : 0u);
+    for (std::size_t i = first; i < requests.size(); ++i) {
+      std::string cookie;
+      for (const auto& [name, value] : requests[i].headers) {
+        if (name == "Cookie") cookie = value;
+      }
+      EXPECT_NE(cookie.find("cookie2=secret-browser-4"), std::string::npos) << cookie;
+      EXPECT_EQ(cookie.find("secret-other-5"), std::string::npos) << cookie;
+    }
+  }
 }
 
 // --- Progress

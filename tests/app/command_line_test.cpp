@@ -17,6 +17,7 @@ struct Case {
   std::string list, out, cookies;
   bool quiet;
   std::string error;
+  std::string fromBrowser = "";
 };
 
 TEST(CommandLineTest, ReadsEachFormAndRefusesWhatIsWrong) {
@@ -79,6 +80,40 @@ TEST(CommandLineTest, ReadsEachFormAndRefusesWhatIsWrong) {
        "c.txt",
        false,
        ""},
+      {"--cookies-from-browser alone is the window's",
+       {"--cookies-from-browser", "firefox"},
+       Mode::kWindow,
+       "",
+       "",
+       "",
+       false,
+       "",
+       "firefox"},
+      {"--cookies-from-browser in a batch line, with a profile",
+       {"--batch", "-", "--out", "d", "--cookies-from-browser=Chrome:Profile 1"},
+       Mode::kBatch,
+       "-",
+       "d",
+       "",
+       false,
+       "",
+       "Chrome:Profile 1"},
+      {"a browser Zorvane cannot read",
+       {"--cookies-from-browser", "edge"},
+       Mode::kError,
+       "",
+       "",
+       "",
+       false,
+       "--cookies-from-browser: unknown browser \"edge\" (firefox, chromium, chrome)"},
+      {"--cookies-from-browser twice",
+       {"--cookies-from-browser", "firefox", "--cookies-from-browser", "chrome"},
+       Mode::kError,
+       "",
+       "",
+       "",
+       false,
+       "--cookies-from-browser is given twice"},
       {"an unknown option is no window option either",
        {"--verbose"},
        Mode::kError,
@@ -142,6 +177,7 @@ TEST(CommandLineTest, ReadsEachFormAndRefusesWhatIsWrong) {
     EXPECT_EQ(line.mode, c.mode);
     EXPECT_EQ(line.error, c.error);
     EXPECT_EQ(line.cookies, c.cookies);
+    EXPECT_EQ(line.cookiesFromBrowser, c.fromBrowser);
     if (c.mode != Mode::kBatch) continue;
     EXPECT_EQ(line.list, c.list);
     EXPECT_EQ(line.out, c.out);
@@ -202,8 +238,9 @@ TEST(CommandLineTest, MergeTakesEveryFolderUpToTheNextOption) {
 TEST(CommandLineTest, HelpTellsTheRunItsFilesAndExitCodes) {
   const std::string_view help = CommandLineHelp();
   for (const char* part :
-       {"--batch LIST", "--out DIR", "--cookies FILE", "--quiet", "summary.tsv", "interrupted",
-        "130", "--merge DIR... --out OUT", "keyword,page,position,nick,seller_id,shop,found"}) {
+       {"--batch LIST", "--out DIR", "--cookies FILE", "--cookies-from-browser BROWSER[:PROFILE]",
+        "--quiet", "summary.tsv", "interrupted", "130", "--merge DIR... --out OUT",
+        "keyword,page,position,nick,seller_id,shop,found"}) {
     EXPECT_NE(help.find(part), std::string_view::npos) << part;
   }
 }

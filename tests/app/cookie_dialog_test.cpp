@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -29,6 +30,7 @@
 
 #include "platform/cookie_import.h"
 #include "platform/wininet.h"
+#include "tests/support/browser_profiles.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
@@ -333,6 +335,152 @@ TEST_F(CookieDialogTest, StartUpImportsTheCookiesFileOfTheCommandLine) {
        {QString::fromUtf8("--cookies 后面需要一个 cookies.txt 文件名")},
        false},
       {"other arguments are left alone", {"zorvane", "--other", "x"}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(platform::InternetClearCookiesA("taobao.com"));
+    std::vector<char*> argv;
+    for (const std::string& argument : c.arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const GuiArguments arguments =
+        ReadGuiArguments(static_cast<int>(c.arguments.size()), argv.data());
+    EXPECT_EQ(BoxesDuring([&] { LoadStartupCookies(arguments); }), c.boxes);
+    EXPECT_EQ(SearchOnce().served, c.served);
+  }
+}
+
+// A home folder with a Firefox profile and a Chromium one, each holding the marketplace's
+// cookie2 (Chromium's as a v10 value of meta version 24) and a cookie of another site.
+class FromBrowserTest : public CookieDialogTest {
+ protected:
+  void SetUp() override {
+    CookieDialogTest::SetUp();
+    namespace bp = testing_support::browser_profiles;
+    browserHome_ = home_ + "/home";
+    homeVariable_ = std::make_unique<ScopedEnvironment>("HOME", browserHome_.c_str());
+    const std::string firefox = browserHome_ + "/.mozilla/firefox";
+    std::filesystem::create_directories(firefox + "/m.main");
+    std::ofstream(firefox + "/profiles.ini") << "[Profile0]\nName=main\nPath=m.main\nDefault=1\n";
+    bp::MakeFirefoxDatabase(firefox + "/m.main/cookies.sqlite",
+                            {{".taobao.com", "cookie2", kToken}, {".example.com", "a", "made-up"}});
+    const std::string chromium = browserHome_ + "/.config/chromium/Default/Network";
+    std::filesystem::create_directories(chromium);
+    bp::MakeChromiumDatabase(chromium + "/Cookies",
+                             {{".taobao.com", "cookie2", "",
+                               bp::Encrypt("v10", "peanuts", bp::HostHash(".taobao.com") + kToken)},
+                              {".example.com", "a", "made-up"}},
+                             24);
+  }
+  void TearDown() override {
+    homeVariable_.reset();
+    CookieDialogTest::TearDown();
+  }
+
+  // Presses 从浏览器读取… and gives the list it offers, still open.
+  QInputDialog* OpenChooser() {
+    dialog_->findChild<QPushButton*>(QStringLiteral("fromBrowser"))->click();
+    QApplication::processEvents();
+    return dialog_->findChild<QInputDialog*>(QStringLiteral("browserProfiles"));
+  }
+  QString Summary() const {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == QStringLiteral("cookieSummary") && window->isVisible()) {
+        return qobject_cast<QMessageBox*>(window)->text();
+      }
+    }
+    return {};
+  }
+
+  std::string browserHome_;
+  std::unique_ptr<ScopedEnvironment> homeVariable_;
+};
+
+TEST_F(FromBrowserTest, ListsTheProfilesAndTakesTheChosenOnesMarketplaceCookies) {
+  for (const char* chosen : {"Firefox（main）", "Chromium（Default）"}) {
+    SCOPED_TRACE(chosen);
+    ASSERT_TRUE(platform::InternetClearCookiesA("taobao.com"));
+    std::filesystem::remove(SavedPath());
+    dialog_->show();
+    remember_->setChecked(true);
+    QInputDialog* chooser = OpenChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->comboBoxItems(), QStringList({QString::fromUtf8("Firefox（main）"),
+                                                     QString::fromUtf8("Chromium（Default）")}));
+    chooser->setTextValue(QString::fromUtf8(chosen));
+    chooser->accept();
+    QApplication::processEvents();
+    EXPECT_EQ(Summary(), QString::fromUtf8("已导入 1 个Cookie，忽略 1 个其他网站的"));
+    EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+    EXPECT_TRUE(SearchOnce().served);
+    EXPECT_TRUE(std::filesystem::exists(SavedPath())) << "记住 is ticked";
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == QStringLiteral("cookieSummary")) window->close();
+    }
+  }
+}
+
+TEST_F(FromBrowserTest, TwoProfilesOfOneNameAreToldApartByTheirFolders) {
+  const std::string snap = browserHome_ + "/snap/firefox/common/.mozilla/firefox";
+  std::filesystem::create_directories(snap + "/s.main");
+  std::ofstream(snap + "/profiles.ini") << "[Profile0]\nName=main\nPath=s.main\n";
+  testing_support::browser_profiles::MakeFirefoxDatabase(
+      snap + "/s.main/cookies.sqlite",
+      {{".taobao.com", "cookie2", kToken}, {".taobao.com", "snap", "1"}});
+  QInputDialog* chooser = OpenChooser();
+  ASSERT_NE(chooser, nullptr);
+  const QString snapItem = QString::fromUtf8("Firefox（main，") +
+                           QString::fromStdString(snap + "/s.main") + QString::fromUtf8("）");
+  EXPECT_EQ(chooser->comboBoxItems(), QStringList({QString::fromUtf8("Firefox（main）"), snapItem,
+                                                   QString::fromUtf8("Chromium（Default）")}));
+  chooser->setTextValue(snapItem);
+  chooser->accept();
+  QApplication::processEvents();
+  EXPECT_EQ(Summary(), QString::fromUtf8("已导入 2 个Cookie，忽略 0 个其他网站的"));
+}
+
+TEST_F(FromBrowserTest, AProfileThatCannotBeReadIsNamedAndNothingIsTaken) {
+  const std::string database = browserHome_ + "/.mozilla/firefox/m.main/cookies.sqlite";
+  std::ofstream(database, std::ios::trunc) << std::string(4096, 'z');
+  QInputDialog* chooser = OpenChooser();
+  ASSERT_NE(chooser, nullptr);
+  chooser->setTextValue(QString::fromUtf8("Firefox（main）"));
+  chooser->accept();
+  QApplication::processEvents();
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_TRUE(status_->text().contains(QString::fromStdString(database)))
+      << status_->text().toStdString();
+  EXPECT_TRUE(status_->text().contains(QString::fromUtf8("数据库已损坏或不是数据库")));
+  EXPECT_TRUE(Summary().isEmpty());
+  EXPECT_FALSE(SearchOnce().served);
+
+  std::filesystem::remove_all(browserHome_);
+  EXPECT_EQ(OpenChooser(), nullptr);
+  EXPECT_EQ(status_->text(), QString::fromUtf8("在本机找不到 Firefox、Chromium 或 Chrome 的配置"));
+}
+
+TEST_F(FromBrowserTest, StartUpTakesTheProfileOfTheCommandLine) {
+  const struct {
+    const char* label;
+    std::vector<std::string> arguments;
+    QStringList boxes;
+    bool served;
+  } cases[] = {
+      {"the default profile", {"zorvane", "--cookies-from-browser", "firefox"}, {}, true},
+      {"the = form and a profile",
+       {"zorvane", "--cookies-from-browser=chromium:Default"},
+       {},
+       true},
+      {"a profile that is not there",
+       {"zorvane", "--cookies-from-browser", "chrome"},
+       {QString::fromUtf8("--cookies-from-browser chrome：找不到 Chrome "
+                          "的配置（没有含Cookie数据库的配置文件夹）")},
+       false},
+      {"no browser named",
+       {"zorvane", "--cookies-from-browser"},
+       {QString::fromUtf8(
+           "--cookies-from-browser 后面需要浏览器的名称（firefox、chromium 或 chrome）")},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

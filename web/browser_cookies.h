@@ -1,0 +1,135 @@
+// The marketplace's login cookies read straight from a browser profile on this machine, so that
+// a user who is logged in there need not copy a Cookie header: Firefox's cookies.sqlite, and the
+// Cookies database of Chromium and Google Chrome with its values decrypted as those browsers
+// encrypt them on Linux. What is read goes through the same checks as a pasted cookies.txt
+// (platform/cookie_import.h), all or nothing.
+//
+// The values are the user's login: no function here writes one anywhere but into the records it
+// returns, and no message holds one. The database is read from a copy in a private folder (mode
+// 0700) that is removed when the read ends, on every way out. Messages are code page 936 text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cookie_import.h"
+
+namespace zorvane {
+
+enum class Browser { kFirefox, kChromium, kChrome };
+
+// "firefox", "chromium", "chrome": the names --cookies-from-browser takes.
+[[nodiscard]] std::string_view BrowserName(Browser browser);
+// "Firefox", "Chromium", "Chrome": the names a user reads.
+[[nodiscard]] std::string_view BrowserTitle(Browser browser);
+
+// --cookies-from-browser BROWSER[:PROFILE]: the browser, letter case ignored, and the profile as
+// given (a name, or a folder when it holds a "/"; empty: the browser's default). `error` (UTF-8,
+// one line) when the browser is none of the three.
+//   ParseBrowserChoice("firefox:work") -> kFirefox, profile "work"
+//   ParseBrowserChoice("edge").error == "unknown browser \"edge\" (firefox, chromium, chrome)"
+struct BrowserChoice {
+  Browser browser = Browser::kFirefox;
+  std::string profile;
+  std::string error;
+};
+[[nodiscard]] BrowserChoice ParseBrowserChoice(std::string_view text);
+
+struct BrowserProfile {
+  Browser browser = Browser::kFirefox;
+  std::string name;      // as the browser calls it: "default-release", "Default", "Profile 1"
+  std::string folder;    // the profile's folder
+  std::string database;  // its cookie database: cookies.sqlite, Network/Cookies or Cookies
+};
+
+// The profiles under the home folder `home` that hold a cookie database, in this order:
+// Firefox's (from the profiles.ini of the usual, the snap and the flatpak install; in each, the
+// default one first, as the [Install...] section or Default=1 names it), then Chromium's, then
+// Chrome's (from ~/.config/chromium and ~/.config/google-chrome and their snap and flatpak homes;
+// "Default" first, then "Profile 1", "Profile 2", ..., then the rest by name). Each folder once.
+// Empty when none is found.
+[[nodiscard]] std::vector<BrowserProfile> FindBrowserProfiles(const std::string& home);
+
+// The profile that `choice` names among FindBrowserProfiles(home): by its name or its folder's
+// name, or by its folder when the profile holds a "/" (a folder with a cookie database in it,
+// found or not); the browser's first one when no profile is given. nullopt with `error` set
+// (naming the browser, the profile asked for and those there are) when there is none.
+struct ProfileChoice {
+  std::optional<BrowserProfile> profile;
+  std::string error;
+};
+[[nodiscard]] ProfileChoice ChooseBrowserProfile(const std::string& home,
+                                                 const BrowserChoice& choice);
+
+// The password that Chromium and Chrome keep in the desktop's keyring to encrypt "v11" values
+// ("Chromium Safe Storage", "Chrome Safe Storage"). `error` names what is missing.
+struct KeyringPassword {
+  std::string password;
+  std::string error;
+};
+using KeyringLookup = std::function<KeyringPassword(Browser)>;
+// Asks the Secret Service through libsecret, loaded (libsecret-1.so.0) on the first call.
+[[nodiscard]] KeyringPassword DesktopKeyringPassword(Browser browser);
+
+struct BrowserCookies {
+  // The marketplace's cookies (taobao.com and its subdomains), checked as ParseCookieText checks
+  // a cookies.txt; `import.otherSites` counts the profile's cookies of other sites, which are
+  // never read. `import.error` says why nothing is taken, naming the profile.
+  platform::CookieImport import;
+  std::int32_t undecryptable = 0;  // marketplace values that did not decrypt, left out
+};
+
+// Reads the marketplace's cookies of `profile` at the time `now` (seconds since 1970), all or
+// nothing. The database (with its -wal and -journal files) is copied into a new private folder
+// under $TMPDIR (or /tmp) and opened there read-only. Chromium's encrypted values: "v10" with
+// the fixed key of Chromium on Linux, "v11" with the keyring's password (`keyring` is asked at
+// the first such value only); with the database's meta version 24 or more the decrypted value
+// begins with the SHA-256 of its host, which is checked and dropped. A value that does not
+// decrypt (or whose hash does not match) is counted in `undecryptable` and left out.
+// Refused, with `import.error` naming the database: one that cannot be copied or opened, that is
+// locked, corrupt or no cookie database of that browser; a value of an unknown encryption
+// ("v20"); a v11 value with no keyring password; SQLite or libcrypto not installed (both are
+// loaded by name, libsqlite3.so.0 and libcrypto.so.3, at the first read); what ParseCookieText
+// refuses (the cookies numbered in the database's order), a marketplace with no cookie in it
+// included.
+[[nodiscard]] BrowserCookies ReadBrowserCookies(const BrowserProfile& profile, std::int64_t now,
+                                                const KeyringLookup& keyring);
+
+// --cookies-from-browser BROWSER[:PROFILE]: the profile that `option` names under HomeFolder()
+// (ChooseBrowserProfile), read (ReadBrowserCookies, the keyring asked through
+// DesktopKeyringPassword) and stored (StoreCookies). What was taken, or why nothing was.
+//   ImportCookiesFromBrowser("firefox", now).import.cookies: the default profile's, now stored
+[[nodiscard]] BrowserCookies ImportCookiesFromBrowser(std::string_view option, std::int64_t now);
+
+// The home folder: $HOME when it is absolute, otherwise the password database's. Empty when
+// neither is known.
+[[nodiscard]] std::string HomeFolder();
+
+// --- The parts, for the tests and the fuzz targets --------------------------------------------
+
+// The profiles of one profiles.ini (`text`, at most 1 MB is read), their folders made absolute
+// against `iniFolder`; the default one first. Sections without a Path are left out.
+//   ParseProfilesIni("[Profile0]\nName=a\nIsRelative=1\nPath=x.a\n", "/h") -> {"a", "/h/x.a"}
+struct IniProfile {
+  std::string name;
+  std::string folder;
+};
+[[nodiscard]] std::vector<IniProfile> ParseProfilesIni(std::string_view text,
+                                                       const std::string& iniFolder);
+
+// One encrypted value of Chromium's `cookies` table decrypted with the 16-byte AES key `key`
+// (its "v10"/"v11" prefix already taken off); with `hostHash` (meta version 24 or more) the
+// plain text must begin with those 32 bytes, which are dropped. nullopt when it does not decrypt.
+[[nodiscard]] std::optional<std::string> DecryptChromiumValue(
+    std::string_view encrypted, std::string_view key, std::optional<std::string_view> hostHash);
+
+// The AES key Chromium derives from `password`: PBKDF2-HMAC-SHA1, salt "saltysalt", one
+// iteration, 16 bytes. ChromiumKey("peanuts") is the key of "v10" values. Empty without
+// libcrypto.
+[[nodiscard]] std::string ChromiumKey(std::string_view password);
+
+}  // namespace zorvane
