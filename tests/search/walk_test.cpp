@@ -1,5 +1,7 @@
 // The walk and the markup reader, with no window: the walk against the marketplace simulator on
 // a loopback port, seen through a view that records what it is told; the reader on small pages.
+// The program runs the simulator in one format, markup unless `--format=page-config` is given
+// (ctest runs it once for each); tests that hold for one format only are skipped in the other.
 #include "search/walk.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,10 @@ namespace {
 
 namespace mp = marketplace;
 mp::Server* server = nullptr;
+mp::PageRules rules;  // the simulator's
+
+#define ONLY_IN(FORMAT) \
+  if (rules.format != (FORMAT)) GTEST_SKIP() << "a test of another format"
 
 // Every call, as one line, and the sellers as given.
 class RecordingView final : public SearchView {
@@ -49,6 +55,7 @@ class RecordingView final : public SearchView {
 };
 
 TEST(Walk, TellsTheViewEachStepInOrderAndGivesEverySellerWithItsPageAndPlace) {
+  ONLY_IN(mp::Format::kMarkup);
   RecordingView view;
   const SearchReport report = Walk(Text("dress~2/3"), view);
   EXPECT_EQ(report.end, SearchEnd::kComplete);
@@ -91,6 +98,84 @@ TEST(Walk, AFirstPageWithNoResultsAsksForLoginAndChangesNothingOfTheView) {
   ASSERT_EQ(view.calls.size(), 2u);
   EXPECT_EQ(view.calls[1], "ask \xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
   EXPECT_TRUE(view.sellers.empty());
+}
+
+TEST(Walk, AKeywordThatMatchesNothingEndsWithItsBoxAndNoCount) {
+  RecordingView view;
+  const SearchReport report = Walk(Text("\xCE\xDE\xBD\xE1\xB9\xFB"), view);  // 无结果
+  EXPECT_EQ(report.end, SearchEnd::kNoResult);
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"received 0 s=0",
+                                                  "box \xB9\xD8\xBC\xFC\xB4\xCA\xB4\xED\xCE\xF3"}));
+}
+
+std::string Joined(const std::vector<FoundSeller>& sellers) {
+  std::string all;
+  for (const FoundSeller& seller : sellers) {
+    all += std::to_string(seller.page) + "/" + std::to_string(seller.item.position) + " " +
+           std::string(seller.item.nick.View()) + "\n";
+  }
+  return all;
+}
+
+// What a format that gives its sellers in page order gives for `pages` of `keyword`.
+std::string InPageOrder(const std::string& keyword, const std::vector<int>& pages) {
+  std::string all;
+  for (int page : pages) {
+    const auto ids = mp::SellerIds(keyword, (page - 1) * mp::ResultsPerPage(rules.format), rules);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      all += std::to_string(page) + "/" + std::to_string(i + 1) + " " + ids[i] + "\n";
+    }
+  }
+  return all;
+}
+
+TEST(Walk, APageConfigSearchGivesEverySellerInPageOrderAtOffsetsOf44) {
+  ONLY_IN(mp::Format::kPageConfig);
+  RecordingView view;
+  const SearchReport report = Walk(Text("dress~2/3"), view);
+  EXPECT_EQ(report.end, SearchEnd::kComplete);
+  EXPECT_EQ(report.pageCount, 2);
+  EXPECT_EQ(view.calls,
+            (std::vector<std::string>{"received 0 s=0", "count 2", "page 1", "received 1 s=0",
+                                      "pause 1", "page 2", "received 2 s=44", "pause 2"}));
+  EXPECT_EQ(Joined(view.sellers), InPageOrder("dress~2/3", {1, 2}));
+  EXPECT_EQ(view.sellers.size(), 47u);
+}
+
+TEST(Walk, APageConfigSearchEndsAtACheckPageNamingTheFormatAndKeepsLostPagesNamed) {
+  ONLY_IN(mp::Format::kPageConfig);
+  struct Case {
+    const char* label;
+    const char* keyword;
+    SearchEnd end;
+    std::vector<int> pagesWithSellers;
+    std::vector<std::int32_t> lost;
+    const char* boxStart;  // code page 936
+  };
+  const Case cases[] = {
+      {"a check from page 3 on",
+       "dress~5~check@3",
+       SearchEnd::kCheckPage,
+       {1, 2},
+       {},
+       "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD g_page_config"},  // 页面格式
+      {"page 2 lost every time",
+       "dress~3~lost@2",
+       SearchEnd::kComplete,
+       {1, 3},
+       {2},
+       "\xB5\xDA"
+       "2"},  // 第2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordingView view;
+    const SearchReport report = Walk(Text(c.keyword), view);
+    EXPECT_EQ(report.end, c.end);
+    EXPECT_EQ(report.lostPages, c.lost);
+    EXPECT_EQ(Joined(view.sellers), InPageOrder(c.keyword, c.pagesWithSellers));
+    EXPECT_EQ(std::string(report.message.View()).rfind(c.boxStart, 0), 0u) << report.message.View();
+  }
 }
 
 // --- The markup reader ---------------------------------------------------------------------
@@ -144,5 +229,11 @@ TEST(MarkupReader, APageWithNoMarkerIsNoResultPageButStillGivesItsPasses) {
 int main(int argc, char** argv) {
   zorvane::marketplace::Options options;
   options.pages.pageKb = 4;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--format=page-config") {
+      options.pages.format = zorvane::marketplace::Format::kPageConfig;
+    }
+  }
+  zorvane::rules = options.pages;
   return zorvane::testing_support::RunTestsAgainstSimulator(argc, argv, options, zorvane::server);
 }

@@ -51,8 +51,16 @@ namespace zorvane::marketplace {
 inline constexpr int kResultsPerPage = 40;
 inline constexpr int kDefaultPageKb = 200;
 
+// The formats the marketplace has served its results in: the result page written as markup (40
+// results a page, code page 936), the page whose results sit in its script's `g_page_config`
+// object (44 a page, UTF-8), and the search API's JSONP answers (48 a page, UTF-8).
+enum class Format { kMarkup, kPageConfig, kApi };
+// Results a page in `format`, and the step of `s` between pages: 40, 44 or 48.
+[[nodiscard]] int ResultsPerPage(Format format);
+
 // What the pages hold.
 struct PageRules {
+  Format format = Format::kMarkup;
   int forcedPages = -1;  // page count for every keyword without a "~N" rule; -1: by hash
   std::vector<std::string> noResultKeywords;  // code page 936 bytes, matched exactly
   int pageKb = kDefaultPageKb;                // markup is padded up to about this size

@@ -27,6 +27,7 @@ struct ResultPage {
   std::string_view keyword;
   int pages = 0;
   int offset = 0;
+  int results = 0;  // the keyword's results in all
   std::vector<ResultItem> items;
 };
 
@@ -45,6 +46,13 @@ struct SearchQuery {
 [[nodiscard]] SearchQuery ReadSearchTarget(std::string_view target);
 // %XX escapes (either letter case) decoded; a broken escape stays as it is.
 [[nodiscard]] std::string PercentDecode(std::string_view text, bool plusIsSpace);
+
+// The later formats (UTF-8): the page with the `g_page_config` object (the no-result answer
+// when `noResult`), padded with ASCII script data up to about `targetBytes`.
+[[nodiscard]] std::string RenderPageConfigPage(const ResultPage& page, bool noResult,
+                                               std::size_t targetBytes);
+// Code page 936 (read as GB 18030) to UTF-8; a byte that is no character is left out.
+[[nodiscard]] std::string Utf8FromGbk(std::string_view gbk);
 
 // Short pages for answers other than a search.
 [[nodiscard]] std::string RenderErrorPage(int status);

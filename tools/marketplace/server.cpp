@@ -342,14 +342,17 @@ std::string PercentEncode(std::string_view text) {
 
 std::string ResponseHead(int status, std::size_t contentLength, bool keepAlive,
                          std::uint64_t answerNumber, bool cookies, bool sessionCookie,
-                         bool hugeHeaders, std::string_view location = {}) {
+                         bool hugeHeaders, std::string_view contentType,
+                         std::string_view location = {}) {
   std::string head = "HTTP/1.1 ";
   head += std::to_string(status);
   head += ' ';
   head += Reason(status);
   head += "\r\nServer: Tengine\r\nDate: ";
   head += HttpDate();
-  head += "\r\nContent-Type: text/html; charset=gbk\r\nContent-Length: ";
+  head += "\r\nContent-Type: ";
+  head += contentType;
+  head += "\r\nContent-Length: ";
   head += std::to_string(contentLength);
   head += keepAlive ? "\r\nConnection: keep-alive" : "\r\nConnection: close";
   head += "\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n";
@@ -416,7 +419,7 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
     }
   }
   const WalkRules walk = query.isSearch ? WalkRulesFor(query.keyword) : WalkRules{};
-  const int page = std::max(query.offset, 0) / kResultsPerPage + 1;
+  const int page = std::max(query.offset, 0) / ResultsPerPage(options.pages.format) + 1;
   const auto hasPage = [page](const std::vector<int>& pages) {
     return std::find(pages.begin(), pages.end(), page) != pages.end();
   };
@@ -439,6 +442,7 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
   int status = 200;
   std::string body;
   std::string location;
+  std::string_view contentType = "text/html; charset=gbk";
   const bool head = request.method == "HEAD";
   if (request.method != "GET" && request.method != "POST" && !head) {
     status = 405;
@@ -472,14 +476,18 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
         body = RenderErrorPage(status);
         break;
       case Barrier::kNone:
-        body = walk.checkFrom > 0 && page >= walk.checkFrom
-                   ? RenderSliderCheckPage()
-                   : RenderPage(query.keyword, query.offset, options.pages);
+        if (walk.checkFrom > 0 && page >= walk.checkFrom) {
+          body = RenderSliderCheckPage();
+        } else {
+          body = RenderPage(query.keyword, query.offset, options.pages);
+          if (options.pages.format != Format::kMarkup) contentType = "text/html; charset=utf-8";
+        }
         break;
     }
   }
-  std::string out = ResponseHead(status, body.size(), keepAlive, number, query.isSearch,
-                                 options.loginToken.empty(), fault.hugeHeaders, location);
+  std::string out =
+      ResponseHead(status, body.size(), keepAlive, number, query.isSearch,
+                   options.loginToken.empty(), fault.hugeHeaders, contentType, location);
   if (!head) {
     if (fault.cutAfter >= 0 && static_cast<std::size_t>(fault.cutAfter) < body.size()) {
       body.resize(static_cast<std::size_t>(fault.cutAfter));
@@ -516,7 +524,9 @@ void Server::State::ServeRequests(int fd) {
   };
   auto refuse = [&](int status) {
     std::string body = RenderErrorPage(status);
-    (void)SendAll(fd, ResponseHead(status, body.size(), false, 0, false, false, false) + body);
+    (void)SendAll(fd, ResponseHead(status, body.size(), false, 0, false, false, false,
+                                   "text/html; charset=gbk") +
+                          body);
   };
   while (!stopped) {
     std::size_t end;
