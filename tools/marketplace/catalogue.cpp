@@ -265,18 +265,14 @@ std::vector<std::string> SellerIds(std::string_view keyword, int offset, const P
   return ids;
 }
 
-std::string RenderPage(std::string_view keyword, int offset, const PageRules& rules) {
+ResultPage PageItems(std::string_view keyword, int offset, const PageRules& rules) {
   const KeywordFacts facts = Facts(keyword, rules);
-  const std::size_t target = static_cast<std::size_t>(std::max(rules.pageKb, 0)) * 1024;
   ResultPage page;
   page.keyword = keyword;
   page.pages = facts.pages;
   page.results = facts.results;
   page.offset = std::max(offset, 0);
-  if (facts.noResult) {
-    return rules.format == Format::kMarkup ? RenderNoResultPage(keyword, target)
-                                           : RenderPageConfigPage(page, true, target);
-  }
+  if (facts.noResult) return page;
   const int perPage = ResultsPerPage(rules.format);
   for (int rank = page.offset; rank < facts.results && rank < page.offset + perPage; ++rank) {
     Draws d(Draw(facts.hash, 0x200000000ULL + static_cast<std::uint64_t>(rank)));
@@ -290,8 +286,22 @@ std::string RenderPage(std::string_view keyword, int offset, const PageRules& ru
     item.draws = d.Next();
     page.items.push_back(std::move(item));
   }
-  return rules.format == Format::kMarkup ? RenderResultPage(page, target)
-                                         : RenderPageConfigPage(page, false, target);
+  return page;
+}
+
+std::string RenderPage(std::string_view keyword, int offset, const PageRules& rules) {
+  const std::size_t target = static_cast<std::size_t>(std::max(rules.pageKb, 0)) * 1024;
+  const ResultPage page = PageItems(keyword, offset, rules);
+  const bool noResult = IsNoResult(keyword, rules);
+  switch (rules.format) {
+    case Format::kMarkup:
+      return noResult ? RenderNoResultPage(keyword, target) : RenderResultPage(page, target);
+    case Format::kPageConfig:
+      return RenderPageConfigPage(page, noResult, target);
+    case Format::kApi:
+      return RenderScriptOnlyPage();
+  }
+  return {};
 }
 
 int ResultsPerPage(Format format) {

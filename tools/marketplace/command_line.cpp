@@ -21,7 +21,12 @@ Pages:
   --format F              the format of the result pages: markup (the default: 40 a page,
                           code page 936, "共N页" and a J_WangWang marker by each seller) or
                           page-config (44 a page, UTF-8, the results in the script's
-                          g_page_config object, followed by g_srp_loadCss())
+                          g_page_config object, followed by g_srp_loadCss()) or api (the
+                          search page holds only scripts; the results come 48 a page from
+                          GET /h5/mtop.relationrecommend.wirelessrecommend.recommend/2.0/
+                          as JSONP, with its token handshake and MD5 sign check; ~login,
+                          ~slider and ~check@K are its RGV587_ERROR and
+                          FAIL_SYS_USER_VALIDATE answers, a bad sign FAIL_SYS_ILLEGAL_ACCESS)
   --page-kb N             pad every page to about N KB of markup (default 200)
   --pages N               every keyword has N pages (default: by hash, 1 to 100)
   --no-result KW          KW finds nothing (repeatable; exact bytes, %XX escapes decoded,
@@ -106,8 +111,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         o.pages.format = Format::kMarkup;
       } else if (value == "page-config") {
         o.pages.format = Format::kPageConfig;
+      } else if (value == "api") {
+        o.pages.format = Format::kApi;
       } else {
-        result.error = "--format: " + value + " is none of markup, page-config";
+        result.error = "--format: " + value + " is none of markup, page-config, api";
       }
     } else if (name == "--page-kb") {
       number(0, 64 * 1024, o.pages.pageKb);

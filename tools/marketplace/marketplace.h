@@ -67,6 +67,10 @@ struct PageRules {
 };
 
 inline constexpr std::string_view kLoginPath = "/member/login.jhtml";
+// The search API of the script-only page (Format::kApi), on any host the simulator is asked as.
+inline constexpr std::string_view kApiPath =
+    "/h5/mtop.relationrecommend.wirelessrecommend.recommend/2.0/";
+inline constexpr std::string_view kApiAppKey = "12574478";
 
 [[nodiscard]] bool IsNoResult(std::string_view keyword, const PageRules& rules = {});
 // What stands between a search and its pages, by the keyword's "~login", "~slider" or "~busy".

@@ -22,8 +22,8 @@ struct IconvCloser {
   }
 };
 
-// The JSON text of `utf8`, quotes included: '"', '\', control bytes and '<', '>' escaped (so
-// that no value can close the script it sits in).
+}  // namespace
+
 void AppendJsonText(std::string& out, std::string_view utf8) {
   out += '"';
   for (char c : utf8) {
@@ -41,6 +41,8 @@ void AppendJsonText(std::string& out, std::string_view utf8) {
   }
   out += '"';
 }
+
+namespace {
 
 void AppendItemTitle(std::string& out, const ResultPage& page, int index) {
   AppendJsonText(out, Utf8FromGbk(page.keyword) + " " + std::to_string(page.offset + index + 1));
@@ -66,23 +68,30 @@ void Pad(std::string& out, std::size_t target) {
 
 }  // namespace
 
-std::string Utf8FromGbk(std::string_view gbk) {
-  // GB 18030 is a superset of code page 936; a byte that is no character is left out.
-  const std::unique_ptr<iconv_t, IconvCloser> handle(new iconv_t(iconv_open("UTF-8", "GB18030")));
+namespace {
+
+std::string Convert(std::string_view in, const char* to, const char* from) {
+  const std::unique_ptr<iconv_t, IconvCloser> handle(new iconv_t(iconv_open(to, from)));
   if (*handle == reinterpret_cast<iconv_t>(-1)) return {};
-  std::string out(gbk.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(gbk.data());
-  std::size_t inLeft = gbk.size();
-  char* to = out.data();
-  std::size_t toLeft = out.size();
+  std::string out(in.size() * 2 + 4, '\0');
+  char* next = const_cast<char*>(in.data());
+  std::size_t inLeft = in.size();
+  char* written = out.data();
+  std::size_t outLeft = out.size();
   while (inLeft > 0) {
-    if (iconv(*handle, &in, &inLeft, &to, &toLeft) != static_cast<std::size_t>(-1)) break;
-    ++in;
+    if (iconv(*handle, &next, &inLeft, &written, &outLeft) != static_cast<std::size_t>(-1)) break;
+    ++next;
     --inLeft;
   }
-  out.resize(out.size() - toLeft);
+  out.resize(out.size() - outLeft);
   return out;
 }
+
+}  // namespace
+
+// GB 18030 is a superset of code page 936.
+std::string Utf8FromGbk(std::string_view gbk) { return Convert(gbk, "UTF-8", "GB18030"); }
+std::string GbkFromUtf8(std::string_view utf8) { return Convert(utf8, "GB18030", "UTF-8"); }
 
 std::string RenderPageConfigPage(const ResultPage& page, bool noResult, std::size_t targetBytes) {
   std::string out =
