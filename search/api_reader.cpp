@@ -122,6 +122,19 @@ ApiAnswer ReadApiFirstPage(const Bytes& body, std::string_view callback) {
   return answer;
 }
 
+bool ApiAsksForNewToken(const Bytes& body, std::string_view callback) {
+  // A token answer is a few hundred bytes; a page of results is far longer and is not parsed
+  // twice.
+  constexpr std::int32_t kLongestTokenAnswer = 64 * 1024;
+  if (BytesLength(body) > kLongestTokenAnswer ||
+      body.View().find("FAIL_SYS_TOKEN_") == std::string_view::npos) {
+    return false;
+  }
+  ApiAnswer answer;
+  static_cast<void>(ReadAnswer(body, callback, answer));
+  return answer.tokenStale;
+}
+
 ApiAnswer ReadApiSellers(const Bytes& body, std::string_view callback) {
   ApiAnswer answer;
   ResultPage& page = answer.page;

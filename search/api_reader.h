@@ -35,6 +35,10 @@ struct ApiAnswer {
 //                    {"totalResults":"100"}}})`, "mtopjsonp1").page.pageCount == 3
 [[nodiscard]] ApiAnswer ReadApiFirstPage(const Bytes& body, std::string_view callback);
 
+// Whether `body` is an answer saying that the token is missing or old (read only when the
+// body is small enough to be such an answer).
+[[nodiscard]] bool ApiAsksForNewToken(const Bytes& body, std::string_view callback);
+
 // A walked page's sellers: one item per entry of `data.itemsArray` in page order, position 1 to
 // n, the nick in code page 936 (empty where none is usable), the seller's `userId` and the
 // shop's name. kResults; kUnrecognised with `problem` when the answer holds no items, more than

@@ -51,7 +51,8 @@ class ResultSource {
 
 // The source for the rest of a search whose search page answered `searchPage`: the format that
 // answer is written in. The markup format when its reader finds a count or the no-result hint;
-// otherwise the page-config format when the page holds "g_page_config"; the markup format when
+// otherwise the page-config format when the page holds "g_page_config", and the search API when
+// it is the script-only page that calls it ("lib-mtop"); the markup format when
 // no other one is recognised, so that its reader names what the page lacked.
 [[nodiscard]] std::unique_ptr<ResultSource> ChooseSource(const Text& keyword,
                                                          const FetchedPage& searchPage);
