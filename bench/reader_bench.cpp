@@ -28,9 +28,9 @@ double BestMicroseconds(const std::function<long()>& run) {
   for (int i = 0; i < 300; ++i) {
     const auto start = std::chrono::steady_clock::now();
     sink += run();
-    best = std::min(best, std::chrono::duration<double, std::micro>(
-                              std::chrono::steady_clock::now() - start)
-                              .count());
+    best = std::min(
+        best, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                  .count());
   }
   if (sink == 42) std::printf(" ");
   return best;
@@ -62,13 +62,13 @@ void Report(const char* name, const std::string& page, std::string_view json,
     simdjson::dom::element root;
     return parser.parse(json.data(), json.size()).get(root) == simdjson::SUCCESS ? 1L : 0L;
   });
-  const double memmemPass = BestMicroseconds([&] {
-    return memmem(page.data(), page.size(), "J_NotThere", 10) == nullptr ? 1L : 0L;
-  });
-  std::printf("reader: %s page_bytes=%zu json_bytes=%zu reader_us=%.1f parse_us=%.1f "
-              "memmem_us=%.1f reader_vs_parse=%.2f reader_vs_memmem=%.2f\n",
-              name, page.size(), json.size(), reader, parse, memmemPass, reader / parse,
-              reader / memmemPass);
+  const double memmemPass = BestMicroseconds(
+      [&] { return memmem(page.data(), page.size(), "J_NotThere", 10) == nullptr ? 1L : 0L; });
+  std::printf(
+      "reader: %s page_bytes=%zu json_bytes=%zu reader_us=%.1f parse_us=%.1f "
+      "memmem_us=%.1f reader_vs_parse=%.2f reader_vs_memmem=%.2f\n",
+      name, page.size(), json.size(), reader, parse, memmemPass, reader / parse,
+      reader / memmemPass);
 }
 
 }  // namespace
@@ -82,25 +82,22 @@ int main() {
   std::string page = mp::RenderPage("dress~10", 0, rules);
   // The filler goes in as one more module of the object, before its last three braces.
   const std::size_t objectEnd = page.find("}}}};");
-  page.insert(objectEnd + 3, ",\"p4p\":{\"data\":[" +
-                                 Filler(kPageBytes - page.size() - 32) + "]}");
+  page.insert(objectEnd + 3, ",\"p4p\":{\"data\":[" + Filler(kPageBytes - page.size() - 32) + "]}");
   const std::size_t open = page.find('{', page.find("g_page_config"));
   const std::size_t close = page.rfind('}', page.find("g_srp_loadCss"));
   const zorvane::Bytes pageBytes(page);
-  Report("page-config", page, std::string_view(page).substr(open, close - open + 1), [&] {
-    return static_cast<long>(zorvane::ReadPageConfigSellers(pageBytes).items.size());
-  });
+  Report("page-config", page, std::string_view(page).substr(open, close - open + 1),
+         [&] { return static_cast<long>(zorvane::ReadPageConfigSellers(pageBytes).items.size()); });
 
   // The API's answer for page 1, as the simulator gives it to a signed call.
-  const mp::ResultPage items = mp::PageItems("dress~10", 0, {.format = mp::Format::kApi});
+  rules.format = mp::Format::kApi;
+  const mp::ResultPage items = mp::PageItems("dress~10", 0, rules);
   std::string answer = mp::RenderApiResults(items, "mtopjsonp1");
   answer.insert(answer.find("\"mainInfo\""),
                 "\"p4pList\":[" + Filler(kPageBytes - answer.size() - 32) + "],");
   const zorvane::Bytes answerBytes(answer);
-  Report("api", answer,
-         std::string_view(answer).substr(11, answer.size() - 12), [&] {
-           return static_cast<long>(
-               zorvane::ReadApiSellers(answerBytes, "mtopjsonp1").page.items.size());
-         });
+  Report("api", answer, std::string_view(answer).substr(11, answer.size() - 12), [&] {
+    return static_cast<long>(zorvane::ReadApiSellers(answerBytes, "mtopjsonp1").page.items.size());
+  });
   return 0;
 }
