@@ -101,8 +101,12 @@ TEST(Walk, AFirstPageWithNoResultsAsksForLoginAndChangesNothingOfTheView) {
   RecordingView view;
   const SearchReport report = Walk(Text("dress~slider"), view);
   EXPECT_EQ(report.end, SearchEnd::kUnrecognised);
-  ASSERT_EQ(view.calls.size(), 2u);
-  EXPECT_EQ(view.calls[1], "ask \xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
+  // The search page (and, in a format that asks its first page itself, that page), then the ask.
+  ASSERT_EQ(view.calls.size(), rules.format == mp::Format::kApi ? 3u : 2u);
+  for (std::size_t i = 0; i + 1 < view.calls.size(); ++i)
+    EXPECT_EQ(view.calls[i], "received 0 s=0");
+  EXPECT_EQ(view.calls.back(),
+            "ask \xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
   EXPECT_TRUE(view.sellers.empty());
 }
 
@@ -110,8 +114,10 @@ TEST(Walk, AKeywordThatMatchesNothingEndsWithItsBoxAndNoCount) {
   RecordingView view;
   const SearchReport report = Walk(Text("\xCE\xDE\xBD\xE1\xB9\xFB"), view);  // 无结果
   EXPECT_EQ(report.end, SearchEnd::kNoResult);
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"received 0 s=0",
-                                                  "box \xB9\xD8\xBC\xFC\xB4\xCA\xB4\xED\xCE\xF3"}));
+  std::vector<std::string> expected{"received 0 s=0",
+                                    "box \xB9\xD8\xBC\xFC\xB4\xCA\xB4\xED\xCE\xF3"};
+  if (rules.format == mp::Format::kApi) expected.insert(expected.begin(), "received 0 s=0");
+  EXPECT_EQ(view.calls, expected);
 }
 
 std::string Joined(const std::vector<FoundSeller>& sellers) {
@@ -192,9 +198,10 @@ TEST(Walk, AnApiSearchSignsItsCallsAndGivesEverySellerInPageOrderAtOffsetsOf48) 
   const SearchReport report = Walk(Text("dress~2/3"), view);
   EXPECT_EQ(report.end, SearchEnd::kComplete) << report.message.View();
   EXPECT_EQ(report.pageCount, 2);
-  EXPECT_EQ(view.calls,
-            (std::vector<std::string>{"received 0 s=0", "count 2", "page 1", "received 1 s=0",
-                                      "pause 1", "page 2", "received 2 s=48", "pause 2"}));
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"received 0 s=0", "received 0 s=0", "count 2",
+                                                  "page 1", "received 1 s=0", "pause 1", "page 2",
+                                                  "received 2 s=48", "pause 2"}))
+      << "the search page, then the API's first page";
   EXPECT_EQ(Joined(view.sellers), InPageOrder("dress~2/3", {1, 2}));
   EXPECT_EQ(view.sellers.front().item.shop.View(),
             std::string(view.sellers.front().item.nick.View()) + "\xB5\xC4\xB5\xEA");  // 的店
