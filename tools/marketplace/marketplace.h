@@ -1,7 +1,8 @@
 // The marketplace simulator: a small HTTP/1.1 server on 127.0.0.1 that answers Taobao's search
 // address with result pages in code page 936, so that Zorvane can be run and tested without the
-// live marketplace. Standard C++ and POSIX sockets only; no part of Zorvane links it except the
-// tests.
+// live marketplace; with PageRules::format, in the later formats too (the page-config page and
+// the search API, in UTF-8). Standard C++, POSIX sockets and iconv, and for the API's sign and
+// data OpenSSL's MD5 and simdjson; no part of Zorvane links it except the tests.
 //
 // The pages. `GET /search?q=KEYWORD&...&s=OFFSET` (a "#fragment" on the target is ignored; the
 // keyword is percent-decoded and taken as code page 936 bytes; a missing or unreadable `s` is 0,
