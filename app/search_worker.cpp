@@ -4,9 +4,11 @@
 #include <mutex>
 
 #include "app/main_window_controls.h"
+#include "app/unrecognised_page.h"
 #include "platform/gui.h"
 #include "search/page_pause.h"
 #include "text/text.h"
+#include "web/charset.h"
 #include "web/program_state.h"
 
 namespace zorvane {
@@ -15,6 +17,16 @@ namespace {
 const Text kAllTogether("\xD2\xBB\xB9\xB2");                   // 一共
 const Text kNowSearching("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2");  // 当前查找
 const Text kPageWord("\xD2\xB3");                              // 页
+
+// 是否将收到的页面保存到文件，以便报告新的页面格式？（只保存页面本身，不含Cookie）
+const Text kSaveQuestion(
+    "\xCA\xC7\xB7\xF1\xBD\xAB\xCA\xD5\xB5\xBD\xB5\xC4\xD2\xB3\xC3\xE6\xB1\xA3\xB4\xE6\xB5"
+    "\xBD\xCE\xC4\xBC\xFE\xA3\xAC\xD2\xD4\xB1\xE3\xB1\xA8\xB8\xE6\xD0\xC2\xB5\xC4\xD2\xB3"
+    "\xC3\xE6\xB8\xF1\xCA\xBD\xA3\xBF\xA3\xA8\xD6\xBB\xB1\xA3\xB4\xE6\xD2\xB3\xC3\xE6\xB1"
+    "\xBE\xC9\xED\xA3\xAC\xB2\xBB\xBA\xAC"
+    "Cookie\xA3\xA9");
+const Text kSavedTo("\xD2\xD1\xB1\xA3\xB4\xE6\xB5\xBD ");          // 已保存到
+const Text kNotSaved("\xCE\xB4\xC4\xDC\xB1\xA3\xB4\xE6\xA3\xBA");  // 未能保存：
 
 // The buttons of the box that asks whether to bring in login cookies, and its answer 是.
 constexpr std::int32_t kYesNoQuestion = 0x4 | 0x20;  // MB_YESNO | MB_ICONQUESTION
@@ -78,6 +90,7 @@ class WindowView final : public SearchView {
     // finds it raised.
     resultOffset = page == 0 ? fetched.request.offset : fetched.request.nextOffset;
     platform::WriteContent(mainWindow.编辑框2, ToText(fetched.body));
+    lastBody_ = fetched.body;
   }
 
   void AddSeller(const FoundSeller& seller) override {
@@ -91,8 +104,12 @@ class WindowView final : public SearchView {
     if (Superseded()) return false;
     // 按钮1 stays held while the box is open, since the search may go on.
     const bool yes = platform::ShowMessage(question, kYesNoQuestion, title) == kYes;
+    if (!yes) {
+      OfferToSave(title);
+      return false;
+    }
     bool (*const ask)() = loginCookieAsker.load();
-    return yes && ask != nullptr && ask();
+    return ask != nullptr && ask();
   }
 
   // The box is all the search has left to do: it steps back first.
@@ -134,7 +151,22 @@ class WindowView final : public SearchView {
     steppedBack_ = false;
   }
 
+  // Once the user declined to bring in cookies: whether to keep the page that was not
+  // recognised, for a report of a new format; a box says where it went, or why it did not.
+  void OfferToSave(const Text& title) {
+    if (BytesLength(lastBody_) == 0 ||
+        platform::ShowMessage(kSaveQuestion, kYesNoQuestion, title) != kYes) {
+      return;
+    }
+    std::string path;
+    const std::string reason = SaveUnrecognisedPage(lastBody_, path);
+    platform::ShowMessage(reason.empty() ? JoinText({kSavedTo, Utf8ToAnsi(Text(path))})
+                                         : JoinText({kNotSaved, Utf8ToAnsi(Text(reason))}),
+                          0, title);
+  }
+
   const std::uint64_t turn_;
+  Bytes lastBody_;  // the last answer received
   bool steppedBack_ = false;
   bool superseded_ = false;
 };

@@ -673,28 +673,26 @@ BOOL InternetSetCookieA(const char* url, const char* name, const char* data) {
   return 1;
 }
 
-BOOL InternetClearCookiesA(const char* domain) {
-  if (!domain || !*domain) return Fail(ERROR_INVALID_PARAMETER);
-  if (!CurlReady()) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  const auto lowered = [](std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return AsciiLower(c); });
-    return lower;
-  };
-  std::string suffix = lowered(domain);
-  if (suffix.front() == '.') suffix.erase(0, 1);
-  Easy easy(curl_easy_init());
+namespace {
+
+std::string Lowered(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return AsciiLower(c); });
+  return lower;
+}
+
+// The stored cookies as libcurl's cookie-file lines, each split at its tabs into its seven
+// fields (domain, for subdomains, path, secure, expiry, name, value), through `easy`, which
+// gets the store; nullopt when libcurl cannot give them.
+std::optional<std::vector<std::vector<std::string>>> StoredCookies(CURL* easy) {
   CURLSH* store = CookieStore();
-  if (!easy || !store || curl_easy_setopt(easy.get(), CURLOPT_SHARE, store) != CURLE_OK) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (!easy || !store || curl_easy_setopt(easy, CURLOPT_SHARE, store) != CURLE_OK) {
+    return std::nullopt;
   }
   curl_slist* raw = nullptr;
-  if (curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &raw) != CURLE_OK) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  if (curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &raw) != CURLE_OK) return std::nullopt;
   const Slist lines(raw);
-  // Each line is libcurl's cookie-file line; the same line with an expiry long past takes the
-  // stored cookie of that name, domain and path out of the store.
+  std::vector<std::vector<std::string>> cookies;
   for (const curl_slist* line = lines.get(); line != nullptr; line = line->next) {
     std::vector<std::string> fields;
     std::string_view rest = line->data;
@@ -703,11 +701,52 @@ BOOL InternetClearCookiesA(const char* domain) {
       rest.remove_prefix(tab + 1);
     }
     fields.emplace_back(rest);
-    if (fields.size() != 7) continue;
+    if (fields.size() == 7) cookies.push_back(std::move(fields));
+  }
+  return cookies;
+}
+
+}  // namespace
+
+BOOL InternetGetCookieA(const char* host, const char* name, std::string* value) {
+  if (!host || !*host || !name || !*name || !value) return Fail(ERROR_INVALID_PARAMETER);
+  if (!CurlReady()) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  const std::string wanted = Lowered(host);
+  Easy easy(curl_easy_init());
+  const auto cookies = StoredCookies(easy.get());
+  if (!cookies) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  for (const std::vector<std::string>& fields : *cookies) {
+    std::string_view domain = fields[0];
+    if (domain.starts_with("#HttpOnly_")) domain.remove_prefix(10);
+    if (domain.starts_with('.')) domain.remove_prefix(1);
+    const std::string lower = Lowered(domain);
+    const bool forSubdomains = fields[1] == "TRUE";
+    const bool matches = lower == wanted || (forSubdomains && wanted.size() > lower.size() &&
+                                             wanted.ends_with(lower) &&
+                                             wanted[wanted.size() - lower.size() - 1] == '.');
+    if (!matches || fields[5] != name) continue;
+    *value = fields[6];
+    lastError = ERROR_SUCCESS;
+    return 1;
+  }
+  return Fail(ERROR_NO_MORE_ITEMS);
+}
+
+BOOL InternetClearCookiesA(const char* domain) {
+  if (!domain || !*domain) return Fail(ERROR_INVALID_PARAMETER);
+  if (!CurlReady()) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  std::string suffix = Lowered(domain);
+  if (suffix.front() == '.') suffix.erase(0, 1);
+  Easy easy(curl_easy_init());
+  auto cookies = StoredCookies(easy.get());
+  if (!cookies) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  // The same line with an expiry long past takes the stored cookie of that name, domain and
+  // path out of the store.
+  for (std::vector<std::string>& fields : *cookies) {
     std::string_view host = fields[0];
     if (host.starts_with("#HttpOnly_")) host.remove_prefix(10);
     if (host.starts_with('.')) host.remove_prefix(1);
-    const std::string lower = lowered(host);
+    const std::string lower = Lowered(host);
     const bool under =
         lower == suffix || (lower.size() > suffix.size() && lower.ends_with(suffix) &&
                             lower[lower.size() - suffix.size() - 1] == '.');

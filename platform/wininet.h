@@ -16,6 +16,8 @@
 // line, Host line, every header) stays as built. It stands where the hosts file stands.
 #pragma once
 
+#include <string>
+
 #include "platform/win32_types.h"
 
 namespace zorvane::platform {
@@ -57,6 +59,7 @@ inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
 inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 inline constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
 inline constexpr DWORD ERROR_INTERNET_INVALID_URL = 12005;
 inline constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
@@ -136,6 +139,13 @@ BOOL InternetCloseHandle(HINTERNET handle);
 // (no name, a control byte, a domain that is not the host's own or a parent of it), and with
 // ERROR_INTERNET_INVALID_URL for a `url` that is no http or https address.
 BOOL InternetSetCookieA(const char* url, const char* name, const char* data);
+
+// The value of the stored cookie `name` that a request to `host` would carry: one stored for
+// `host` itself or, when stored for its subdomains, for a parent domain of it (the first when
+// several match). FALSE with ERROR_NO_MORE_ITEMS when there is none, ERROR_INVALID_PARAMETER
+// for an empty host or name.
+//   std::string token;  InternetGetCookieA("h5api.m.taobao.com", "_m_h5_tk", &token);
+BOOL InternetGetCookieA(const char* host, const char* name, std::string* value);
 
 // Removes from the store every cookie whose domain is `domain` or lies under it (for
 // "taobao.com": those of taobao.com, .taobao.com, s.taobao.com and so on), whoever stored it.

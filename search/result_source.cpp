@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "search/api_client.h"
+#include "search/api_reader.h"
 #include "search/markup_reader.h"
+#include "search/page_config_reader.h"
 #include "search/search_address.h"
 #include "web/fetch.h"
 
@@ -29,6 +32,47 @@ class MarkupSource final : public ResultSource {
   Text keyword_;
 };
 
+// The result pages whose results sit in the script's page-config object, asked at offsets of
+// 44 at the same address.
+class PageConfigSource final : public ResultSource {
+ public:
+  explicit PageConfigSource(Text keyword) : keyword_(std::move(keyword)) {}
+
+  FetchedPage Fetch(std::int32_t page) override {
+    return FetchSearchPage(keyword_, (page - 1) * kPageConfigPageSize, kPageConfigPageSize);
+  }
+  FetchedPage First(FetchedPage searchPage) override { return searchPage; }
+  ResultPage ReadFirst(const Bytes& body) const override { return ReadPageConfigFirstPage(body); }
+  ResultPage ReadSellers(const Bytes& body) const override { return ReadPageConfigSellers(body); }
+
+ private:
+  Text keyword_;
+};
+
+// The search API of the script-only search page, 48 results a page.
+class ApiSource final : public ResultSource {
+ public:
+  explicit ApiSource(Text keyword) : keyword_(std::move(keyword)) {}
+
+  FetchedPage Fetch(std::int32_t page) override { return FetchApiPage(keyword_, page); }
+  FetchedPage First(FetchedPage) override { return FetchApiPage(keyword_, 1); }
+  ResultPage ReadFirst(const Bytes& body) const override {
+    return ReadApiFirstPage(body, kApiCallback).page;
+  }
+  ResultPage ReadSellers(const Bytes& body) const override {
+    return ReadApiSellers(body, kApiCallback).page;
+  }
+
+ private:
+  Text keyword_;
+};
+
+// The search page of the API's time holds only scripts, among them the library that calls the
+// API ("lib-mtop"), and no result.
+bool IsScriptOnlySearchPage(const Bytes& body) {
+  return body.View().find("lib-mtop") != std::string_view::npos;
+}
+
 }  // namespace
 
 FetchedPage FetchSearchPage(const Text& keyword, std::int32_t offset, std::int32_t pageSize) {
@@ -44,7 +88,12 @@ FetchedPage FetchSearchPage(const Text& keyword, std::int32_t offset, std::int32
 }
 
 std::unique_ptr<ResultSource> ChooseSource(const Text& keyword, const FetchedPage& searchPage) {
-  static_cast<void>(searchPage);  // every page is read as markup until another format is known
+  // The markup's own signs come first: its pages carry a page-config object of their own in
+  // their scripts, with no seller in it.
+  if (ReadMarkupFirstPage(ToText(searchPage.body)).kind == PageKind::kUnrecognised) {
+    if (HoldsPageConfig(searchPage.body)) return std::make_unique<PageConfigSource>(keyword);
+    if (IsScriptOnlySearchPage(searchPage.body)) return std::make_unique<ApiSource>(keyword);
+  }
   return std::make_unique<MarkupSource>(keyword);
 }
 

@@ -50,8 +50,10 @@ class ResultSource {
                                           std::int32_t pageSize);
 
 // The source for the rest of a search whose search page answered `searchPage`: the format that
-// answer is written in. The markup format when no other one is recognised, so that its reader
-// names what the page lacked.
+// answer is written in. The markup format when its reader finds a count or the no-result hint;
+// otherwise the page-config format when the page holds "g_page_config", and the search API when
+// it is the script-only page that calls it ("lib-mtop"); the markup format when
+// no other one is recognised, so that its reader names what the page lacked.
 [[nodiscard]] std::unique_ptr<ResultSource> ChooseSource(const Text& keyword,
                                                          const FetchedPage& searchPage);
 

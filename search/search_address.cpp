@@ -27,8 +27,8 @@ Text EncodeKeyword(const Text& keyword) {
 }
 
 Text SearchAddress(const Text& encoded, std::int32_t offset) {
-  return JoinText({"http://", Text(kSearchHost), "/search?q=", encoded, kFixedQuery, ToText(offset),
-                   kFragment});
+  return JoinText({Text(kSearchScheme), Text(kSearchHost), "/search?q=", encoded, kFixedQuery,
+                   ToText(offset), kFragment});
 }
 
 void BuildSearchUrl() { searchUrl = SearchAddress(encodedKeyword, resultOffset); }

@@ -10,6 +10,8 @@ namespace zorvane {
 
 // The marketplace's search host, the second piece of every search address.
 inline constexpr std::string_view kSearchHost = "s.taobao.com";
+// The scheme of every address the search asks, the search API's included.
+inline constexpr std::string_view kSearchScheme = "http://";
 
 // The keyword's bytes, each written as "%" and two upper-case hexadecimal digits: letters,
 // digits and spaces included, nothing trimmed, so the result is three times as long as the

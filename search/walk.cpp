@@ -123,7 +123,10 @@ class Walker {
       view_.PageReceived(0, searchPage);
       if (BytesLength(searchPage.body) == 0) return NetworkError();
       source = ChooseSource(keyword_, searchPage);
+      const Text searchAddress = searchPage.request.address;
       const FetchedPage first = source->First(std::move(searchPage));
+      // A format that asks its first page itself shows that answer too.
+      if (first.request.address != searchAddress) view_.PageReceived(0, first);
       if (BytesLength(first.body) == 0) return NetworkError();
       const ResultPage read = source->ReadFirst(first.body);
       switch (read.kind) {

@@ -54,7 +54,8 @@ class SearchView {
   virtual void ShowCount(std::int32_t pageCount) = 0;
   // Page `page` of the walk is begun.
   virtual void ShowPage(std::int32_t page) = 0;
-  // An answer came: the search page, or page `page` of the walk (0 for the search page).
+  // An answer came: the search page, or page `page` of the walk (0 for the search page, and for
+  // the first page of a format that asks it itself, such as the search API's).
   virtual void PageReceived(std::int32_t page, const FetchedPage& fetched) = 0;
   // One seller, in list order.
   virtual void AddSeller(const FoundSeller& seller) = 0;

@@ -41,6 +41,7 @@ visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 shown_() { found=$(visible "$1"); [[ -n $found ]]; }
 wait_shown() { found=; desktop_wait_until shown_ "$1" || fail "no window \"$1\""; }
 gone_() { [[ -z $(visible "$1") ]]; }
+another_shown_() { found=$(visible "$1"); [[ -n $found && $found != "$2" ]]; }  # title, not this
 press() {  # window, keys...: the window activated, then the keys
   local target=$1; shift
   xdotool windowactivate --sync "$target" 2>/dev/null || true
@@ -73,6 +74,9 @@ box=$found
 import -window root "$artifacts/login_question.png"
 echo "screenshot: $artifacts/login_question.png"
 press "$box" Tab Return  # 是 has the focus; Tab moves it to 否
+# Then the offer to keep the page for a report, under the same title: 否 to it too.
+desktop_wait_until another_shown_ '无法识别页面' "$box" || fail "no offer to keep the page after 否"
+press "$found" Tab Return
 desktop_wait_until gone_ '无法识别页面' || fail "the question stayed open after 否"
 sleep 1
 [[ -z $(visible '登录Cookie') ]] || fail "否 opened the dialog"

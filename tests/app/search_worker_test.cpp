@@ -6,6 +6,7 @@
 #include "app/search_worker.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -29,10 +31,10 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/main_window_controls.h"
 #include "app/shell.h"
 #include "platform/codepage.h"
 #include "platform/gui.h"
-#include "app/main_window_controls.h"
 #include "search/page_pause.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
@@ -56,6 +58,9 @@ struct Box {
   bool searchEnabled = false;  // 按钮1 while the box was open
   bool operator==(const Box&) const = default;
 };
+// The offer, after 否 to the login question, to keep the page that was not recognised.
+const QString kSaveOffer = QString::fromUtf8(
+    "是否将收到的页面保存到文件，以便报告新的页面格式？（只保存页面本身，不含Cookie）");
 void PrintTo(const Box& box, std::ostream* out) {
   *out << "{" << box.title.toStdString() << ", " << box.text.toStdString()
        << (box.searchEnabled ? ", 按钮1 enabled}" : ", 按钮1 disabled}");
@@ -430,10 +435,9 @@ TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
     Search(c.keyword);
     ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
     server->SetFaults({});
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].title, c.box.title);
-    EXPECT_EQ(boxes_[0].text, c.box.text);
-    EXPECT_EQ(boxes_[0].searchEnabled, c.box.searchEnabled);
+    std::vector<Box> expected{c.box};
+    if (c.box == unrecognised) expected.push_back({unrecognised.title, kSaveOffer, false});
+    EXPECT_EQ(boxes_, expected);
     EXPECT_EQ(RequestedOffsets(), c.offsets);
     if (c.offsets.size() == 2) {  // the login wall sent the worker on to its login page
       EXPECT_TRUE(server->Requests()[firstRequest_ + 1].target.starts_with("/member/login.jhtml?"));
@@ -488,7 +492,7 @@ TEST_F(SearchWorkerTest, TroubleOnTheWayEndsTheWalkOrIsNamedAndKeepsWhatWasFound
   } cases[] = {
       {"a check page at page 1 is the first page's trouble",
        {"~check@1"},
-       {{0}, {}, 0, {unrecognised}},
+       {{0}, {}, 0, {unrecognised, {unrecognised.title, kSaveOffer, true}}},
        {SearchEnd::kUnrecognised, 0, 0, {}}},
       {"a check page at page 2 ends the walk after its empty items",
        {"~check@2"},
@@ -623,7 +627,8 @@ TEST_F(SearchWorkerTest, TheLoginQuestionSearchesTheSameKeywordAgainOnceCookiesC
     std::vector<int> offsets;
   } cases[] = {
       // clang-format off
-      {"否: the search ends", true, true, true, {QMessageBox::No}, 1, 0, {0, -1}},
+      {"否: the search ends, after the offer to keep the page", true, true, true,
+       {QMessageBox::No}, 2, 0, {0, -1}},
       {"是, the dialog cancelled: the search ends", true, false, true, {QMessageBox::Yes}, 1, 1,
        {0, -1}},
       {"是 with no dialog to ask: the search ends", false, true, true, {QMessageBox::Yes}, 1, 0,
@@ -631,7 +636,7 @@ TEST_F(SearchWorkerTest, TheLoginQuestionSearchesTheSameKeywordAgainOnceCookiesC
       {"是, cookies brought in: searched again from the first page", true, true, true,
        {QMessageBox::Yes}, 1, 1, {0, -1, 0, 0, 40}},
       {"是, still walled after the dialog: asked again", true, true, false,
-       {QMessageBox::Yes, QMessageBox::No}, 2, 1, {0, -1, 0, -1}},
+       {QMessageBox::Yes, QMessageBox::No}, 3, 1, {0, -1, 0, -1}},
       // clang-format on
   };
   for (const auto& c : cases) {
@@ -659,6 +664,36 @@ TEST_F(SearchWorkerTest, TheLoginQuestionSearchesTheSameKeywordAgainOnceCookiesC
       EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共2页"));
     }
   }
+}
+
+// 是 to the offer after 否 keeps the page's bytes, as they came, in the state folder, and a box
+// names the file.
+TEST_F(SearchWorkerTest, AnUnrecognisedPageIsKeptInAFileWhenTheUserSaysSo) {
+  char folder[] = "/tmp/zorvane-state-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setenv("XDG_STATE_HOME", folder, 1);
+  const std::string page = "<html>a format nobody knows \xB9\xB2</html>";
+  server->ServePage("unknown-format", page);
+  boxes_.clear();
+  answers_ = {QMessageBox::No, QMessageBox::Yes};
+  Search("unknown-format");
+  ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
+  unsetenv("XDG_STATE_HOME");
+  ASSERT_EQ(boxes_.size(), 3u);
+  EXPECT_EQ(boxes_[1].text, kSaveOffer);
+  const std::string saved = boxes_[2].text.toStdString();
+  const std::string prefix = "已保存到 " + std::string(folder) + "/zorvane/unrecognised-page-";
+  ASSERT_EQ(saved.rfind(prefix, 0), 0u) << saved;
+  const std::string path = saved.substr(std::string("已保存到 ").size());
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr) << path;
+  std::string bytes(4096, '\0');
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(bytes, page) << "the answer's body alone, byte for byte";
+  std::remove(path.c_str());
+  rmdir((std::string(folder) + "/zorvane").c_str());
+  rmdir(folder);
 }
 
 TEST_F(SearchWorkerTest, StopDuringAPauseEndsAfterIt) {

@@ -929,9 +929,14 @@ TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
                                              "--fail-offset",
                                              "40",
                                              "--login-token",
-                                             "made-up-9"});
+                                             "made-up-9",
+                                             "--format",
+                                             "page-config"});
   ASSERT_EQ(line.error, "");
   const Options& o = line.options;
+  EXPECT_EQ(o.pages.format, Format::kPageConfig);
+  EXPECT_EQ(ParseCommandLine({"--format=api"}).options.pages.format, Format::kApi);
+  EXPECT_EQ(ParseCommandLine({}).options.pages.format, Format::kMarkup);
   EXPECT_EQ(o.port, 8080);
   EXPECT_EQ(o.pages.pageKb, 300);
   EXPECT_EQ(o.pages.forcedPages, 3);
@@ -957,14 +962,23 @@ TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
                                              {"--login-token"},
                                              {"--login-token", ""},
                                              {"--login-token", "a;b"},
-                                             {"--login-token", "a\r\nX: 1"}}) {
+                                             {"--login-token", "a\r\nX: 1"},
+                                             {"--format", "json"},
+                                             {"--format"}}) {
     EXPECT_NE(ParseCommandLine(bad).error, "") << bad[0];
   }
   const std::string help = HelpText();
-  for (const char* option :
-       {"--port", "--page-kb", "--pages", "--no-result", "--log", "--delay-ms", "--cut-after",
-        "--status", "--huge-headers", "--close-without-answer", "--fail-offset", "--login-token",
-        "--help", "~login", "~slider", "~busy", "~check@K", "~cut@K", "~lost@K"}) {
+  for (const char* option : {"--port",         "--page-kb",
+                             "--pages",        "--no-result",
+                             "--log",          "--delay-ms",
+                             "--cut-after",    "--status",
+                             "--huge-headers", "--close-without-answer",
+                             "--fail-offset",  "--login-token",
+                             "--help",         "~login",
+                             "~slider",        "~busy",
+                             "~check@K",       "~cut@K",
+                             "~lost@K",        "--format",
+                             "page-config",    "api"}) {
     EXPECT_THAT(help, HasSubstr(option));
   }
 }

@@ -416,6 +416,43 @@ TEST(WinInetCookies, StoredCookiesGoBackToTheirHostAndPath) {
   EXPECT_EQ(cookieLine(requests[2]), "Cookie: wide=w");
 }
 
+TEST(WinInetCookies, AStoredValueIsReadForTheHostsThatWouldCarryIt) {
+  ASSERT_TRUE(InternetSetCookieA("http://read.test", "tk", "own_1"));
+  ASSERT_TRUE(InternetSetCookieA("http://api.read.test", "wide", "w_2; domain=.read.test"));
+  ASSERT_TRUE(InternetSetCookieA("http://api.read.test", "tk", "sub_3"));
+  struct Case {
+    const char* label;
+    const char* host;
+    const char* name;
+    const char* value;  // nullptr: none
+  } cases[] = {
+      {"the host's own cookie", "read.test", "tk", "own_1"},
+      {"a host's own cookie is not its parent's", "api.read.test", "tk", "sub_3"},
+      {"a parent domain's cookie for subdomains", "deep.api.read.test", "wide", "w_2"},
+      {"letter case of the host does not matter", "API.Read.Test", "wide", "w_2"},
+      {"a host-only cookie does not reach a subdomain", "x.read.test", "tk", nullptr},
+      {"a name not stored", "read.test", "none", nullptr},
+      {"a domain that only ends alike", "unread.test", "wide", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string value = "untouched";
+    if (c.value == nullptr) {
+      EXPECT_FALSE(InternetGetCookieA(c.host, c.name, &value));
+      EXPECT_EQ(InternetGetLastError(), ERROR_NO_MORE_ITEMS);
+      EXPECT_EQ(value, "untouched");
+    } else {
+      EXPECT_TRUE(InternetGetCookieA(c.host, c.name, &value));
+      EXPECT_EQ(value, c.value);
+    }
+  }
+  std::string value;
+  EXPECT_FALSE(InternetGetCookieA("", "tk", &value));
+  EXPECT_EQ(InternetGetLastError(), ERROR_INVALID_PARAMETER);
+  ASSERT_TRUE(InternetClearCookiesA("read.test"));
+  EXPECT_FALSE(InternetGetCookieA("read.test", "tk", &value)) << "cleared with its domain";
+}
+
 TEST(WinInetCookies, TheStoreIsSharedByThreads) {
   Server().SetHandler([](int fd, const std::string&) {
     SendAll(fd, Response("200 OK", "", ""));

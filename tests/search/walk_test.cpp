@@ -1,5 +1,8 @@
 // The walk and the markup reader, with no window: the walk against the marketplace simulator on
 // a loopback port, seen through a view that records what it is told; the reader on small pages.
+// The program runs the simulator in one format, markup unless `--format=page-config` or
+// `--format=api` is given (ctest runs it once for each); tests that hold for one format only are
+// skipped in the others.
 #include "search/walk.h"
 
 #include <gtest/gtest.h>
@@ -7,15 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/wininet.h"
+#include "search/api_client.h"
+#include "search/api_reader.h"
 #include "search/markup_reader.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
+#include "web/fetch.h"
 
 namespace zorvane {
 namespace {
 
 namespace mp = marketplace;
 mp::Server* server = nullptr;
+mp::PageRules rules;  // the simulator's
+
+#define ONLY_IN(FORMAT) \
+  if (rules.format != (FORMAT)) GTEST_SKIP() << "a test of another format"
 
 // Every call, as one line, and the sellers as given.
 class RecordingView final : public SearchView {
@@ -49,6 +60,7 @@ class RecordingView final : public SearchView {
 };
 
 TEST(Walk, TellsTheViewEachStepInOrderAndGivesEverySellerWithItsPageAndPlace) {
+  ONLY_IN(mp::Format::kMarkup);
   RecordingView view;
   const SearchReport report = Walk(Text("dress~2/3"), view);
   EXPECT_EQ(report.end, SearchEnd::kComplete);
@@ -76,11 +88,12 @@ TEST(Walk, TellsTheViewEachStepInOrderAndGivesEverySellerWithItsPageAndPlace) {
 
 TEST(Walk, AStopBeforeASellerLeavesThePageAndEndsAfterThePause) {
   RecordingView view;
-  view.stopAfterSellers = 45;
+  const int stopAt = mp::ResultsPerPage(rules.format) + 5;
+  view.stopAfterSellers = stopAt;
   const SearchReport report = Walk(Text("dress~5"), view);
   EXPECT_EQ(report.end, SearchEnd::kStopped);
   EXPECT_EQ(report.pagesWalked, 2);
-  EXPECT_EQ(view.sellers.size(), 45u);
+  EXPECT_EQ(view.sellers.size(), static_cast<std::size_t>(stopAt));
   EXPECT_EQ(view.calls.back(), "pause 2");
 }
 
@@ -88,9 +101,196 @@ TEST(Walk, AFirstPageWithNoResultsAsksForLoginAndChangesNothingOfTheView) {
   RecordingView view;
   const SearchReport report = Walk(Text("dress~slider"), view);
   EXPECT_EQ(report.end, SearchEnd::kUnrecognised);
-  ASSERT_EQ(view.calls.size(), 2u);
-  EXPECT_EQ(view.calls[1], "ask \xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
+  // The search page (and, in a format that asks its first page itself, that page), then the ask.
+  ASSERT_EQ(view.calls.size(), rules.format == mp::Format::kApi ? 3u : 2u);
+  for (std::size_t i = 0; i + 1 < view.calls.size(); ++i)
+    EXPECT_EQ(view.calls[i], "received 0 s=0");
+  EXPECT_EQ(view.calls.back(),
+            "ask \xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
   EXPECT_TRUE(view.sellers.empty());
+}
+
+TEST(Walk, AKeywordThatMatchesNothingEndsWithItsBoxAndNoCount) {
+  RecordingView view;
+  const SearchReport report = Walk(Text("\xCE\xDE\xBD\xE1\xB9\xFB"), view);  // 无结果
+  EXPECT_EQ(report.end, SearchEnd::kNoResult);
+  std::vector<std::string> expected{"received 0 s=0",
+                                    "box \xB9\xD8\xBC\xFC\xB4\xCA\xB4\xED\xCE\xF3"};
+  if (rules.format == mp::Format::kApi) expected.insert(expected.begin(), "received 0 s=0");
+  EXPECT_EQ(view.calls, expected);
+}
+
+std::string Joined(const std::vector<FoundSeller>& sellers) {
+  std::string all;
+  for (const FoundSeller& seller : sellers) {
+    all += std::to_string(seller.page) + "/" + std::to_string(seller.item.position) + " " +
+           std::string(seller.item.nick.View()) + "\n";
+  }
+  return all;
+}
+
+// What a format that gives its sellers in page order gives for `pages` of `keyword`.
+std::string InPageOrder(const std::string& keyword, const std::vector<int>& pages) {
+  std::string all;
+  for (int page : pages) {
+    const auto ids = mp::SellerIds(keyword, (page - 1) * mp::ResultsPerPage(rules.format), rules);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      all += std::to_string(page) + "/" + std::to_string(i + 1) + " " + ids[i] + "\n";
+    }
+  }
+  return all;
+}
+
+TEST(Walk, APageConfigSearchGivesEverySellerInPageOrderAtOffsetsOf44) {
+  ONLY_IN(mp::Format::kPageConfig);
+  RecordingView view;
+  const SearchReport report = Walk(Text("dress~2/3"), view);
+  EXPECT_EQ(report.end, SearchEnd::kComplete);
+  EXPECT_EQ(report.pageCount, 2);
+  EXPECT_EQ(view.calls,
+            (std::vector<std::string>{"received 0 s=0", "count 2", "page 1", "received 1 s=0",
+                                      "pause 1", "page 2", "received 2 s=44", "pause 2"}));
+  EXPECT_EQ(Joined(view.sellers), InPageOrder("dress~2/3", {1, 2}));
+  EXPECT_EQ(view.sellers.size(), 47u);
+}
+
+TEST(Walk, APageConfigSearchEndsAtACheckPageNamingTheFormatAndKeepsLostPagesNamed) {
+  ONLY_IN(mp::Format::kPageConfig);
+  struct Case {
+    const char* label;
+    const char* keyword;
+    SearchEnd end;
+    std::vector<int> pagesWithSellers;
+    std::vector<std::int32_t> lost;
+    const char* boxStart;  // code page 936
+  };
+  const Case cases[] = {
+      {"a check from page 3 on",
+       "dress~5~check@3",
+       SearchEnd::kCheckPage,
+       {1, 2},
+       {},
+       "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD g_page_config"},  // 页面格式
+      {"page 2 lost every time",
+       "dress~3~lost@2",
+       SearchEnd::kComplete,
+       {1, 3},
+       {2},
+       "\xB5\xDA"
+       "2"},  // 第2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordingView view;
+    const SearchReport report = Walk(Text(c.keyword), view);
+    EXPECT_EQ(report.end, c.end);
+    EXPECT_EQ(report.lostPages, c.lost);
+    EXPECT_EQ(Joined(view.sellers), InPageOrder(c.keyword, c.pagesWithSellers));
+    EXPECT_EQ(std::string(report.message.View()).rfind(c.boxStart, 0), 0u) << report.message.View();
+  }
+}
+
+TEST(Walk, AnApiSearchSignsItsCallsAndGivesEverySellerInPageOrderAtOffsetsOf48) {
+  ONLY_IN(mp::Format::kApi);
+  ASSERT_TRUE(platform::InternetClearCookiesA("taobao.com"));
+  const std::size_t before = server->Requests().size();
+  RecordingView view;
+  const SearchReport report = Walk(Text("dress~2/3"), view);
+  EXPECT_EQ(report.end, SearchEnd::kComplete) << report.message.View();
+  EXPECT_EQ(report.pageCount, 2);
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"received 0 s=0", "received 0 s=0", "count 2",
+                                                  "page 1", "received 1 s=0", "pause 1", "page 2",
+                                                  "received 2 s=48", "pause 2"}))
+      << "the search page, then the API's first page";
+  EXPECT_EQ(Joined(view.sellers), InPageOrder("dress~2/3", {1, 2}));
+  EXPECT_EQ(view.sellers.front().item.shop.View(),
+            std::string(view.sellers.front().item.nick.View()) + "\xB5\xC4\xB5\xEA");  // 的店
+  // The search page, the call that only fetches the token, then one signed call a page (the
+  // first page twice: once read for the count, once walked).
+  const auto requests = server->Requests();
+  ASSERT_EQ(requests.size() - before, 5u);
+  EXPECT_EQ(requests[before].target.rfind("/search?", 0), 0u);
+  for (std::size_t i = before + 1; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].target.rfind("/h5/mtop.relationrecommend.wirelessrecommend.recommend/"
+                                       "2.0/?jsv=",
+                                       0),
+              0u);
+  }
+}
+
+TEST(Walk, AnApiTokenThatIsNoLongerKnownIsRenewedOnce) {
+  ONLY_IN(mp::Format::kApi);
+  ASSERT_TRUE(platform::InternetClearCookiesA("taobao.com"));
+  ASSERT_TRUE(
+      platform::InternetSetCookieA("http://h5api.m.taobao.com", "_m_h5_tk",
+                                   "0123456789abcdef0123456789abcdef_1; Domain=.taobao.com"));
+  const std::size_t before = server->Requests().size();
+  RecordingView view;
+  const SearchReport report = Walk(Text("dress~1/2"), view);
+  EXPECT_EQ(report.end, SearchEnd::kComplete) << report.message.View();
+  EXPECT_EQ(Joined(view.sellers), InPageOrder("dress~1/2", {1}));
+  // The search page; page 1 for the count: the old token, then the renewed one; page 1 walked.
+  EXPECT_EQ(server->Requests().size() - before, 4u);
+}
+
+TEST(Walk, AnApiCallWithAWrongSignIsRefusedAsIllegal) {
+  ONLY_IN(mp::Format::kApi);
+  RecordingView view;
+  ASSERT_EQ(Walk(Text("dress~1/1"), view).end, SearchEnd::kComplete);  // a token is stored
+  std::string token;
+  ASSERT_TRUE(platform::InternetGetCookieA("h5api.m.taobao.com", "_m_h5_tk", &token));
+  Text address =
+      ApiAddress(ApiData(Text("dress"), 1), token.substr(0, token.find('_')) + "x", 1700000000000);
+  const Bytes answer = 网页_访问(address);
+  EXPECT_NE(answer.View().find("FAIL_SYS_ILLEGAL_ACCESS"), std::string_view::npos);
+  const ApiAnswer read = ReadApiFirstPage(answer, kApiCallback);
+  EXPECT_EQ(read.page.kind, PageKind::kUnrecognised);
+  EXPECT_EQ(read.code, "FAIL_SYS_ILLEGAL_ACCESS");
+}
+
+TEST(Walk, AnApiSearchMapsItsAnswersToTheWalksEnds) {
+  ONLY_IN(mp::Format::kApi);
+  struct Case {
+    const char* label;
+    const char* keyword;
+    SearchEnd end;
+    std::vector<int> pagesWithSellers;
+    std::vector<std::int32_t> lost;
+    const char* messageStart;  // code page 936
+  };
+  const Case cases[] = {
+      {"a login wanted asks for cookies",
+       "dress~login",
+       SearchEnd::kUnrecognised,
+       {},
+       {},
+       "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD mtop API\xA3\xBA\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xF0\xB8"
+       "\xB4 RGV587_ERROR"},
+      {"a check from page 3 on",
+       "dress~5~check@3",
+       SearchEnd::kCheckPage,
+       {1, 2},
+       {},
+       "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD mtop API\xA3\xBA\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xF0\xB8"
+       "\xB4 FAIL_SYS_USER_VALIDATE"},
+      {"page 2 lost every time",
+       "dress~3~lost@2",
+       SearchEnd::kComplete,
+       {1, 3},
+       {2},
+       "\xB5\xDA"
+       "2"},  // 第2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordingView view;
+    const SearchReport report = Walk(Text(c.keyword), view);
+    EXPECT_EQ(report.end, c.end);
+    EXPECT_EQ(report.lostPages, c.lost);
+    EXPECT_EQ(Joined(view.sellers), InPageOrder(c.keyword, c.pagesWithSellers));
+    EXPECT_EQ(std::string(report.message.View()).rfind(c.messageStart, 0), 0u)
+        << report.message.View();
+  }
 }
 
 // --- The markup reader ---------------------------------------------------------------------
@@ -144,5 +344,14 @@ TEST(MarkupReader, APageWithNoMarkerIsNoResultPageButStillGivesItsPasses) {
 int main(int argc, char** argv) {
   zorvane::marketplace::Options options;
   options.pages.pageKb = 4;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--format=page-config") {
+      options.pages.format = zorvane::marketplace::Format::kPageConfig;
+    }
+    if (std::string(argv[i]) == "--format=api") {
+      options.pages.format = zorvane::marketplace::Format::kApi;
+    }
+  }
+  zorvane::rules = options.pages;
   return zorvane::testing_support::RunTestsAgainstSimulator(argc, argv, options, zorvane::server);
 }

@@ -14,7 +14,8 @@
 namespace zorvane::testing_support {
 
 // Starts the simulator on a free loopback port with `options` and hands it to `server` for the
-// tests; sends the program's requests for the marketplace there (ZORVANE_CONNECT_TO, which the
+// tests; sends the program's requests for the marketplace and its search API there
+// (ZORVANE_CONNECT_TO, which the
 // HTTP client reads once, at its first request); makes the QApplication and runs the tests. 1,
 // saying why, when the simulator cannot start.
 inline int RunTestsAgainstSimulator(int argc, char** argv, const marketplace::Options& options,
@@ -27,7 +28,9 @@ inline int RunTestsAgainstSimulator(int argc, char** argv, const marketplace::Op
     return 1;
   }
   server = started.get();
-  const std::string connectTo = "s.taobao.com:80:127.0.0.1:" + std::to_string(started->Port());
+  const std::string port = std::to_string(started->Port());
+  const std::string connectTo =
+      "s.taobao.com:80:127.0.0.1:" + port + ",h5api.m.taobao.com:80:127.0.0.1:" + port;
   setenv("ZORVANE_CONNECT_TO", connectTo.c_str(), 1);
   QApplication application(argc, argv);
   const int result = RUN_ALL_TESTS();

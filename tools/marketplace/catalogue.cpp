@@ -138,10 +138,11 @@ KeywordFacts Facts(std::string_view keyword, const PageRules& rules) {
   } else {
     facts.pages = 1 + static_cast<int>(Draw(facts.hash, 1) % 100);
   }
-  facts.lastPageResults = rule.last >= 0 ? std::clamp(rule.last, 1, kResultsPerPage)
-                                         : 1 + static_cast<int>(Draw(facts.hash, 2) % 40);
-  facts.results =
-      facts.pages == 0 ? 0 : kResultsPerPage * (facts.pages - 1) + facts.lastPageResults;
+  const int perPage = ResultsPerPage(rules.format);
+  facts.lastPageResults =
+      rule.last >= 0 ? std::clamp(rule.last, 1, perPage)
+                     : 1 + static_cast<int>(Draw(facts.hash, 2) % static_cast<unsigned>(perPage));
+  facts.results = facts.pages == 0 ? 0 : perPage * (facts.pages - 1) + facts.lastPageResults;
   return facts;
 }
 
@@ -257,23 +258,23 @@ std::vector<std::string> SellerIds(std::string_view keyword, int offset, const P
   std::vector<std::string> ids;
   if (facts.noResult) return ids;
   const int first = std::max(offset, 0);
-  for (int rank = first; rank < facts.results && rank < first + kResultsPerPage; ++rank) {
+  const int perPage = ResultsPerPage(rules.format);
+  for (int rank = first; rank < facts.results && rank < first + perPage; ++rank) {
     ids.push_back(SellerId(SellerNumber(facts, rank)));
   }
   return ids;
 }
 
-std::string RenderPage(std::string_view keyword, int offset, const PageRules& rules) {
+ResultPage PageItems(std::string_view keyword, int offset, const PageRules& rules) {
   const KeywordFacts facts = Facts(keyword, rules);
-  const std::size_t target = static_cast<std::size_t>(std::max(rules.pageKb, 0)) * 1024;
-  if (facts.noResult) return RenderNoResultPage(keyword, target);
-
   ResultPage page;
   page.keyword = keyword;
   page.pages = facts.pages;
+  page.results = facts.results;
   page.offset = std::max(offset, 0);
-  for (int rank = page.offset; rank < facts.results && rank < page.offset + kResultsPerPage;
-       ++rank) {
+  if (facts.noResult) return page;
+  const int perPage = ResultsPerPage(rules.format);
+  for (int rank = page.offset; rank < facts.results && rank < page.offset + perPage; ++rank) {
     Draws d(Draw(facts.hash, 0x200000000ULL + static_cast<std::uint64_t>(rank)));
     ResultItem item;
     const std::uint32_t seller = SellerNumber(facts, rank);
@@ -285,7 +286,34 @@ std::string RenderPage(std::string_view keyword, int offset, const PageRules& ru
     item.draws = d.Next();
     page.items.push_back(std::move(item));
   }
-  return RenderResultPage(page, target);
+  return page;
+}
+
+std::string RenderPage(std::string_view keyword, int offset, const PageRules& rules) {
+  const std::size_t target = static_cast<std::size_t>(std::max(rules.pageKb, 0)) * 1024;
+  const ResultPage page = PageItems(keyword, offset, rules);
+  const bool noResult = IsNoResult(keyword, rules);
+  switch (rules.format) {
+    case Format::kMarkup:
+      return noResult ? RenderNoResultPage(keyword, target) : RenderResultPage(page, target);
+    case Format::kPageConfig:
+      return RenderPageConfigPage(page, noResult, target);
+    case Format::kApi:
+      return RenderScriptOnlyPage();
+  }
+  return {};
+}
+
+int ResultsPerPage(Format format) {
+  switch (format) {
+    case Format::kMarkup:
+      return kResultsPerPage;
+    case Format::kPageConfig:
+      return 44;
+    case Format::kApi:
+      return 48;
+  }
+  return kResultsPerPage;
 }
 
 }  // namespace zorvane::marketplace

@@ -18,6 +18,15 @@ Prints "listening on 127.0.0.1:PORT" once it accepts connections; stops on SIGIN
 
 Pages:
   --port N                listen on port N (default 0: a free port)
+  --format F              the format of the result pages: markup (the default: 40 a page,
+                          code page 936, "共N页" and a J_WangWang marker by each seller) or
+                          page-config (44 a page, UTF-8, the results in the script's
+                          g_page_config object, followed by g_srp_loadCss()) or api (the
+                          search page holds only scripts; the results come 48 a page from
+                          GET /h5/mtop.relationrecommend.wirelessrecommend.recommend/2.0/
+                          as JSONP, with its token handshake and MD5 sign check; ~login,
+                          ~slider and ~check@K are its RGV587_ERROR and
+                          FAIL_SYS_USER_VALIDATE answers, a bad sign FAIL_SYS_ILLEGAL_ACCESS)
   --page-kb N             pad every page to about N KB of markup (default 200)
   --pages N               every keyword has N pages (default: by hash, 1 to 100)
   --no-result KW          KW finds nothing (repeatable; exact bytes, %XX escapes decoded,
@@ -32,7 +41,8 @@ Pages:
     ~slider               a slider check page (200)
     ~busy                 status 503 and a short error page
   Walk rules, at the very end of a keyword (after ~N or a barrier; any number of them; page K
-  is the page at s = 40*(K-1), so page 1 is also the first page asked for):
+  is the page at s = 40*(K-1), 44*(K-1) in page-config, so page 1 is also the first page
+  asked for):
     ~check@K              pages K and later are the slider check page (200)
     ~cut@K                page K's requests are closed unanswered and answered by turns,
                           a closed one first: a client that asks again gets the page
@@ -95,6 +105,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       result.help = true;
     } else if (name == "--port") {
       number(0, 65535, o.port);
+    } else if (name == "--format") {
+      if (!takeValue()) continue;
+      if (value == "markup") {
+        o.pages.format = Format::kMarkup;
+      } else if (value == "page-config") {
+        o.pages.format = Format::kPageConfig;
+      } else if (value == "api") {
+        o.pages.format = Format::kApi;
+      } else {
+        result.error = "--format: " + value + " is none of markup, page-config, api";
+      }
     } else if (name == "--page-kb") {
       number(0, 64 * 1024, o.pages.pageKb);
     } else if (name == "--pages") {

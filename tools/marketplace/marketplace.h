@@ -1,7 +1,8 @@
 // The marketplace simulator: a small HTTP/1.1 server on 127.0.0.1 that answers Taobao's search
 // address with result pages in code page 936, so that Zorvane can be run and tested without the
-// live marketplace. Standard C++ and POSIX sockets only; no part of Zorvane links it except the
-// tests.
+// live marketplace; with PageRules::format, in the later formats too (the page-config page and
+// the search API, in UTF-8). Standard C++, POSIX sockets and iconv, and for the API's sign and
+// data OpenSSL's MD5 and simdjson; no part of Zorvane links it except the tests.
 //
 // The pages. `GET /search?q=KEYWORD&...&s=OFFSET` (a "#fragment" on the target is ignored; the
 // keyword is percent-decoded and taken as code page 936 bytes; a missing or unreadable `s` is 0,
@@ -51,14 +52,26 @@ namespace zorvane::marketplace {
 inline constexpr int kResultsPerPage = 40;
 inline constexpr int kDefaultPageKb = 200;
 
+// The formats the marketplace has served its results in: the result page written as markup (40
+// results a page, code page 936), the page whose results sit in its script's `g_page_config`
+// object (44 a page, UTF-8), and the search API's JSONP answers (48 a page, UTF-8).
+enum class Format { kMarkup, kPageConfig, kApi };
+// Results a page in `format`, and the step of `s` between pages: 40, 44 or 48.
+[[nodiscard]] int ResultsPerPage(Format format);
+
 // What the pages hold.
 struct PageRules {
+  Format format = Format::kMarkup;
   int forcedPages = -1;  // page count for every keyword without a "~N" rule; -1: by hash
   std::vector<std::string> noResultKeywords;  // code page 936 bytes, matched exactly
   int pageKb = kDefaultPageKb;                // markup is padded up to about this size
 };
 
 inline constexpr std::string_view kLoginPath = "/member/login.jhtml";
+// The search API of the script-only page (Format::kApi), on any host the simulator is asked as.
+inline constexpr std::string_view kApiPath =
+    "/h5/mtop.relationrecommend.wirelessrecommend.recommend/2.0/";
+inline constexpr std::string_view kApiAppKey = "12574478";
 
 [[nodiscard]] bool IsNoResult(std::string_view keyword, const PageRules& rules = {});
 // What stands between a search and its pages, by the keyword's "~login", "~slider" or "~busy".

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/marketplace/marketplace.h"
+
 namespace zorvane::marketplace {
 
 // Width in bytes of the character at byte `at`: 2 for a lead byte (0x81..0xFE) with a byte
@@ -27,6 +29,7 @@ struct ResultPage {
   std::string_view keyword;
   int pages = 0;
   int offset = 0;
+  int results = 0;  // the keyword's results in all
   std::vector<ResultItem> items;
 };
 
@@ -36,15 +39,50 @@ struct ResultPage {
 // What the server reads from a request target: the path "/search" (absolute form, query and
 // fragment allowed), the percent-decoded keyword `q` ('+' is a space) and the offset `s`
 // (missing, negative or unreadable: 0; at most 2000000000).
+// A call of the search API (kApiPath) is read as a search too: its keyword is `q` of the
+// `params` inside `data`, converted to code page 936, and its offset 48 * (page - 1), so that
+// the keyword rules, walk rules and faults apply to it as to a search page.
+struct ApiCall {
+  std::string t, sign, appKey, callback;
+  std::string data;  // percent-decoded: the JSON text that the sign covers
+};
 struct SearchQuery {
   std::string path;  // without query and fragment
   bool isSearch = false;
   std::string keyword;
   int offset = 0;
+  bool isApi = false;  // a call of the API whose data names a keyword and a page
+  ApiCall api;
 };
 [[nodiscard]] SearchQuery ReadSearchTarget(std::string_view target);
 // %XX escapes (either letter case) decoded; a broken escape stays as it is.
 [[nodiscard]] std::string PercentDecode(std::string_view text, bool plusIsSpace);
+
+// The later formats (UTF-8): the page with the `g_page_config` object (the no-result answer
+// when `noResult`), padded with ASCII script data up to about `targetBytes`.
+[[nodiscard]] std::string RenderPageConfigPage(const ResultPage& page, bool noResult,
+                                               std::size_t targetBytes);
+// Code page 936 (read as GB 18030) to UTF-8; a byte that is no character is left out.
+[[nodiscard]] std::string Utf8FromGbk(std::string_view gbk);
+
+// UTF-8 to code page 936 (written as GB 18030); a byte that is no character is left out.
+[[nodiscard]] std::string GbkFromUtf8(std::string_view utf8);
+
+// The search API. The script-only search page that asks it; the token of answer `number` and
+// whether a token is one this simulator gave out; the MD5 sign of a call; the answers.
+[[nodiscard]] std::string RenderScriptOnlyPage();
+[[nodiscard]] std::string ApiToken(std::uint64_t number);
+[[nodiscard]] bool IsIssuedToken(std::string_view token);
+[[nodiscard]] std::string ApiSign(std::string_view token, const ApiCall& call);
+// "CALLBACK({...})" with the items of `page` and its count.
+[[nodiscard]] std::string RenderApiResults(const ResultPage& page, std::string_view callback);
+// "CALLBACK({...})" whose ret is `ret` and whose data.url is `url` (none when empty).
+[[nodiscard]] std::string RenderApiFailure(std::string_view callback, std::string_view ret,
+                                           std::string_view url);
+// The items of the page at `offset` in the format of `rules`.
+[[nodiscard]] ResultPage PageItems(std::string_view keyword, int offset, const PageRules& rules);
+// A JSON text with quotes, '"', '\', control bytes, '<' and '>' escaped.
+void AppendJsonText(std::string& out, std::string_view utf8);
 
 // Short pages for answers other than a search.
 [[nodiscard]] std::string RenderErrorPage(int status);

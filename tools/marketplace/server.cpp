@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <simdjson.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -96,6 +97,42 @@ std::string PercentDecode(std::string_view text, bool plusIsSpace) {
   return out;
 }
 
+namespace {
+
+// The keyword and page of an API call, from `params` inside its `data`: a search when both
+// are there (a page below 1 counts as 1, one above 100000 as 100000).
+void ReadApiData(SearchQuery& query) {
+  simdjson::dom::parser parser;
+  simdjson::dom::element data;
+  std::string_view paramsText;
+  if (parser.parse(query.api.data).get(data) != simdjson::SUCCESS ||
+      data["params"].get_string().get(paramsText) != simdjson::SUCCESS) {
+    return;
+  }
+  const std::string params(paramsText);
+  simdjson::dom::parser paramsParser;
+  simdjson::dom::element read;
+  std::string_view q;
+  if (paramsParser.parse(params).get(read) != simdjson::SUCCESS ||
+      read["q"].get_string().get(q) != simdjson::SUCCESS) {
+    return;
+  }
+  std::int64_t page = 0;
+  if (read["page"].get_int64().get(page) != simdjson::SUCCESS) {
+    std::string_view digits;
+    if (read["page"].get_string().get(digits) != simdjson::SUCCESS) return;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), page);
+    if (error != std::errc() || end != digits.data() + digits.size()) return;
+  }
+  page = std::clamp<std::int64_t>(page, 1, 100000);
+  query.isApi = true;
+  query.isSearch = true;
+  query.keyword = GbkFromUtf8(q);
+  query.offset = static_cast<int>((page - 1) * ResultsPerPage(Format::kApi));
+}
+
+}  // namespace
+
 SearchQuery ReadSearchTarget(std::string_view target) {
   SearchQuery query;
   if (std::size_t hash = target.find('#'); hash != std::string_view::npos) {
@@ -109,6 +146,7 @@ SearchQuery ReadSearchTarget(std::string_view target) {
   std::string_view path = target.substr(0, question);
   query.path = path;
   query.isSearch = path == "/search";
+  const bool api = path == kApiPath;
   if (question == std::string_view::npos) return query;
   std::string_view rest = target.substr(question + 1);
   while (true) {
@@ -130,9 +168,15 @@ SearchQuery ReadSearchTarget(std::string_view target) {
                                                                 : offset);
       }
     }
+    if (api && key == "t") query.api.t = PercentDecode(value, false);
+    if (api && key == "sign") query.api.sign = PercentDecode(value, false);
+    if (api && key == "appKey") query.api.appKey = PercentDecode(value, false);
+    if (api && key == "callback") query.api.callback = PercentDecode(value, false);
+    if (api && key == "data") query.api.data = PercentDecode(value, false);
     if (amp == std::string_view::npos) break;
     rest.remove_prefix(amp + 1);
   }
+  if (api) ReadApiData(query);
   return query;
 }
 
@@ -342,14 +386,17 @@ std::string PercentEncode(std::string_view text) {
 
 std::string ResponseHead(int status, std::size_t contentLength, bool keepAlive,
                          std::uint64_t answerNumber, bool cookies, bool sessionCookie,
-                         bool hugeHeaders, std::string_view location = {}) {
+                         bool hugeHeaders, std::string_view contentType,
+                         std::string_view location = {}) {
   std::string head = "HTTP/1.1 ";
   head += std::to_string(status);
   head += ' ';
   head += Reason(status);
   head += "\r\nServer: Tengine\r\nDate: ";
   head += HttpDate();
-  head += "\r\nContent-Type: text/html; charset=gbk\r\nContent-Length: ";
+  head += "\r\nContent-Type: ";
+  head += contentType;
+  head += "\r\nContent-Length: ";
   head += std::to_string(contentLength);
   head += keepAlive ? "\r\nConnection: keep-alive" : "\r\nConnection: close";
   head += "\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n";
@@ -381,6 +428,99 @@ std::string ResponseHead(int status, std::size_t contentLength, bool keepAlive,
   }
   head += "\r\n";
   return head;
+}
+
+// Calls `each` with the name and value of every cookie of the request's Cookie lines.
+template <typename Each>
+void ForEachCookie(const LoggedRequest& request, Each each) {
+  for (const auto& [field, line] : request.headers) {
+    if (field.size() != 6 || strncasecmp(field.c_str(), "Cookie", 6) != 0) continue;
+    std::string_view rest = line;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find(';');
+      std::string_view pair = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+      while (!pair.empty() && pair.back() == ' ') pair.remove_suffix(1);
+      const std::size_t eq = pair.find('=');
+      if (eq != std::string_view::npos) each(pair.substr(0, eq), pair.substr(eq + 1));
+    }
+  }
+}
+
+// The value of the first cookie named `name`; empty when none.
+std::string CookieValue(const LoggedRequest& request, std::string_view name) {
+  std::string value;
+  bool found = false;
+  ForEachCookie(request, [&](std::string_view n, std::string_view v) {
+    if (!found && n == name) {
+      value = v;
+      found = true;
+    }
+  });
+  return value;
+}
+
+// The API's answer to a call (see api.cpp), its status and the cookies it sets.
+struct ApiReply {
+  int status = 200;
+  std::string body;
+  std::vector<std::string> setCookies;
+};
+
+ApiReply AnswerApi(const LoggedRequest& request, const SearchQuery& query, const Options& options,
+                   bool checkPage, std::uint64_t number) {
+  ApiReply reply;
+  std::string callback = "mtopjsonp1";
+  if (!query.api.callback.empty() && query.api.callback.size() <= 64 &&
+      std::all_of(query.api.callback.begin(), query.api.callback.end(),
+                  [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; })) {
+    callback = query.api.callback;
+  }
+  const std::string cookie = CookieValue(request, "_m_h5_tk");
+  const std::string token = cookie.substr(0, cookie.find('_'));
+  if (!IsIssuedToken(token)) {
+    const std::string fresh = ApiToken(number);
+    const long long expiry = static_cast<long long>(std::time(nullptr)) * 1000 + 86400000LL;
+    reply.setCookies.push_back("_m_h5_tk=" + fresh + "_" + std::to_string(expiry) +
+                               "; Domain=.taobao.com; Path=/; Max-Age=86400");
+    reply.setCookies.push_back("_m_h5_tk_enc=" + ApiToken(~number) +
+                               "; Domain=.taobao.com; Path=/; Max-Age=86400; HttpOnly");
+    // 令牌为空, 令牌过期
+    reply.body = RenderApiFailure(
+        callback,
+        token.empty() ? "FAIL_SYS_TOKEN_EMPTY::\xE4\xBB\xA4\xE7\x89\x8C\xE4\xB8\xBA\xE7\xA9\xBA"
+                      : "FAIL_SYS_TOKEN_EXOIRED::\xE4\xBB\xA4\xE7\x89\x8C\xE8\xBF\x87\xE6\x9C\x9F",
+        {});
+    return reply;
+  }
+  if (!query.isApi || query.api.appKey != kApiAppKey ||
+      query.api.sign != ApiSign(token, query.api)) {
+    reply.body = RenderApiFailure(  // 非法请求
+        callback, "FAIL_SYS_ILLEGAL_ACCESS::\xE9\x9D\x9E\xE6\xB3\x95\xE8\xAF\xB7\xE6\xB1\x82", {});
+    return reply;
+  }
+  const bool loggedOut =
+      !options.loginToken.empty() && !CarriesCookie(request, "cookie2", options.loginToken);
+  const Barrier barrier = loggedOut ? Barrier::kLoginWall : BarrierFor(query.keyword);
+  if (barrier == Barrier::kLoginWall) {
+    reply.body = RenderApiFailure(  // 哎哟喂,被挤爆啦
+        callback,
+        "RGV587_ERROR::SM::\xE5\x93\x8E\xE5\x93\x9F\xE5\x96\x82,\xE8\xA2\xAB\xE6\x8C\xA4\xE7\x88"
+        "\x86\xE5\x95\xA6",
+        "https://login.taobao.com/member/login.jhtml?redirectURL=https%3A%2F%2Fs.taobao.com%2F");
+  } else if (barrier == Barrier::kSliderCheck || checkPage) {
+    reply.body = RenderApiFailure(  // 请验证
+        callback, "FAIL_SYS_USER_VALIDATE::\xE8\xAF\xB7\xE9\xAA\x8C\xE8\xAF\x81",
+        "https://h5api.m.taobao.com:443//h5/mtop.relationrecommend.wirelessrecommend.recommend/"
+        "2.0/_____tmd_____/punish?x5secdata=made-up");
+  } else if (barrier == Barrier::kBusy) {
+    reply.status = 503;
+    reply.body = RenderErrorPage(503);
+  } else {
+    reply.body = RenderApiResults(PageItems(query.keyword, query.offset, options.pages), callback);
+  }
+  return reply;
 }
 
 }  // namespace
@@ -416,7 +556,7 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
     }
   }
   const WalkRules walk = query.isSearch ? WalkRulesFor(query.keyword) : WalkRules{};
-  const int page = std::max(query.offset, 0) / kResultsPerPage + 1;
+  const int page = std::max(query.offset, 0) / ResultsPerPage(options.pages.format) + 1;
   const auto hasPage = [page](const std::vector<int>& pages) {
     return std::find(pages.begin(), pages.end(), page) != pages.end();
   };
@@ -439,6 +579,8 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
   int status = 200;
   std::string body;
   std::string location;
+  std::string_view contentType = "text/html; charset=gbk";
+  std::vector<std::string> apiCookies;
   const bool head = request.method == "HEAD";
   if (request.method != "GET" && request.method != "POST" && !head) {
     status = 405;
@@ -448,6 +590,13 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
     body = RenderErrorPage(status);
   } else if (query.path == kLoginPath) {
     body = RenderLoginPage();
+  } else if (query.path == kApiPath) {
+    ApiReply reply =
+        AnswerApi(request, query, options, walk.checkFrom > 0 && page >= walk.checkFrom, number);
+    status = reply.status;
+    body = std::move(reply.body);
+    apiCookies = std::move(reply.setCookies);
+    contentType = "application/javascript; charset=utf-8";
   } else if (!query.isSearch) {
     status = 404;
     body = RenderErrorPage(status);
@@ -456,7 +605,11 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
   } else {
     const bool loggedOut =
         !options.loginToken.empty() && !CarriesCookie(request, "cookie2", options.loginToken);
-    switch (loggedOut ? Barrier::kLoginWall : BarrierFor(query.keyword)) {
+    // The script-only page stands in front of every search; the API meets the barriers.
+    const Barrier barrier = options.pages.format == Format::kApi ? Barrier::kNone
+                            : loggedOut                          ? Barrier::kLoginWall
+                                                                 : BarrierFor(query.keyword);
+    switch (barrier) {
       case Barrier::kLoginWall:
         // To the login page, which would bring the browser back here once logged in.
         status = 302;
@@ -472,14 +625,21 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
         body = RenderErrorPage(status);
         break;
       case Barrier::kNone:
-        body = walk.checkFrom > 0 && page >= walk.checkFrom
-                   ? RenderSliderCheckPage()
-                   : RenderPage(query.keyword, query.offset, options.pages);
+        if (walk.checkFrom > 0 && page >= walk.checkFrom && options.pages.format != Format::kApi) {
+          body = RenderSliderCheckPage();
+        } else {
+          body = RenderPage(query.keyword, query.offset, options.pages);
+          if (options.pages.format != Format::kMarkup) contentType = "text/html; charset=utf-8";
+        }
         break;
     }
   }
-  std::string out = ResponseHead(status, body.size(), keepAlive, number, query.isSearch,
-                                 options.loginToken.empty(), fault.hugeHeaders, location);
+  std::string out =
+      ResponseHead(status, body.size(), keepAlive, number, query.isSearch,
+                   options.loginToken.empty(), fault.hugeHeaders, contentType, location);
+  for (const std::string& cookie : apiCookies) {
+    out.insert(out.size() - 2, "Set-Cookie: " + cookie + "\r\n");
+  }
   if (!head) {
     if (fault.cutAfter >= 0 && static_cast<std::size_t>(fault.cutAfter) < body.size()) {
       body.resize(static_cast<std::size_t>(fault.cutAfter));
@@ -516,7 +676,9 @@ void Server::State::ServeRequests(int fd) {
   };
   auto refuse = [&](int status) {
     std::string body = RenderErrorPage(status);
-    (void)SendAll(fd, ResponseHead(status, body.size(), false, 0, false, false, false) + body);
+    (void)SendAll(fd, ResponseHead(status, body.size(), false, 0, false, false, false,
+                                   "text/html; charset=gbk") +
+                          body);
   };
   while (!stopped) {
     std::size_t end;
@@ -717,23 +879,11 @@ int Server::HeldAnswers() const {
 }
 
 bool CarriesCookie(const LoggedRequest& request, std::string_view name, std::string_view value) {
-  for (const auto& [field, line] : request.headers) {
-    if (field.size() != 6 || strncasecmp(field.c_str(), "Cookie", 6) != 0) continue;
-    std::string_view rest = line;
-    while (!rest.empty()) {
-      const std::size_t end = rest.find(';');
-      std::string_view pair = rest.substr(0, end);
-      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
-      while (!pair.empty() && pair.back() == ' ') pair.remove_suffix(1);
-      const std::size_t eq = pair.find('=');
-      if (eq != std::string_view::npos && pair.substr(0, eq) == name &&
-          pair.substr(eq + 1) == value) {
-        return true;
-      }
-    }
-  }
-  return false;
+  bool found = false;
+  ForEachCookie(request, [&](std::string_view n, std::string_view v) {
+    found = found || (n == name && v == value);
+  });
+  return found;
 }
 
 }  // namespace zorvane::marketplace

@@ -1,0 +1,136 @@
+#include "search/page_config_reader.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "search/json_answer.h"
+
+namespace zorvane {
+namespace {
+
+namespace dom = simdjson::dom;
+namespace ja = json_answer;
+
+constexpr std::string_view kFormat = "g_page_config";
+constexpr std::string_view kObjectName = "g_page_config";
+// What follows the object in the page's script; a page without it ends the script instead.
+constexpr std::string_view kAfterObject = "g_srp_loadCss";
+constexpr std::string_view kScriptEnd = "</script>";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The object's text: from the "{" after "g_page_config =" to the last "}" before what follows
+// it in the script. Empty with `problem` set when the page has no such object.
+std::string_view ObjectText(std::string_view page, Text& problem) {
+  std::size_t at = page.find(kObjectName);
+  if (at == std::string_view::npos) {
+    problem = ja::Lacks(kObjectName);
+    return {};
+  }
+  at += kObjectName.size();
+  while (at < page.size() && IsBlank(page[at])) ++at;
+  if (at < page.size() && page[at] == '=') ++at;
+  while (at < page.size() && IsBlank(page[at])) ++at;
+  if (at >= page.size() || page[at] != '{') {
+    problem = ja::Lacks("g_page_config = {");
+    return {};
+  }
+  std::size_t end = page.find(kAfterObject, at);
+  if (end == std::string_view::npos) end = page.find(kScriptEnd, at);
+  if (end == std::string_view::npos) {
+    problem = ja::Lacks("g_srp_loadCss");
+    return {};
+  }
+  // An object cut short has no "}" of its own: the parse names what is missing.
+  const std::size_t close = page.rfind('}', end);
+  return close == std::string_view::npos || close < at ? page.substr(at, end - at)
+                                                       : page.substr(at, close - at + 1);
+}
+
+// The page's object, parsed; nullopt with `page.problem` set when there is none to read.
+std::optional<dom::element> ReadObject(const Bytes& body, ResultPage& page) {
+  Text problem;
+  if (static_cast<std::size_t>(BytesLength(body)) > ja::kMaxAnswerBytes) {
+    problem = ja::TooLarge();
+  } else if (const std::string_view object = ObjectText(body.View(), problem); !object.empty()) {
+    std::string error;
+    if (std::optional<dom::element> root = ja::Parse(object, error)) return root;
+    problem = ja::Unparsed(error);
+  }
+  page.problem = ja::Problem(kFormat, problem);
+  return std::nullopt;
+}
+
+bool ShowsNoResult(dom::element root) {
+  std::string_view status;
+  const std::optional<dom::element> found = ja::At(root, "/mods/noresult/status");
+  return found && found->get_string().get(status) == simdjson::SUCCESS && status == "show";
+}
+
+}  // namespace
+
+bool HoldsPageConfig(const Bytes& body) {
+  return body.View().find(kObjectName) != std::string_view::npos;
+}
+
+ResultPage ReadPageConfigFirstPage(const Bytes& body) {
+  ResultPage page;
+  page.pageSize = kPageConfigPageSize;
+  const std::optional<dom::element> root = ReadObject(body, page);
+  if (!root) return page;
+  if (ShowsNoResult(*root)) {
+    page.kind = PageKind::kNoResult;
+    return page;
+  }
+  const std::optional<dom::element> total = ja::At(*root, "/mods/pager/data/totalPage");
+  const std::optional<std::int64_t> count = total ? ja::IntegerOf(*total) : std::nullopt;
+  if (!count) {
+    page.problem = ja::Problem(kFormat, ja::Lacks("mods.pager.data.totalPage"));
+  } else if (*count < 0 || *count > kPageConfigMaxPages) {
+    page.problem = ja::Problem(kFormat, ja::OutOfRange("totalPage", *count));
+  } else {
+    page.kind = PageKind::kResults;
+    page.pageCount = static_cast<std::int32_t>(*count);
+  }
+  return page;
+}
+
+ResultPage ReadPageConfigSellers(const Bytes& body) {
+  ResultPage page;
+  page.pageSize = kPageConfigPageSize;
+  if (BytesLength(body) == 0) return page;
+  const std::optional<dom::element> root = ReadObject(body, page);
+  if (!root) return page;
+  dom::array auctions;
+  const std::optional<dom::element> found = ja::At(*root, "/mods/itemlist/data/auctions");
+  if (!found || found->get_array().get(auctions) != simdjson::SUCCESS) {
+    page.problem = ja::Problem(kFormat, ja::Lacks("mods.itemlist.data.auctions"));
+    return page;
+  }
+  if (auctions.size() == 0) {
+    page.problem = ja::Problem(kFormat, ja::NoItems());
+    return page;
+  }
+  if (auctions.size() > static_cast<std::size_t>(kPageConfigPageSize)) {
+    page.problem = ja::Problem(kFormat, ja::TooManyItems(kPageConfigPageSize));
+    return page;
+  }
+  bool anyNick = false;
+  for (dom::element auction : auctions) {
+    SellerItem item;
+    item.nick = ja::NickText(ja::At(auction, "/nick"));
+    item.sellerId = ja::IdText(ja::At(auction, "/user_id"));
+    item.position = static_cast<std::int32_t>(page.items.size()) + 1;
+    anyNick = anyNick || !item.nick.IsEmpty();
+    page.items.push_back(std::move(item));
+  }
+  if (anyNick) {
+    page.kind = PageKind::kResults;
+  } else {
+    page.problem = ja::Problem(kFormat, ja::NoNick("mods.itemlist.data.auctions"));
+  }
+  return page;
+}
+
+}  // namespace zorvane

@@ -1,0 +1,129 @@
+// The API's answers as the reader takes them: the count, the sellers, and every answer that is
+// no result (the token, login, slider and sign answers, and bytes that are no answer).
+#include "search/api_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zorvane {
+namespace {
+
+std::string Jsonp(const std::string& json) { return "mtopjsonp1(" + json + ")"; }
+
+std::string Success(const std::string& data) {
+  return Jsonp(R"({"api":"mtop.relationrecommend.wirelessrecommend.recommend","data":)" + data +
+               R"(,"ret":["SUCCESS::调用成功"],"v":"2.0"})");
+}
+
+std::string Failure(const std::string& ret, const std::string& url = "") {
+  return Jsonp(R"({"data":{"url":")" + url + R"("},"ret":[")" + ret + R"("],"v":"2.0"})");
+}
+
+std::string Items(const std::vector<std::string>& entries) {
+  std::string list;
+  for (const std::string& entry : entries) list += (list.empty() ? "" : ",") + entry;
+  return Success(R"({"itemsArray":[)" + list + "]}");
+}
+
+bool Names(const Text& problem, const std::string& part) {
+  return std::string(problem.View()).find(part) != std::string::npos;
+}
+
+struct AnswerCase {
+  const char* label;
+  std::string body;
+  PageKind kind;
+  std::int32_t pageCount;
+  bool tokenStale;
+  const char* named;  // a part of the problem; "" when there is none
+};
+
+TEST(ApiReader, AFirstAnswerGivesTheCountOrTheEndItMapsTo) {
+  const AnswerCase cases[] = {
+      {"100 results are 3 pages of 48", Success(R"({"mainInfo":{"totalResults":"100"}})"),
+       PageKind::kResults, 3, false, ""},
+      {"at most 100 pages", Success(R"({"mainInfo":{"totalResults":2000000000}})"),
+       PageKind::kResults, 100, false, ""},
+      {"no result", Success(R"({"mainInfo":{"totalResults":"0"}})"), PageKind::kNoResult, 0, false,
+       ""},
+      {"a negative count", Success(R"({"mainInfo":{"totalResults":-3}})"), PageKind::kUnrecognised,
+       0, false, "totalResults -3"},
+      {"no count", Success(R"({"itemsArray":[]})"), PageKind::kUnrecognised, 0, false,
+       "totalResults"},
+      {"no token yet", Failure("FAIL_SYS_TOKEN_EMPTY::令牌为空"), PageKind::kUnrecognised, 0, true,
+       "FAIL_SYS_TOKEN_EMPTY"},
+      {"an old token, as the API spells it", Failure("FAIL_SYS_TOKEN_EXOIRED::令牌过期"),
+       PageKind::kUnrecognised, 0, true, "FAIL_SYS_TOKEN_EXOIRED"},
+      {"a login wanted",
+       Failure("RGV587_ERROR::SM::哎哟喂,被挤爆啦", "https://login.taobao.com/member/login.jhtml"),
+       PageKind::kLogin, 0, false, "RGV587_ERROR"},
+      {"an anti-robot answer without a login address is a check",
+       Failure("RGV587_ERROR::SM", "https://s.taobao.com//punish?x=1"), PageKind::kCheck, 0, false,
+       "RGV587_ERROR"},
+      {"a slider check", Failure("FAIL_SYS_USER_VALIDATE", "https://s.taobao.com//punish?x=1"),
+       PageKind::kCheck, 0, false, "FAIL_SYS_USER_VALIDATE"},
+      {"a wrong sign", Failure("FAIL_SYS_ILLEGAL_ACCESS::非法请求"), PageKind::kUnrecognised, 0,
+       false, "FAIL_SYS_ILLEGAL_ACCESS"},
+      {"another callback", "mtopjsonp2(" + Success("{}").substr(11), PageKind::kUnrecognised, 0,
+       false, "mtopjsonp1"},
+      {"plain JSON", R"({"ret":["SUCCESS::ok"]})", PageKind::kUnrecognised, 0, false, "mtopjsonp1"},
+      {"a truncated answer", Success(R"({"mainInfo":{"totalResults":"100"}})").substr(0, 40) + ")",
+       PageKind::kUnrecognised, 0, false, "mtop API"},
+      {"no ret", Jsonp(R"({"data":{}})"), PageKind::kUnrecognised, 0, false, "ret"},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ApiAnswer read = ReadApiFirstPage(Bytes(c.body), "mtopjsonp1");
+    EXPECT_EQ(read.page.kind, c.kind);
+    EXPECT_EQ(read.page.pageCount, c.pageCount);
+    EXPECT_EQ(read.tokenStale, c.tokenStale);
+    EXPECT_TRUE(read.page.items.empty());
+    if (*c.named == '\0') {
+      EXPECT_TRUE(read.page.problem.IsEmpty());
+    } else {
+      EXPECT_TRUE(Names(read.page.problem, c.named)) << read.page.problem.View();
+    }
+  }
+}
+
+TEST(ApiReader, SellersComeInPageOrderWithIdAndShopInCodePage936) {
+  const ApiAnswer read = ReadApiSellers(
+      Bytes(Items({
+          R"({"item_id":"1","nick":"\u5e97\u94faA","userId":"2201","shopInfo":{"title":"\u5e97"}})",
+          R"({"item_id":"2","userId":"7","shopInfo":{"title":"a\u0007b"}})",
+          R"({"item_id":"3","nick":"\u0000x","userId":8})",
+      })),
+      "mtopjsonp1");
+  EXPECT_EQ(read.page.kind, PageKind::kResults);
+  ASSERT_EQ(read.page.items.size(), 3u);
+  EXPECT_EQ(read.page.items[0].nick.View(),
+            "\xB5\xEA\xC6\xCC"
+            "A");
+  EXPECT_EQ(read.page.items[0].sellerId.View(), "2201");
+  EXPECT_EQ(read.page.items[0].shop.View(), "\xB5\xEA");
+  EXPECT_TRUE(read.page.items[1].nick.IsEmpty()) << "no nick given";
+  EXPECT_EQ(read.page.items[1].shop.View(), "a b") << "a control character shown as a space";
+  EXPECT_TRUE(read.page.items[2].nick.IsEmpty()) << "a nick with a control character";
+  EXPECT_EQ(read.page.items[2].sellerId.View(), "8");
+  for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(read.page.items[i].position, i + 1);
+}
+
+TEST(ApiReader, AnAnswerWithoutUsableSellersIsNamedAndKeepsItsItems) {
+  const ApiAnswer none = ReadApiSellers(Bytes(Items({R"({"userId":"1"})"})), "mtopjsonp1");
+  EXPECT_EQ(none.page.kind, PageKind::kUnrecognised);
+  EXPECT_EQ(none.page.items.size(), 1u);
+  EXPECT_TRUE(Names(none.page.problem, "nick")) << none.page.problem.View();
+  const ApiAnswer many =
+      ReadApiSellers(Bytes(Items(std::vector<std::string>(49, R"({"nick":"a"})"))), "mtopjsonp1");
+  EXPECT_EQ(many.page.kind, PageKind::kUnrecognised);
+  EXPECT_TRUE(many.page.items.empty());
+  const ApiAnswer slider = ReadApiSellers(
+      Bytes(Failure("FAIL_SYS_USER_VALIDATE", "https://s.taobao.com//punish")), "mtopjsonp1");
+  EXPECT_EQ(slider.page.kind, PageKind::kCheck);
+  EXPECT_TRUE(ReadApiSellers(Bytes(), "mtopjsonp1").page.items.empty());
+}
+
+}  // namespace
+}  // namespace zorvane

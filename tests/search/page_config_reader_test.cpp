@@ -1,0 +1,136 @@
+// The page-config reader on small pages made here: the count, the no-result answer, the sellers
+// and what a page that cannot be read is told as.
+#include "search/page_config_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zorvane {
+namespace {
+
+// A page as the marketplace wrote it around its object.
+std::string Page(const std::string& object) {
+  return "<html><script>\n    g_page_config = " + object +
+         ";\n    g_srp_loadCss();\n</script></html>";
+}
+
+std::string Auctions(const std::vector<std::string>& entries) {
+  std::string list;
+  for (const std::string& entry : entries) list += (list.empty() ? "" : ",") + entry;
+  return Page(R"({"mods":{"itemlist":{"data":{"auctions":[)" + list + "]}}}}");
+}
+
+bool Names(const Text& problem, const std::string& part) {
+  return std::string(problem.View()).find(part) != std::string::npos;
+}
+
+struct FirstCase {
+  const char* label;
+  std::string page;
+  PageKind kind;
+  std::int32_t pageCount;
+  const char* named;  // a part of the problem; "" when there is none
+};
+
+TEST(PageConfigReader, AFirstPageGivesItsCountOrNamesWhatItLacked) {
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  const FirstCase cases[] = {
+      {"the pager's count",
+       Page(R"({"mods":{"pager":{"data":{"pageSize":44,"totalPage":100,"currentPage":1}}}})"),
+       PageKind::kResults, 100, ""},
+      {"a count written as a text", Page(R"({"mods":{"pager":{"data":{"totalPage":"7"}}}})"),
+       PageKind::kResults, 7, ""},
+      {"no count: 共0页", Page(R"({"mods":{"pager":{"data":{"totalPage":0}}}})"),
+       PageKind::kResults, 0, ""},
+      {"the no-result answer",
+       Page(R"({"mods":{"noresult":{"status":"show"},"pager":{"data":{"totalPage":1}}}})"),
+       PageKind::kNoResult, 0, ""},
+      {"no pager", Page(R"({"mods":{}})"), PageKind::kUnrecognised, 0, "totalPage"},
+      {"a negative count", Page(R"({"mods":{"pager":{"data":{"totalPage":-3}}}})"),
+       PageKind::kUnrecognised, 0, "totalPage -3"},
+      {"a count beyond any page", Page(R"({"mods":{"pager":{"data":{"totalPage":2000000000}}}})"),
+       PageKind::kUnrecognised, 0, "totalPage 2000000000"},
+      {"a count that is no number", Page(R"({"mods":{"pager":{"data":{"totalPage":"3a"}}}})"),
+       PageKind::kUnrecognised, 0, "totalPage"},
+      {"truncated JSON", Page(R"({"mods":{"pager":{"data":{"totalPage":3)"),
+       PageKind::kUnrecognised, 0, "\xCE\xDE\xB7\xA8\xBD\xE2\xCE\xF6"},  // 无法解析
+      {"an object that never closes", "<script>g_page_config = {\"mods\":{\"pager\":",
+       PageKind::kUnrecognised, 0, "g_srp_loadCss"},
+      {"no object at all", "<html>login</html>", PageKind::kUnrecognised, 0, "g_page_config"},
+      {"nesting beyond the bound", Page(R"({"mods":)" + deep + "}"), PageKind::kUnrecognised, 0,
+       "too deep"},
+  };
+  for (const FirstCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ResultPage read = ReadPageConfigFirstPage(Bytes(c.page));
+    EXPECT_EQ(read.kind, c.kind);
+    EXPECT_EQ(read.pageCount, c.pageCount);
+    EXPECT_EQ(read.pageSize, 44);
+    EXPECT_TRUE(read.items.empty());
+    if (*c.named == '\0') {
+      EXPECT_TRUE(read.problem.IsEmpty());
+    } else {
+      EXPECT_TRUE(Names(read.problem, c.named)) << read.problem.View();
+    }
+  }
+}
+
+TEST(PageConfigReader, APageOverTheBoundIsNotParsed) {
+  std::string page = Page(R"({"mods":{"pager":{"data":{"totalPage":3},"pad":")" +
+                          std::string(17 * 1024 * 1024, 'x') + "\"}}}");
+  const ResultPage read = ReadPageConfigFirstPage(Bytes(page));
+  EXPECT_EQ(read.kind, PageKind::kUnrecognised);
+  EXPECT_FALSE(read.problem.IsEmpty());
+}
+
+TEST(PageConfigReader, SellersComeInPageOrderWithTheirIdsInCodePage936) {
+  const ResultPage read = ReadPageConfigSellers(Bytes(Auctions({
+      R"({"nick":"\u5e97\u94faA","user_id":"2201","raw_title":"x"})",  // 店铺A
+      R"({"user_id":"7"})",                                            // no nick
+      R"({"nick":"tab\there","user_id":"8"})",                         // a control character
+      R"({"nick":"smile\ud83d\ude00","user_id":"9"})",                 // beyond code page 936
+      R"({"nick":"b_2-c","user_id":12345})",
+  })));
+  EXPECT_EQ(read.kind, PageKind::kResults);
+  ASSERT_EQ(read.items.size(), 5u);
+  const char* nicks[] = {
+      "\xB5\xEA\xC6\xCC"
+      "A",
+      "", "", "", "b_2-c"};
+  const char* ids[] = {"2201", "7", "8", "9", "12345"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(read.items[i].nick.View(), nicks[i]) << i;
+    EXPECT_EQ(read.items[i].sellerId.View(), ids[i]) << i;
+    EXPECT_EQ(read.items[i].position, static_cast<std::int32_t>(i + 1));
+  }
+}
+
+TEST(PageConfigReader, APageWithoutUsableSellersIsNamedAndKeepsItsItems) {
+  struct Case {
+    const char* label;
+    std::string page;
+    std::size_t items;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"no auction carries a nick", Auctions({R"({"user_id":"1"})", R"({"nick":""})"}), 2, "nick"},
+      {"no auctions", Auctions({}), 0, "g_page_config"},
+      {"more auctions than a page holds", Auctions(std::vector<std::string>(45, R"({"nick":"a"})")),
+       0, "44"},
+      {"no item list", Page(R"({"mods":{"pager":{"data":{"totalPage":3}}}})"), 0,
+       "mods.itemlist.data.auctions"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ResultPage read = ReadPageConfigSellers(Bytes(c.page));
+    EXPECT_EQ(read.kind, PageKind::kUnrecognised);
+    EXPECT_EQ(read.items.size(), c.items);
+    EXPECT_TRUE(Names(read.problem, c.named)) << read.problem.View();
+  }
+  EXPECT_TRUE(ReadPageConfigSellers(Bytes()).items.empty()) << "a lost page gives no items";
+}
+
+}  // namespace
+}  // namespace zorvane

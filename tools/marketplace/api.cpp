@@ -1,0 +1,127 @@
+// The search API as the marketplace's script-only page has asked it since late 2023, as public
+// captures and API clients show it: the page itself holds no result; its script calls
+// kApiPath with `appKey`, `t` (milliseconds), `sign`, `callback` and `data`, and the answer is
+// JSONP. A call without the token cookie `_m_h5_tk`, or with one not given out here, answers
+// "FAIL_SYS_TOKEN_EMPTY" or "FAIL_SYS_TOKEN_EXOIRED" (so spelled) and sets a new token; a call
+// whose `sign` is not the MD5 of "TOKEN&t&appKey&data" answers "FAIL_SYS_ILLEGAL_ACCESS".
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "tools/marketplace/marketplace.h"
+#include "tools/marketplace/page_parts.h"
+
+namespace zorvane::marketplace {
+namespace {
+
+constexpr std::uint64_t kTokenSecret = 0x7A6F7276616E6531ULL;
+
+std::uint64_t Mix(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
+std::string Hex16(std::uint64_t value) {
+  char buffer[20];
+  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
+  return buffer;
+}
+
+void AppendPrice(std::string& out, int cents) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "\"%d.%02d\"", cents / 100, cents % 100);
+  out += buffer;
+}
+
+}  // namespace
+
+std::string RenderScriptOnlyPage() {
+  return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+         "<title>\xE6\xB7\x98\xE5\xAE\x9D\xE6\x90\x9C\xE7\xB4\xA2</title>\n"  // 淘宝搜索
+         "<script src=\"//g.alicdn.com/mtb/lib-mtop/2.6.1/mtop.js\"></script>\n"
+         "</head>\n<body>\n<div id=\"ice-container\"></div>\n"
+         "<script src=\"//g.alicdn.com/tbpc-search/pc-search/index.js\"></script>\n"
+         "</body>\n</html>\n";
+}
+
+// A token is 16 hex digits of its number and 16 of a keyed mix of them, so that a token given
+// out here is known again without keeping it.
+std::string ApiToken(std::uint64_t number) {
+  const std::uint64_t head = Mix(number);
+  return Hex16(head) + Hex16(Mix(head ^ kTokenSecret));
+}
+
+bool IsIssuedToken(std::string_view token) {
+  if (token.size() != 32) return false;
+  std::uint64_t head = 0;
+  for (char c : token.substr(0, 16)) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    head = head * 16 + static_cast<std::uint64_t>(digit);
+  }
+  return token.substr(16) == Hex16(Mix(head ^ kTokenSecret));
+}
+
+std::string ApiSign(std::string_view token, const ApiCall& call) {
+  const std::string signed_ =
+      std::string(token) + "&" + call.t + "&" + call.appKey + "&" + call.data;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(signed_.data(), signed_.size(), digest, &length, EVP_md5(), nullptr) != 1) {
+    return {};
+  }
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+std::string RenderApiResults(const ResultPage& page, std::string_view callback) {
+  std::string out(callback);
+  out += "({\"api\":\"mtop.relationrecommend.wirelessrecommend.recommend\",\"data\":{";
+  out += "\"itemsArray\":[";
+  const std::string keyword = Utf8FromGbk(page.keyword);
+  for (std::size_t i = 0; i < page.items.size(); ++i) {
+    const ResultItem& item = page.items[i];
+    if (i > 0) out += ',';
+    out += "{\"item_id\":\"" + std::to_string(item.itemId) + "\",\"title\":";
+    AppendJsonText(out, keyword + " " + std::to_string(page.offset + static_cast<int>(i) + 1));
+    out += ",\"price\":";
+    AppendPrice(out, item.priceCents);
+    out += ",\"realSales\":\"" + std::to_string(item.paid) +
+           "\xE4\xBA\xBA\xE4\xBB\x98\xE6\xAC\xBE\",\"procity\":";              // 人付款
+    AppendJsonText(out, "\xE6\xB5\x99\xE6\xB1\x9F \xE6\x9D\xAD\xE5\xB7\x9E");  // 浙江 杭州
+    out += ",\"nick\":";
+    AppendJsonText(out, Utf8FromGbk(item.sellerId));
+    out += ",\"userId\":\"" + std::to_string(item.userId) + "\",\"shopInfo\":{\"title\":";
+    AppendJsonText(out, Utf8FromGbk(item.sellerId) + "\xE7\x9A\x84\xE5\xBA\x97");  // 的店
+    out += "}}";
+  }
+  out += "],\"mainInfo\":{\"totalResults\":\"" + std::to_string(page.results) + "\",\"page\":\"" +
+         std::to_string(page.offset / 48 + 1) + "\"}},";
+  out += "\"ret\":[\"SUCCESS::\xE8\xB0\x83\xE7\x94\xA8\xE6\x88\x90\xE5\x8A\x9F\"],\"v\":\"2.0\"})";
+  return out;
+}
+
+std::string RenderApiFailure(std::string_view callback, std::string_view ret,
+                             std::string_view url) {
+  std::string out(callback);
+  out += "({\"api\":\"mtop.relationrecommend.wirelessrecommend.recommend\",\"data\":{";
+  if (!url.empty()) {
+    out += "\"url\":";
+    AppendJsonText(out, url);
+  }
+  out += "},\"ret\":[";
+  AppendJsonText(out, ret);
+  out += "],\"v\":\"2.0\"})";
+  return out;
+}
+
+}  // namespace zorvane::marketplace
