@@ -39,7 +39,7 @@ class Environment : public ::testing::Environment {
     // Each test that leaves cookies in the process's store has hosts of its own, so that the
     // tests run again in the same process see the same requests.
     std::string entries = ConnectEntries({"s.taobao.com", "cookies.test", "www.cookies.test",
-                                          "other.test", "hops.test", "threads.test"},
+                                          "other.test", "hops.test", "threads.test", "secure.test"},
                                          Server().Port());
     // The same server under another port.
     entries += ",other.test:8080:127.0.0.1:" + std::to_string(Server().Port());
@@ -414,6 +414,18 @@ TEST(WinInetCookies, StoredCookiesGoBackToTheirHostAndPath) {
   EXPECT_EQ(atRoot.find("foreign"), std::string::npos) << atRoot;
   EXPECT_TRUE(has(cookieLine(requests[1]), "deep=1")) << requests[1];
   EXPECT_EQ(cookieLine(requests[2]), "Cookie: wide=w");
+}
+
+TEST(WinInetCookies, ASecureCookieNeverGoesOverPlainHttp) {
+  ASSERT_TRUE(InternetSetCookieA("https://secure.test", "s", "1; Secure; path=/"));
+  ASSERT_TRUE(InternetSetCookieA("http://secure.test", "p", "2; path=/"));
+  Server().SetHandler(Answer(Response("200 OK", "", "")));
+  const std::size_t before = Server().Requests().size();
+  Exchange plain("secure.test", 80, "GET", "/", "Accept: */*\r\n");
+  const auto requests = Server().Requests();
+  ASSERT_EQ(requests.size(), before + 1);
+  EXPECT_NE(requests.back().find("\r\nCookie: p=2\r\n"), std::string::npos) << requests.back();
+  EXPECT_EQ(requests.back().find("s=1"), std::string::npos) << requests.back();
 }
 
 TEST(WinInetCookies, AStoredValueIsReadForTheHostsThatWouldCarryIt) {
