@@ -16,9 +16,9 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/codepage.h"
-#include "platform/cookie_import.h"
-#include "platform/gui_handover.h"
+#include "platform/codepage/codepage.h"
+#include "platform/gui/gui_handover.h"
+#include "web/cookie_import.h"
 
 namespace zorvane {
 namespace {
@@ -51,7 +51,7 @@ void ReadFileIntoField(QDialog* dialog, QPlainTextEdit* field, QLabel* status) {
       QFileDialog::getOpenFileName(dialog, QString::fromUtf8("从文件导入"), QDir::homePath(),
                                    QString::fromUtf8("Cookie 文件 (*.txt);;所有文件 (*)"));
   if (path.isEmpty()) return;
-  const platform::FileText file = platform::ReadCookieFile(QFile::encodeName(path).toStdString());
+  const FileText file = ReadCookieFile(QFile::encodeName(path).toStdString());
   if (!file.error.empty()) {
     ShowStatus(status,
                QDir::toNativeSeparators(path) + QString::fromUtf8("：") + FromGbk(file.error),
@@ -64,7 +64,7 @@ void ReadFileIntoField(QDialog* dialog, QPlainTextEdit* field, QLabel* status) {
 }
 
 void Clear(QLabel* status) {
-  const std::string error = platform::ClearSavedCookies();
+  const std::string error = ClearSavedCookies();
   if (error.empty()) {
     ShowStatus(status, QString::fromUtf8("已清除保存的Cookie和淘宝的全部Cookie"), false);
   } else {
@@ -81,19 +81,19 @@ bool Import(QDialog* dialog, QPlainTextEdit* field, QCheckBox* remember, QLabel*
   text.reserve(static_cast<std::size_t>(typed.size()));
   for (const QChar c : typed) text += static_cast<char>(c.unicode() > 0xFF ? 0xFF : c.unicode());
   const std::int64_t now = Now();
-  const platform::CookieImport import = platform::ParseCookieText(text, now);
+  const CookieImport import = ParseCookieText(text, now);
   if (!import.error.empty()) {
     ShowStatus(status, FromGbk(import.error), true);
     return false;
   }
-  if (!platform::StoreCookies(import.cookies, now)) {
+  if (!StoreCookies(import.cookies, now)) {
     ShowStatus(status, QString::fromUtf8("Cookie存储拒绝了这些Cookie"), true);
     return false;
   }
   QString summary = QString::fromUtf8(
       ImportSummary(static_cast<int>(import.cookies.size()), import.otherSites, import.expired));
   if (remember->isChecked()) {
-    const std::string error = platform::SaveCookies(import.cookies);
+    const std::string error = SaveCookies(import.cookies);
     if (!error.empty()) summary += QString::fromUtf8("\n未能记住：") + FromGbk(error);
   }
   field->clear();
@@ -207,9 +207,9 @@ GuiArguments ReadGuiArguments(int argc, char** argv) {
 
 void LoadStartupCookies(const GuiArguments& arguments) {
   const std::int64_t now = Now();
-  const platform::SavedCookies saved = platform::LoadSavedCookies(now);
+  const SavedCookies saved = LoadSavedCookies(now);
   if (saved.found && saved.import.error.empty()) {
-    (void)platform::StoreCookies(saved.import.cookies, now);
+    (void)StoreCookies(saved.import.cookies, now);
   } else if (saved.found) {
     QMessageBox::warning(nullptr, QString::fromUtf8(kTitle), FromGbk(saved.import.error));
   }
@@ -217,7 +217,7 @@ void LoadStartupCookies(const GuiArguments& arguments) {
     QMessageBox::warning(nullptr, QString::fromUtf8(kTitle), QString::fromUtf8(arguments.error));
   }
   if (!arguments.cookiesFile) return;
-  const platform::CookieImport import = platform::ImportCookieFile(*arguments.cookiesFile, now);
+  const CookieImport import = ImportCookieFile(*arguments.cookiesFile, now);
   if (!import.error.empty()) {
     QMessageBox::warning(nullptr, QString::fromUtf8(kTitle),
                          QString::fromLocal8Bit(*arguments.cookiesFile) + QString::fromUtf8("：") +

@@ -17,8 +17,8 @@
 
 #include "app/id_row_delegate.h"
 #include "app/list_copy.h"
-#include "platform/gui.h"
-#include "platform/gui_widgets.h"
+#include "platform/gui/gui_widgets.h"
+#include "platform/windows/gui_services.h"
 #include "search/main_window_controls.h"
 #include "search/search_worker.h"
 

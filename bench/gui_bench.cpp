@@ -27,8 +27,8 @@
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "bench/clocks.h"
-#include "platform/gui.h"
-#include "platform/gui_handover.h"
+#include "platform/gui/gui_handover.h"
+#include "platform/windows/gui_services.h"
 #include "search/main_window_controls.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gui.h"
-#include "platform/wininet.h"
+#include "platform/http/wininet.h"
+#include "platform/windows/gui_services.h"
 #include "search/main_window_controls.h"
 #include "search/search_address.h"
 #include "search/search_worker_testing.h"
@@ -82,8 +82,8 @@ std::atomic<int> workersRunning{0};
 std::atomic<bool (*)()> loginCookieAsker{nullptr};
 
 // The buttons of the box that asks whether to bring in login cookies, and its answer 是.
-constexpr std::int32_t kYesNoQuestion = 0x4 | 0x20;  // MB_YESNO | MB_ICONQUESTION
-constexpr std::int32_t kYes = 5;
+constexpr platform::UINT kYesNoQuestion = platform::MB_YESNO | platform::MB_ICONQUESTION;
+constexpr std::int32_t kYes = platform::kAnswerYes;
 
 // Set by SetPagePauseForTesting; empty in the program.
 std::mutex pauseForTestingMutex;
@@ -155,7 +155,7 @@ void PauseAfterPage(std::int32_t page) {
 SearchReport CloseWithBox(SearchReport report, SearchEnd end, const Text& title,
                           const Text& message) {
   StepBack();
-  platform::ShowMessage(message, 0, title);
+  platform::ShowMessage(message, platform::MB_OK, title);
   report.end = end;
   report.title = title;
   report.message = message;

@@ -34,7 +34,7 @@
 
 #include "app/batch_output.h"
 #include "app/main_window.h"
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "search/search_worker.h"
 #include "search/search_worker_testing.h"
 #include "tests/support/simulator_main.h"

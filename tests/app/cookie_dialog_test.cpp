@@ -27,11 +27,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/cookie_import.h"
-#include "platform/wininet.h"
+#include "platform/http/wininet.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
+#include "web/cookie_import.h"
 #include "web/fetch.h"
 
 namespace zorvane {

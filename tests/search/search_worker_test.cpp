@@ -30,8 +30,8 @@
 
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "platform/codepage.h"
-#include "platform/gui.h"
+#include "platform/codepage/codepage.h"
+#include "platform/windows/gui_services.h"
 #include "search/main_window_controls.h"
 #include "search/search_worker_testing.h"
 #include "tests/support/simulator_main.h"

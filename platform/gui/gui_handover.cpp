@@ -1,0 +1,120 @@
+// The hand-over to the GUI thread over Qt's queued calls to the application object.
+#include "platform/gui/gui_handover.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/gui/control.h"
+
+namespace zorvane::platform {
+namespace {
+
+// One hand-over moves pending -> running -> started -> done on the GUI thread; the waiting
+// caller may move it from pending or started to abandoned once the program shuts down. While it
+// is running the GUI thread uses the caller's `start`, so the caller never leaves then.
+enum class Stage { kPending, kRunning, kStarted, kDone, kAbandoned };
+
+struct HandOverState {
+  Stage stage = Stage::kPending;
+};
+
+// Never destroyed: a thread may still wait in a hand-over when the process exits, and
+// destroying a condition variable that a thread waits on would hold up the exit for good.
+// The mutex guards shuttingDown's changes and every HandOverState.
+std::mutex& handOverMutex = *new std::mutex;
+std::condition_variable& handOverChanged = *new std::condition_variable;
+std::atomic<bool> shuttingDown{false};
+int waiting = 0;                           // callers waiting in HandOverToGuiThread
+std::atomic<std::thread::id> guiThread{};  // set by NoteGuiThread
+
+}  // namespace
+
+void NoteGuiThread() {
+  if (IsGuiThread()) guiThread.store(std::this_thread::get_id());
+}
+
+bool IsGuiThread() {
+  // Once known, the GUI thread is told without looking at the application object, which may be
+  // going while another thread asks.
+  const std::thread::id known = guiThread.load();
+  if (known != std::thread::id()) return std::this_thread::get_id() == known;
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+bool HandOverToGuiThread(const std::function<void(const std::function<void()>& finish)>& start) {
+  if (IsGuiThread()) return false;
+  auto state = std::make_shared<HandOverState>();
+  std::unique_lock lock(handOverMutex);
+  // Posting under the lock that BeginShutdown takes: once shutdown has begun nothing is posted,
+  // so the application object is never reached while the shell takes it down.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (shuttingDown.load() || app == nullptr) return false;
+  const bool posted = QMetaObject::invokeMethod(
+      app,
+      [state, &start] {
+        RunQueuedWork();  // the widget changes queued before this hand-over come first
+        {
+          const std::lock_guard guard(handOverMutex);
+          if (state->stage != Stage::kPending) return;  // the caller gave up at shutdown
+          state->stage = Stage::kRunning;
+        }
+        start([state] {
+          const std::lock_guard guard(handOverMutex);
+          if (state->stage == Stage::kRunning || state->stage == Stage::kStarted) {
+            state->stage = Stage::kDone;
+            handOverChanged.notify_all();
+          }
+        });
+        const std::lock_guard guard(handOverMutex);
+        if (state->stage == Stage::kRunning) state->stage = Stage::kStarted;
+        handOverChanged.notify_all();
+      },
+      Qt::QueuedConnection);
+  if (!posted) return false;
+  ++waiting;
+  handOverChanged.wait(lock, [&] {
+    return state->stage == Stage::kDone || (shuttingDown.load() && state->stage != Stage::kRunning);
+  });
+  --waiting;
+  if (state->stage == Stage::kDone) return true;
+  state->stage = Stage::kAbandoned;
+  return false;
+}
+
+int HandOversWaiting() {
+  const std::lock_guard lock(handOverMutex);
+  return waiting;
+}
+
+bool RunOnGuiThread(const std::function<void()>& work) {
+  if (IsGuiThread()) {
+    RunQueuedWork();
+    work();
+    return true;
+  }
+  return HandOverToGuiThread([&work](const std::function<void()>& finish) {
+    work();
+    finish();
+  });
+}
+
+void BeginShutdown() {
+  {
+    const std::lock_guard lock(handOverMutex);
+    shuttingDown.store(true);
+    handOverChanged.notify_all();
+  }
+  StopWidgetChanges();
+}
+
+bool IsShuttingDown() { return shuttingDown.load(); }
+
+}  // namespace zorvane::platform
