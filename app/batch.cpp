@@ -469,6 +469,9 @@ int BatchMain(int argc, char** argv) {
     case CommandLine::Mode::kHelp:
       WriteAllBytes(STDOUT_FILENO, CommandLineHelp());
       return 0;
+    case CommandLine::Mode::kVersion:
+      WriteAllBytes(STDOUT_FILENO, CommandLineVersion());
+      return 0;
     case CommandLine::Mode::kWindow:
       PrintError("--batch LIST and --out DIR are needed (see --help)");
       return kBatchUsageError;
