@@ -2,13 +2,13 @@
 #include "platform/gui/control.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "platform/gui/gui_queue.h"
 #include "platform/gui/widget_side.h"
 
 struct zorvane::platform::ControlState {
@@ -26,30 +26,10 @@ struct zorvane::platform::ControlState {
 namespace zorvane::platform {
 namespace {
 
-// A widget change waiting for the GUI thread, with what tells whether it still applies: the
-// attachment it was queued for, and the user's edits of the box until then.
-struct QueuedChange {
-  Control control = nullptr;
-  std::uint64_t attachment = 0;
-  std::uint64_t usersEdits = 0;
-  WidgetChange change;
-};
-
-// While this many changes wait, a writer on another thread waits for the GUI thread to catch up,
-// so that a GUI thread held up for long cannot make the queue grow without end.
-constexpr std::size_t kQueueLimit = 4096;
-
-// Never destroyed: a thread may still write when the process exits. The lock guards every
-// control's state, the queue and the counts below.
+// Never destroyed: a thread may write when the process exits. The lock guards every control's
+// state.
 std::mutex& lock = *new std::mutex;
-std::condition_variable& queueMoved = *new std::condition_variable;  // a change applied or dropped
 std::deque<ControlState>& controls = *new std::deque<ControlState>;  // stable addresses
-std::deque<QueuedChange>& queue = *new std::deque<QueuedChange>;
-std::uint64_t changesQueued = 0;                // since the start
-std::uint64_t changesApplied = 0;               // since the start, dropped ones included
-int threadsWaiting = 0;                         // waiting on queueMoved
-thread_local std::uint64_t lastQueuedHere = 0;  // the number of this thread's latest change
-bool stopped = false;                           // StopWidgetChanges has run
 
 std::atomic<const WidgetSide*> widgetSide{nullptr};
 
@@ -88,48 +68,49 @@ std::int32_t Store(ControlState& state, const WidgetChange& change) {
   return -1;
 }
 
-bool OnGuiThread(const WidgetSide* system) { return system != nullptr && system->isGuiThread(); }
-
-// Called with the lock held: wakes the threads that wait for the queue to move.
-void NoteQueueMoved() {
-  if (threadsWaiting > 0) queueMoved.notify_all();
+// On the GUI thread, as the queued item of a write: makes `change` on the widget attached to
+// `control`, unless the widget was attached after the write (it took the kept state then) or
+// the change is of an edit box's content that the user has changed since (the kept state
+// already holds what the user typed after it).
+void ApplyQueuedChange(Control control, std::uint64_t attachment, std::uint64_t usersEdits,
+                       const WidgetChange& change) {
+  void* widget = nullptr;
+  {
+    const std::lock_guard guard(lock);
+    const bool undoesUsersEdit =
+        change.kind == WidgetChange::Kind::kContent && usersEdits != control->usersEdits;
+    if (attachment == control->attachment && !undoesUsersEdit) widget = control->widget;
+  }
+  if (widget != nullptr) widgetSide.load()->applyToWidget(widget, control, change);
 }
 
 // The one way a control changes, from any thread.
 //
-// Under one lock, `change` is stored in the control's kept state, which every read answers from,
-// and, when a widget is attached, queued for that widget. Widgets change only in RunQueuedWork,
-// on the GUI thread, which takes the queue in order: so they change in the order the writes were
-// made, whichever threads made them, and a message box shown after a write opens with the write
-// made (a hand-over to the GUI thread runs the queue first). The change that finds the queue
-// empty wakes the GUI thread; a write made on the GUI thread itself runs the queue before it
-// returns, so a handler sees its widgets changed. A writer on another thread does not wait,
-// unless kQueueLimit changes already wait.
+// Under the controls' lock, `change` is stored in the control's kept state, which every read
+// answers from, and, when a widget is attached, its application to the widget is queued for
+// the GUI thread (gui_queue.h) before the lock is let go. So the widgets change in the order the
+// writes were made, whichever threads made them, and a message box or dialog handed over after a
+// write opens with the write made: it is queued behind it. A write made on the GUI thread
+// itself runs the queue before it returns, so a handler sees its widgets changed. A writer on
+// another thread does not wait, unless the queue is full.
 //
-// The one check left at the widget is the user's: a content change queued before the user
-// changed the box is not made on the widget, since the kept state already holds what the user
-// typed after it.
-//
-// Gives what Store gives; -1 as well once widget changes have stopped.
+// Gives what Store gives; -1 as well once the queue has stopped (the kept state then stays as
+// it was).
 std::int32_t Write(Control control, WidgetChange change) {
   if (control == nullptr) return -1;
-  const WidgetSide* system = widgetSide.load();
-  const bool onGuiThread = OnGuiThread(system);
+  const bool onGuiThread = OnGuiThread();
+  if (!onGuiThread) WaitForRoomInGuiQueue();
   std::int32_t result = -1;
   {
-    std::unique_lock guard(lock);
-    if (!onGuiThread && control->widget != nullptr && queue.size() >= kQueueLimit) {
-      ++threadsWaiting;
-      queueMoved.wait(guard, [] { return queue.size() < kQueueLimit || stopped; });
-      --threadsWaiting;
-    }
-    if (stopped) return -1;
+    const std::lock_guard guard(lock);
+    if (GuiQueueStopped()) return -1;
     result = Store(*control, change);
     if (result == -1 || control->widget == nullptr) return result;
-    const bool wasEmpty = queue.empty();
-    queue.push_back({control, control->attachment, control->usersEdits, std::move(change)});
-    lastQueuedHere = ++changesQueued;
-    if (wasEmpty && !onGuiThread) system->wakeGuiThread();
+    QueueForGuiThread(GuiWork::kWidgetChange,
+                      [control, attachment = control->attachment, usersEdits = control->usersEdits,
+                       change = std::move(change)] {
+                        ApplyQueuedChange(control, attachment, usersEdits, change);
+                      });
   }
   if (onGuiThread) RunQueuedWork();
   return result;
@@ -184,54 +165,6 @@ std::int32_t ListCount(Control listBox) {
   if (listBox == nullptr) return 0;
   const std::lock_guard guard(lock);
   return static_cast<std::int32_t>(listBox->items.size());
-}
-
-void WaitForWrites() {
-  const WidgetSide* system = widgetSide.load();
-  if (system == nullptr) return;
-  if (system->isGuiThread()) {
-    RunQueuedWork();
-    return;
-  }
-  std::unique_lock guard(lock);
-  const std::uint64_t target = lastQueuedHere;
-  ++threadsWaiting;
-  queueMoved.wait(guard, [target] { return changesApplied >= target || stopped; });
-  --threadsWaiting;
-}
-
-void RunQueuedWork() {
-  const WidgetSide* system = widgetSide.load();
-  if (!OnGuiThread(system)) return;
-  // One change at a time: applying one may come back here (a signal whose handler writes), and
-  // the changes after it must still be made in order.
-  for (;;) {
-    QueuedChange next;
-    void* widget = nullptr;
-    {
-      const std::lock_guard guard(lock);
-      if (queue.empty() || stopped) return;
-      next = std::move(queue.front());
-      queue.pop_front();
-      const ControlState& state = *next.control;
-      const bool undoesUsersEdit =
-          next.change.kind == WidgetChange::Kind::kContent && next.usersEdits != state.usersEdits;
-      if (next.attachment == state.attachment && !undoesUsersEdit) widget = state.widget;
-    }
-    if (widget != nullptr) system->applyToWidget(widget, next.control, next.change);
-    const std::lock_guard guard(lock);
-    ++changesApplied;
-    NoteQueueMoved();
-  }
-}
-
-void StopWidgetChanges() {
-  std::deque<QueuedChange> dropped;
-  const std::lock_guard guard(lock);
-  stopped = true;
-  changesApplied += queue.size();
-  dropped.swap(queue);  // released after the lock, on this thread: changes hold texts only
-  NoteQueueMoved();
 }
 
 // --- The widgets' side (widget_side.h) ---------------------------------------------------------

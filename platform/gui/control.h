@@ -7,14 +7,16 @@
 // the window system: a program that only searches does not load it.
 //
 // Every write, from any thread, goes through one path (see Write in control.cpp): it stores the
-// new value in the kept state and, when a widget is attached, queues the widget's change, both
-// under one lock, so that the widgets change in the order the writes were made. Every read
+// new value in the kept state and, when a widget is attached, queues the widget's change on the
+// GUI thread's one queue, both under one lock, so that the widgets change in the order the writes
+// were made, and before any box or dialog handed over after them. Every read
 // answers from the kept state and never waits for the GUI thread.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/gui/gui_queue.h"
 #include "text/text.h"
 
 namespace zorvane::platform {
@@ -52,17 +54,7 @@ std::int32_t AppendItem(Control listBox, const Text& text, std::int32_t value = 
 [[nodiscard]] std::vector<Text> ListItems(Control listBox);
 [[nodiscard]] std::int32_t ListCount(Control listBox);
 
-// --- The queue of widget changes --------------------------------------------------------------
-// Waits until every widget change that the calling thread's writes queued has been made. On the
-// GUI thread it makes all queued changes itself. Returns at once when the thread queued none (no
-// widget is attached to what it wrote), and once widget changes have stopped.
-void WaitForWrites();
-
-// On the GUI thread: applies the queued widget changes now, in order; elsewhere does nothing.
-void RunQueuedWork();
-
-// From now on no widget changes: what is queued is dropped, and later writes do nothing at all
-// (the kept state stays as it was). Called by the shell when the message loop has ended.
-void StopWidgetChanges();
+// The widget changes go through the GUI thread's one queue (gui_queue.h), which gives
+// WaitForWrites (until this thread's changes are made) and RunQueuedWork.
 
 }  // namespace zorvane::platform

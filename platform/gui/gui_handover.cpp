@@ -1,4 +1,5 @@
-// The hand-over to the GUI thread over Qt's queued calls to the application object.
+// The hand-over to the GUI thread: an item of the GUI thread's one queue (gui_queue.h), which
+// Qt's queued calls to the application object wake.
 #include "platform/gui/gui_handover.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/gui/control.h"
+#include "platform/gui/gui_queue.h"
 
 namespace zorvane::platform {
 namespace {
@@ -34,7 +35,21 @@ std::atomic<bool> shuttingDown{false};
 int waiting = 0;                           // callers waiting in HandOverToGuiThread
 std::atomic<std::thread::id> guiThread{};  // set by NoteGuiThread
 
+// Asks the GUI thread to run the queue: a queued call to the application object, which lives
+// on that thread. Called with the queue's lock held, which StopGuiQueue takes too: once
+// shutdown has begun nothing is posted, so the application object is not reached while the
+// shell takes it down.
+void WakeGuiThread() {
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QMetaObject::invokeMethod(app, &RunQueuedWorkFromEventLoop, Qt::QueuedConnection);
+  }
+}
+
 }  // namespace
+
+void InstallQtGuiThreadSide() {
+  InstallGuiThreadSide({.isGuiThread = &IsGuiThread, .wakeGuiThread = &WakeGuiThread});
+}
 
 void NoteGuiThread() {
   if (IsGuiThread()) guiThread.store(std::this_thread::get_id());
@@ -51,34 +66,30 @@ bool IsGuiThread() {
 
 bool HandOverToGuiThread(const std::function<void(const std::function<void()>& finish)>& start) {
   if (IsGuiThread()) return false;
+  if (QCoreApplication::instance() == nullptr) return false;
+  InstallQtGuiThreadSide();
   auto state = std::make_shared<HandOverState>();
-  std::unique_lock lock(handOverMutex);
-  // Posting under the lock that BeginShutdown takes: once shutdown has begun nothing is posted,
-  // so the application object is never reached while the shell takes it down.
-  QCoreApplication* app = QCoreApplication::instance();
-  if (shuttingDown.load() || app == nullptr) return false;
-  const bool posted = QMetaObject::invokeMethod(
-      app,
-      [state, &start] {
-        RunQueuedWork();  // the widget changes queued before this hand-over come first
-        {
-          const std::lock_guard guard(handOverMutex);
-          if (state->stage != Stage::kPending) return;  // the caller gave up at shutdown
-          state->stage = Stage::kRunning;
-        }
-        start([state] {
-          const std::lock_guard guard(handOverMutex);
-          if (state->stage == Stage::kRunning || state->stage == Stage::kStarted) {
-            state->stage = Stage::kDone;
-            handOverChanged.notify_all();
-          }
-        });
-        const std::lock_guard guard(handOverMutex);
-        if (state->stage == Stage::kRunning) state->stage = Stage::kStarted;
+  // The item runs `start` on the GUI thread after every item queued before it (the widget
+  // changes of this thread's earlier writes among them), unless the caller has given up.
+  const bool queued = QueueForGuiThread(GuiWork::kHandOver, [state, &start] {
+    {
+      const std::lock_guard guard(handOverMutex);
+      if (state->stage != Stage::kPending) return;  // the caller gave up at shutdown
+      state->stage = Stage::kRunning;
+    }
+    start([state] {
+      const std::lock_guard guard(handOverMutex);
+      if (state->stage == Stage::kRunning || state->stage == Stage::kStarted) {
+        state->stage = Stage::kDone;
         handOverChanged.notify_all();
-      },
-      Qt::QueuedConnection);
-  if (!posted) return false;
+      }
+    });
+    const std::lock_guard guard(handOverMutex);
+    if (state->stage == Stage::kRunning) state->stage = Stage::kStarted;
+    handOverChanged.notify_all();
+  });
+  if (!queued) return false;  // the queue has stopped: the program is shutting down
+  std::unique_lock lock(handOverMutex);
   ++waiting;
   handOverChanged.wait(lock, [&] {
     return state->stage == Stage::kDone || (shuttingDown.load() && state->stage != Stage::kRunning);
@@ -112,7 +123,7 @@ void BeginShutdown() {
     shuttingDown.store(true);
     handOverChanged.notify_all();
   }
-  StopWidgetChanges();
+  StopGuiQueue();
 }
 
 bool IsShuttingDown() { return shuttingDown.load(); }

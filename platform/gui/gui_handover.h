@@ -2,8 +2,9 @@
 // the windows and waits for it (a message box, the browser), and how shutdown frees every thread
 // that waits. No Qt type shows here.
 //
-// A hand-over runs after the widget changes queued before it (control.h): a thread that writes
-// and then hands over (to show a message box) finds its writes made.
+// A hand-over is an item of the GUI thread's one queue (gui_queue.h), behind the widget changes
+// queued before it: a thread that writes and then hands over (to show a message box) finds its
+// writes made.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,10 @@ namespace zorvane::platform {
 
 // True on the thread that owns the windows (the one that created the application object).
 [[nodiscard]] bool IsGuiThread();
+// Makes Qt's application thread the GUI thread of the queue (gui_queue.h), woken by queued
+// calls to the application object. From any thread; the first call counts.
+void InstallQtGuiThreadSide();
+
 // On the GUI thread: notes it, so that IsGuiThread tells it from then on without looking at the
 // application object (which the shell may take down while a search thread still asks).
 void NoteGuiThread();
@@ -34,8 +39,9 @@ bool HandOverToGuiThread(const std::function<void(const std::function<void()>& f
 // hand-over was refused (no application object, or the program is shutting down).
 bool RunOnGuiThread(const std::function<void()>& work);
 
-// From now on every hand-over returns at once without running, and no widget changes any more
-// (StopWidgetChanges). Called by the shell when the message loop has ended.
+// From now on every hand-over returns at once without running, and nothing queued for the GUI
+// thread runs any more (StopGuiQueue): no widget changes. Called by the shell when the message loop
+// has ended.
 void BeginShutdown();
 [[nodiscard]] bool IsShuttingDown();
 

@@ -25,21 +25,6 @@
 namespace zorvane::platform {
 namespace {
 
-// Runs the queued widget changes when the GUI thread takes the event that wakes it. It does not
-// look at the event: the event is made on the thread that wakes, and only Qt, which posts and
-// frees it under its own locks, touches it on both threads.
-class Waker : public QObject {
- protected:
-  void customEvent(QEvent* /*wake-up*/) override { RunQueuedWork(); }
-};
-
-// Made on the GUI thread by StartWindowSystem, before the window system is installed (so before
-// any thread can wake it), and never destroyed: a wake-up may be posted while the program ends.
-Waker* waker = nullptr;
-
-// Called with the controls' lock held, from any thread.
-void WakeGuiThread() { QCoreApplication::postEvent(waker, new QEvent(QEvent::User)); }
-
 // On the GUI thread: makes one change of a control on its widget.
 void ApplyToWidget(void* target, Control control, const WidgetChange& change) {
   auto* widget = static_cast<QWidget*>(target);
@@ -90,12 +75,8 @@ void StoreWhatTheUserTypes(Box* box, Control control) {
 void StartWindowSystem() {
   if (InstalledWidgetSide() != nullptr) return;
   NoteGuiThread();
-  waker = new Waker;
-  InstallWidgetSide({
-      .isGuiThread = &IsGuiThread,
-      .wakeGuiThread = &WakeGuiThread,
-      .applyToWidget = &ApplyToWidget,
-  });
+  InstallQtGuiThreadSide();
+  InstallWidgetSide({.applyToWidget = &ApplyToWidget});
   InstallWindowSystem({
       .messageBox = &ShowQtMessageBox,
       .processEvents = &ProcessOwnEvents,

@@ -20,11 +20,6 @@ struct WidgetChange {
 };
 
 struct WidgetSide {
-  // True on the thread that owns the widgets.
-  bool (*isGuiThread)() = nullptr;
-  // Asks the GUI thread to call RunQueuedWork soon, without waiting. Called with the controls'
-  // lock held, so that it is never called once StopWidgetChanges has returned.
-  void (*wakeGuiThread)() = nullptr;
   // On the GUI thread: makes `change` on `widget`, the widget attached to `control`.
   void (*applyToWidget)(void* widget, Control control, const WidgetChange& change) = nullptr;
 };
