@@ -57,34 +57,44 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       result.quiet = true;
       continue;
     }
-    std::string_view value;
-    bool hasValue = false;
-    if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      hasValue = true;
-    }
     const ValueOption* option = nullptr;
+    std::optional<std::string_view> value;
     for (const ValueOption& candidate : kValueOptions) {
-      if (candidate.name == name) option = &candidate;
+      value = ReadOptionValue(arguments, i, candidate.name);
+      if (value) {
+        option = &candidate;
+        break;
+      }
     }
-    if (option == nullptr) return Failed("unknown option " + std::string(name));
+    if (option == nullptr)
+      return Failed("unknown option " + std::string(name.substr(0, name.find('='))));
+    name = option->name;
     if (name != "--cookies") batch = true;
     bool& given = name == "--batch" ? listGiven : name == "--out" ? outGiven : cookiesGiven;
     if (given) return Failed(std::string(name) + " is given twice");
     given = true;
-    if (!hasValue) {
-      if (i + 1 >= arguments.size()) return Failed(std::string(name) + " needs a value");
-      value = arguments[++i];
-    }
-    if (value.empty()) return Failed(std::string(name) + " needs a value");
-    result.*(option->field) = std::string(value);
+    if (value->empty()) return Failed(std::string(name) + " needs a value");
+    result.*(option->field) = std::string(*value);
   }
   if (!batch) return result;
   if (!listGiven) return Failed("--batch LIST is missing");
   if (!outGiven) return Failed("--out DIR is missing");
   result.mode = CommandLine::Mode::kBatch;
   return result;
+}
+
+std::optional<std::string_view> ReadOptionValue(const std::vector<std::string_view>& arguments,
+                                                std::size_t& index, std::string_view name) {
+  if (index >= arguments.size()) return std::nullopt;
+  const std::string_view argument = arguments[index];
+  if (argument == name) {
+    if (index + 1 >= arguments.size()) return std::string_view();
+    return arguments[++index];
+  }
+  if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=') {
+    return argument.substr(name.size() + 1);
+  }
+  return std::nullopt;
 }
 
 std::string_view CommandLineHelp() {

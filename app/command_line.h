@@ -2,6 +2,8 @@
 // as -platform, go on to Qt); --batch searches a keyword list with no window.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,16 @@ struct CommandLine {
 //   ParseCommandLine({"--cookies", "c.txt"}) -> kWindow, cookies "c.txt"
 //   ParseCommandLine({"-platform", "offscreen"}) -> kWindow
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
+
+// The one reader of an option's value, for the batch command line and the window's alike:
+// option `name` at arguments[index], as "NAME VALUE" or "NAME=VALUE". Nothing when
+// arguments[index] is not that option; otherwise its value, with `index` moved onto the last
+// argument read. A missing value (the option is the last argument, or nothing follows "=") is
+// the empty string.
+//   i = 0: ReadOptionValue({"--cookies", "c.txt"}, i, "--cookies") == "c.txt", then i == 1
+//   i = 0: ReadOptionValue({"--cookies=c.txt"}, i, "--out") == std::nullopt
+[[nodiscard]] std::optional<std::string_view> ReadOptionValue(
+    const std::vector<std::string_view>& arguments, std::size_t& index, std::string_view name);
 
 // What --help prints: the usage, the options, the output files and the exit codes.
 [[nodiscard]] std::string_view CommandLineHelp();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "platform/codepage/codepage.h"
 #include "platform/gui/gui_handover.h"
 #include "web/cookie_import.h"
@@ -185,22 +186,18 @@ bool AskForLoginCookies() {
 
 GuiArguments ReadGuiArguments(int argc, char** argv) {
   GuiArguments arguments;
-  constexpr std::string_view kOption = "--cookies";
-  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == kOption) {
-      if (i + 1 >= argc || argv[i + 1] == nullptr) {
-        arguments.error = "--cookies 后面需要一个 cookies.txt 文件名";
-        return arguments;
-      }
-      arguments.cookiesFile = argv[++i];
-    } else if (argument.starts_with("--cookies=")) {
-      arguments.cookiesFile = std::string(argument.substr(kOption.size() + 1));
+  std::vector<std::string_view> given;
+  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i)
+    given.emplace_back(argv[i]);
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const std::optional<std::string_view> file = ReadOptionValue(given, i, "--cookies");
+    if (!file) continue;
+    if (file->empty()) {
+      arguments.cookiesFile.reset();
+      arguments.error = "--cookies 后面需要一个 cookies.txt 文件名";
+      return arguments;
     }
-  }
-  if (arguments.cookiesFile && arguments.cookiesFile->empty()) {
-    arguments.cookiesFile.reset();
-    arguments.error = "--cookies 后面需要一个 cookies.txt 文件名";
+    arguments.cookiesFile = std::string(*file);
   }
   return arguments;
 }
@@ -209,6 +206,8 @@ void LoadStartupCookies(const GuiArguments& arguments) {
   const std::int64_t now = Now();
   const SavedCookies saved = LoadSavedCookies(now);
   if (saved.found && saved.import.error.empty()) {
+    // Not looked at: ParseCookieText has read each cookie as the store reads it (cookie_import.h),
+    // so the store takes them all.
     (void)StoreCookies(saved.import.cookies, now);
   } else if (saved.found) {
     QMessageBox::warning(nullptr, QString::fromUtf8(kTitle), FromGbk(saved.import.error));
