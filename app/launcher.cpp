@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,10 +21,10 @@ namespace {
 
 // This program's folder, with its "/" at the end; empty when the kernel does not say.
 std::string OwnFolder() {
-  std::string self(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  self.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-  return self.substr(0, self.rfind('/') + 1);
+  char self[PATH_MAX];
+  if (::realpath("/proc/self/exe", self) == nullptr) return {};
+  const std::string_view path(self);
+  return std::string(path.substr(0, path.rfind('/') + 1));
 }
 
 // Replaces this process with `program`, which is given `argv` unchanged (its argv[0] included,
