@@ -17,6 +17,7 @@
 #include "platform/http/request_lines.h"
 #include "text/ascii.h"
 
+using namespace zorvane;
 using namespace zorvane::platform;
 
 namespace {
