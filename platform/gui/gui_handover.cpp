@@ -1,9 +1,9 @@
 // The hand-over to the GUI thread: an item of the GUI thread's one queue (gui_queue.h), which
-// Qt's queued calls to the application object wake.
+// an event posted to the GUI thread wakes.
 #include "platform/gui/gui_handover.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
@@ -35,14 +35,28 @@ std::atomic<bool> shuttingDown{false};
 int waiting = 0;                           // callers waiting in HandOverToGuiThread
 std::atomic<std::thread::id> guiThread{};  // set by NoteGuiThread
 
-// Asks the GUI thread to run the queue: a queued call to the application object, which lives
-// on that thread. Called with the queue's lock held, which StopGuiQueue takes too: once
-// shutdown has begun nothing is posted, so the application object is not reached while the
-// shell takes it down.
+// Runs the queue when the GUI thread takes the event that wakes it. It does not look at the
+// event: the event is made on the thread that wakes, and only Qt, which posts and frees it under
+// its own locks, touches it on both threads.
+class Waker : public QObject {
+ protected:
+  void customEvent(QEvent* /*wake-up*/) override { RunQueuedWorkFromEventLoop(); }
+};
+
+// Asks the GUI thread to run the queue. Called with the queue's lock held, which StopGuiQueue
+// takes too: once shutdown has begun nothing is posted, so the application object is not reached
+// while the shell takes it down.
 void WakeGuiThread() {
-  if (QCoreApplication* app = QCoreApplication::instance()) {
-    QMetaObject::invokeMethod(app, &RunQueuedWorkFromEventLoop, Qt::QueuedConnection);
-  }
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  // Made by the first wake-up, on whichever thread that is, and handed to the application's
+  // thread; never destroyed: a wake-up may be posted while the program ends.
+  static Waker* const waker = [app] {
+    auto* made = new Waker;
+    made->moveToThread(app->thread());
+    return made;
+  }();
+  QCoreApplication::postEvent(waker, new QEvent(QEvent::User));
 }
 
 }  // namespace

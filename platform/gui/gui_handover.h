@@ -13,8 +13,8 @@ namespace zorvane::platform {
 
 // True on the thread that owns the windows (the one that created the application object).
 [[nodiscard]] bool IsGuiThread();
-// Makes Qt's application thread the GUI thread of the queue (gui_queue.h), woken by queued
-// calls to the application object. From any thread; the first call counts.
+// Makes Qt's application thread the GUI thread of the queue (gui_queue.h), woken by an event
+// posted to it. From any thread; the first call counts.
 void InstallQtGuiThreadSide();
 
 // On the GUI thread: notes it, so that IsGuiThread tells it from then on without looking at the
