@@ -271,7 +271,11 @@ TEST_F(CookieDialogTest, RememberWritesAFileOnlyTheUserCanRead) {
   EXPECT_EQ(status.st_mode & 07777, 0600u);
   ASSERT_EQ(::stat((home_ + "/zorvane").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0700u);
-  // A restart: the store is empty, the remembered file fills it before the window comes.
+  // A restart: the store is empty, the remembered file fills it before the window comes. The
+  // summary box of the import above goes first, so that only the restart's boxes are counted.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QStringLiteral("cookieSummary")) window->close();
+  }
   ASSERT_TRUE(platform::InternetClearCookiesA("taobao.com"));
   EXPECT_EQ(BoxesDuring([] { LoadStartupCookies({}); }), QStringList());
   EXPECT_TRUE(SearchOnce().served);
