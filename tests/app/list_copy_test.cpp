@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "platform/gui.h"
+#include "platform/windows/gui_services.h"
 #include "app/main_window_controls.h"
 #include "tests/support/scoped_environment.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wininet.h"
+#include "platform/http/wininet.h"
 #include "search/api_client.h"
 #include "search/api_reader.h"
 #include "search/markup_reader.h"
