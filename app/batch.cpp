@@ -26,6 +26,7 @@
 #include "app/batch_output.h"
 #include "app/command_line.h"
 #include "app/merge.h"
+#include "app/seller_table.h"
 #include "platform/codepage.h"
 #include "platform/cookie_import.h"
 #include "search/page_pause.h"
@@ -297,6 +298,7 @@ class BatchView final : public SearchView {
   void AddSeller(const FoundSeller& seller) override {
     if (!seller.item.nick.IsEmpty()) ++state_.ids;
     sellers_.push_back(seller);
+    foundTimes_.push_back(FoundTimeNow());
   }
   void Pause(std::int32_t page) override { PauseAfterPage(page); }
   bool AskForLogin(const Text&, const Text&) override { return false; }
@@ -304,9 +306,22 @@ class BatchView final : public SearchView {
 
   [[nodiscard]] const std::vector<FoundSeller>& Sellers() const { return sellers_; }
 
+  // The rows of KEYWORD.csv: one a seller with a nick, in the order given, each with the time
+  // it was given.
+  [[nodiscard]] std::vector<SellerRow> Rows(std::string_view keyword) const {
+    std::vector<SellerRow> rows;
+    for (std::size_t i = 0; i < sellers_.size(); ++i) {
+      if (!sellers_[i].item.nick.IsEmpty()) {
+        rows.push_back(SellerRowOf(keyword, sellers_[i], foundTimes_[i]));
+      }
+    }
+    return rows;
+  }
+
  private:
   RunState& state_;
   std::vector<FoundSeller> sellers_;
+  std::vector<std::string> foundTimes_;  // beside each seller: when it was given (UTC)
 };
 
 // The folder, made and checked, with summary.tsv read back: nothing after telling why.
@@ -454,6 +469,9 @@ int RunBatch(const BatchOptions& options) {
         if (WalkBegan(report)) {
           row.file = BatchFileName(keyword.utf8);
           why = WriteFileAtomically(options.out, row.file, found.file);
+          if (why.empty()) {
+            why = WriteKeywordTable(options.out, keyword.utf8, view.Rows(keyword.utf8));
+          }
         }
         if (why.empty()) {
           const auto [at, added] = rowOf.try_emplace(keyword.utf8, folder->rows.size());
