@@ -3,7 +3,8 @@
 # this machine, one over ssh to 127.0.0.1 (an sshd of the test's own, on a free loopback port
 # with throwaway keys), both against one marketplace simulator. The two output folders, joined
 # by zorvane --merge, must equal one run's folder but for the times, and merged into one table,
-# must hold the rows of its KEYWORD.csv files; a keyword whose file name begins with "." is kept. Where the ssh part cannot start the test says so and runs both shards here.
+# must hold the rows of its KEYWORD.csv files; a keyword whose file name begins with "." is kept.
+# Where the ssh part cannot start the test says so and runs both shards here.
 #
 #   batch_parallel_test.sh BATCH_PROGRAM MARKETPLACE
 set -euo pipefail
