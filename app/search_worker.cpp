@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "app/main_window_controls.h"
+#include "app/search_table.h"
+#include "platform/codepage.h"
 #include "platform/gui.h"
 #include "search/page_pause.h"
 #include "text/text.h"
@@ -38,7 +40,11 @@ std::atomic<bool (*)()> loginCookieAsker{nullptr};
 class WindowView final : public SearchView {
  public:
   // `turn` 0: a search that StartSearch did not start, which owns the window throughout.
-  explicit WindowView(std::uint64_t turn) : turn_(turn) {}
+  // `keyword`: the search's, in code page 936, for the rows of the search's table.
+  WindowView(std::uint64_t turn, const Text& keyword)
+      : turn_(turn),
+        keyword_(platform::EncodeCodePage(
+            platform::CP_UTF8, platform::DecodeCodePage(platform::CP_GBK, keyword.View()))) {}
 
   bool StopRequested() override {
     if (Superseded()) return true;
@@ -61,6 +67,7 @@ class WindowView final : public SearchView {
     if (Superseded()) return;
     platform::SetDisabled(mainWindow.按钮1, true);
     platform::ClearList(mainWindow.列表框1);
+    ClearSearchTable();
     platform::WriteCaption(mainWindow.标签2,
                            JoinText({kAllTogether, ToText(pageCount), kPageWord}));
   }
@@ -83,6 +90,9 @@ class WindowView final : public SearchView {
   void AddSeller(const FoundSeller& seller) override {
     if (Superseded()) return;
     platform::AppendItem(mainWindow.列表框1, seller.item.nick);
+    if (!seller.item.nick.IsEmpty()) {
+      AddToSearchTable(SellerRowOf(keyword_, seller, FoundTimeNow()));
+    }
   }
 
   void Pause(std::int32_t page) override { PauseAfterPage(page); }
@@ -135,14 +145,15 @@ class WindowView final : public SearchView {
   }
 
   const std::uint64_t turn_;
+  const std::string keyword_;  // UTF-8
   bool steppedBack_ = false;
   bool superseded_ = false;
 };
 
 // The search of the turn `turn`.
 SearchReport RunSearchOfTurn(std::uint64_t turn) {
-  WindowView view(turn);
   const Text keyword = platform::ReadContent(mainWindow.编辑框1);
+  WindowView view(turn, keyword);
   SearchReport report = Walk(keyword, view);
   view.StepBack();
   return report;
