@@ -201,9 +201,9 @@ TEST(CommandLineTest, MergeTakesEveryFolderUpToTheNextOption) {
 
 TEST(CommandLineTest, HelpTellsTheRunItsFilesAndExitCodes) {
   const std::string_view help = CommandLineHelp();
-  for (const char* part :
-       {"--batch LIST", "--out DIR", "--cookies FILE", "--quiet", "summary.tsv", "interrupted",
-        "130", "--merge DIR... --out OUT", "keyword,page,position,nick,seller_id,shop,found"}) {
+  for (const char* part : {"--batch LIST", "--out DIR", "--cookies FILE", "--quiet", "KEYWORD.csv",
+                           "summary.tsv", "interrupted", "130", "--merge DIR... --out OUT",
+                           "keyword,page,position,nick,seller_id,shop,found"}) {
     EXPECT_NE(help.find(part), std::string_view::npos) << part;
   }
 }
