@@ -27,6 +27,7 @@
 #include "app/command_line.h"
 #include "app/merge.h"
 #include "app/seller_table.h"
+#include "app/terminal_text.h"
 #include "platform/codepage.h"
 #include "platform/cookie_import.h"
 #include "search/page_pause.h"
@@ -91,26 +92,6 @@ std::string UtcNow() {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
   return stamp;
-}
-
-// `utf8` as it may be shown on a terminal: control characters (C0, DEL and C1) become "?".
-std::string Shown(std::string_view utf8) {
-  std::string shown;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const bool c1 = c == 0xC2 && i + 1 < utf8.size() &&
-                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
-    if (c < 0x20 || c == 0x7F) {
-      shown += '?';
-    } else if (c1) {
-      shown += '?';
-      ++i;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
 }
 
 std::string Duration(double seconds) {
@@ -220,7 +201,7 @@ std::string ProgressLine(RunState& state) {
   const double pagesLeft =
       std::max(0, pages - page) + pagesPerKeyword * static_cast<double>(state.keywordsAfter);
   std::string line = "[" + std::to_string(state.position) + "/" + std::to_string(state.listSize) +
-                     "] " + Shown(state.keyword) + "  page ";
+                     "] " + ShownOnTerminal(state.keyword) + "  page ";
   line += pages > 0 ? std::to_string(page) + "/" + std::to_string(pages) : std::string("-");
   line += "  ids " + std::to_string(ids) + "  elapsed " + Duration(elapsed) + "  left ~" +
           Duration(pagesLeft * std::max(perPage, 1.0));
@@ -497,9 +478,9 @@ int RunBatch(const BatchOptions& options) {
       if (options.quiet) continue;
       std::string line =
           "[" + std::to_string(i + 1) + "/" + std::to_string(list.keywords.size()) + "] " +
-          Shown(keyword.utf8) + "  " + row.status + "  pages " + std::to_string(row.pagesWalked) +
-          "/" + std::to_string(row.pages) + "  ids " + std::to_string(row.ids) + " (" +
-          std::to_string(row.distinctIds) + " distinct)  " +
+          ShownOnTerminal(keyword.utf8) + "  " + row.status + "  pages " +
+          std::to_string(row.pagesWalked) + "/" + std::to_string(row.pages) + "  ids " +
+          std::to_string(row.ids) + " (" + std::to_string(row.distinctIds) + " distinct)  " +
           Duration(std::chrono::duration<double>(Clock::now() - state.keywordStarted).count());
       // On a terminal the progress line is replaced; elsewhere each keyword has its own line.
       WriteAllBytes(STDERR_FILENO, (terminal ? "\r" + line + "\x1B[K\n" : line + "\n"));
