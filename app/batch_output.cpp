@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <memory>
 
@@ -199,9 +199,6 @@ std::string WriteFileAtomically(const std::string& folder, std::string_view name
   // The new file is made without a name (O_TMPFILE), so that a process killed while writing it
   // leaves nothing behind; it is given a temporary name only once it is whole and on the disk.
   // Where the file system cannot make such a file, it is made under the temporary name at once.
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd < 0) return Reason(errno);
-  const std::unique_ptr<const int, FdCloser> folderOwner(new int(folderFd));
   std::string temporary = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
   // mkstemp makes its file 0600; the results are the user's, shared as a file normally is.
   const mode_t mask = ::umask(0);
@@ -251,11 +248,28 @@ std::string WriteFileAtomically(const std::string& folder, std::string_view name
       }
     }
   }
-  const std::string target = folder + "/" + std::string(name);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return failed(errno);
+  const std::string why =
+      NameFinishedFile(temporary, folder + "/" + std::string(name), folder, ExistingFile::kReplace);
+  if (!why.empty()) ::unlink(temporary.c_str());
+  return why;
+}
+
+std::string NameFinishedFile(const std::string& temporary, const std::string& target,
+                             const std::string& folder, ExistingFile existing) {
+  if (existing == ExistingFile::kReplace) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return Reason(errno);
+  } else if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) !=
+             0) {
+    if (errno != EINVAL || ::link(temporary.c_str(), target.c_str()) != 0) return Reason(errno);
+    ::unlink(temporary.c_str());
+  }
   // The rename is kept only once the folder that records it is on the disk as well.
-  if (::fsync(folderFd) != 0) return Reason(errno);
-  return {};
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return Reason(errno);
+  const int synced = ::fsync(folderFd);
+  const int error = errno;
+  ::close(folderFd);
+  return synced == 0 ? std::string() : Reason(error);
 }
 
 void RemoveLeftTemporaryFiles(const std::string& folder) {

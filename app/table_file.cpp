@@ -7,7 +7,7 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <cstdio>  // renameat2
+#include <cstdio>
 #include <cstring>
 
 #include "text/fatal_error.h"
@@ -124,27 +124,12 @@ class PendingFile {
   const std::string& Folder() const { return folder_; }
   int Fd() const { return fd_; }
 
-  // Flushes the file to the disk, gives it the target's name (with kKeep, unless a file took
-  // that name meanwhile), then flushes the folder. A file system that cannot rename without
-  // replacing (EINVAL) is asked for a hard link instead, which fails as well rather than replace.
+  // Flushes the file to the disk and gives it the target's name (NameFinishedFile).
   std::string Commit() {
     if (::fsync(fd_) != 0) return Reason(errno);
-    if (existing_ == ExistingFile::kReplace) {
-      if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Reason(errno);
-    } else if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(),
-                           RENAME_NOREPLACE) != 0) {
-      if (errno != EINVAL || ::link(temporary_.c_str(), target_.c_str()) != 0) {
-        return Reason(errno);
-      }
-      ::unlink(temporary_.c_str());
-    }
-    committed_ = true;
-    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return Reason(errno);
-    const int synced = ::fsync(folder);
-    const int error = errno;
-    ::close(folder);
-    return synced == 0 ? std::string() : Reason(error);
+    std::string why = NameFinishedFile(temporary_, target_, folder_, existing_);
+    committed_ = why.empty();
+    return why;
   }
 
  private:

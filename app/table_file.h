@@ -15,12 +15,6 @@ namespace zorvane {
 
 enum class TableFormat { kCsv, kXlsx };
 
-// What Finish does when a file already has the table's name.
-enum class ExistingFile {
-  kKeep,     // fails with EEXIST: --merge never overwrites
-  kReplace,  // replaces it whole: a save the user confirmed
-};
-
 // The format a path's ending asks for: ".csv" or ".xlsx", in any case; nothing for any other.
 //   TableFormatOf("all.XLSX") == kXlsx, TableFormatOf("found/") == nullopt
 [[nodiscard]] std::optional<TableFormat> TableFormatOf(std::string_view path);
@@ -34,9 +28,9 @@ class TableFile {
 
   // Ends the table, the XLSX with `summary` on a second sheet (the CSV leaves it out, and so does
   // an XLSX when `summary` is empty), flushes it to the disk and gives it its name, which must
-  // still be free unless it was made with ExistingFile::kReplace. Gives the reason of a failure,
-  // else "". A table dropped without Finish, or whose Finish failed, leaves no file behind and
-  // an earlier file of that name as it was.
+  // still be free unless it was made with ExistingFile::kReplace (batch_output.h). Gives the reason
+  // of a failure, else "". A table dropped without Finish, or whose Finish failed, leaves no file
+  // behind and an earlier file of that name as it was.
   [[nodiscard]] virtual std::string Finish(const std::vector<SummaryRow>& summary) = 0;
 };
 
