@@ -41,6 +41,9 @@ using Clock = std::chrono::steady_clock;
 
 // A list larger than this is no keyword list; it is refused before it fills the memory.
 constexpr std::size_t kMaxListBytes = 64 << 20;
+// An earlier run's summary.tsv larger than this is refused: a row a keyword of the largest list
+// takes a few hundred bytes.
+constexpr std::size_t kMaxSummaryBytes = std::size_t{1} << 30;
 // How often the progress line on a terminal is drawn again.
 constexpr int kProgressMilliseconds = 250;
 
@@ -52,27 +55,9 @@ std::string Reason(int error) { return std::strerror(error); }
 
 // The whole of LIST, or nothing after telling why on standard error.
 std::optional<std::string> ReadList(const std::string& path) {
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    PrintError("cannot read the keyword list " + path + ": " + Reason(errno));
-    return std::nullopt;
-  }
   std::string bytes;
-  char buffer[65536];
-  int error = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    if (bytes.size() + static_cast<std::size_t>(got) > kMaxListBytes) {
-      error = EFBIG;
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  if (!standardInput) ::close(fd);
+  const int error = path == "-" ? ReadAll(STDIN_FILENO, kMaxListBytes, bytes)
+                                : ReadWholeFile(path, kMaxListBytes, bytes);
   if (error != 0) {
     PrintError("cannot read the keyword list " + path + ": " + Reason(error));
     return std::nullopt;
@@ -331,25 +316,18 @@ std::optional<Folder> OpenFolder(const std::string& path) {
   }
   RemoveLeftTemporaryFiles(path);
   const std::string summaryPath = path + "/" + std::string(kSummaryFileName);
-  const int fd = ::open(summaryPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    std::string bytes;
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
+  std::string bytes;
+  if (const int readError = ReadWholeFile(summaryPath, kMaxSummaryBytes, bytes); readError == 0) {
     std::string why;
     std::optional<std::vector<SummaryRow>> rows = ParseSummary(bytes, &why);
-    if (got < 0 || !rows) {
-      PrintError(summaryPath + " is no summary of a batch run (" + (got < 0 ? Reason(errno) : why) +
+    if (!rows) {
+      PrintError(summaryPath + " is no summary of a batch run (" + why +
                  "); move it away or choose another folder");
       return std::nullopt;
     }
     folder.rows = std::move(*rows);
-  } else if (errno != ENOENT) {
-    PrintError("cannot read " + summaryPath + ": " + Reason(errno));
+  } else if (readError != ENOENT) {
+    PrintError("cannot read " + summaryPath + ": " + Reason(readError));
     return std::nullopt;
   }
   // Written at once: a folder that takes no file is found now, before any request.

@@ -272,6 +272,28 @@ std::string NameFinishedFile(const std::string& temporary, const std::string& ta
   return synced == 0 ? std::string() : Reason(error);
 }
 
+int ReadAll(int fd, std::size_t maxBytes, std::string& bytes) {
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) return EFBIG;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+int ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = ReadAll(fd, maxBytes, bytes);
+  ::close(fd);
+  return error;
+}
+
 void RemoveLeftTemporaryFiles(const std::string& folder) {
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
   if (!dir) return;

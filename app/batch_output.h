@@ -58,6 +58,16 @@ inline constexpr std::string_view kTemporaryPrefix = ".zorvane-partial-";
 [[nodiscard]] std::string WriteFileAtomically(const std::string& folder, std::string_view name,
                                               std::string_view bytes);
 
+// Reads what `fd` gives until its end into `bytes` (replaced), refusing more than `maxBytes`.
+// Gives 0, or the errno of the failure (EFBIG past `maxBytes`).
+//   std::string list; ReadAll(STDIN_FILENO, 64 << 20, list) == 0
+[[nodiscard]] int ReadAll(int fd, std::size_t maxBytes, std::string& bytes);
+
+// The whole file `path` into `bytes`, as ReadAll reads it. Gives 0, ENOENT when there is no such
+// file, or another errno on failure.
+//   ReadWholeFile("found/summary.tsv", 64 << 20, bytes) == ENOENT in a new folder
+[[nodiscard]] int ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes);
+
 // What naming a finished file does when a file already has that name.
 enum class ExistingFile {
   kKeep,     // fails with EEXIST: --merge never overwrites

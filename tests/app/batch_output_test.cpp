@@ -218,5 +218,29 @@ TEST_F(AtomicWriteTest, TemporaryFilesLeftByAKilledRunAreRemoved) {
   EXPECT_EQ(FolderNames(folder_), (std::vector<std::string>{".keep", "keep.txt"}));
 }
 
+TEST_F(AtomicWriteTest, AWholeFileIsReadUpToItsLimit) {
+  ASSERT_EQ(WriteFileAtomically(folder_, "ten.txt", "0123456789"), "");
+  const struct {
+    const char* label;
+    std::string name;
+    std::size_t limit;
+    int error;
+    std::string bytes;
+  } cases[] = {
+      {"a file as large as the limit", "ten.txt", 10, 0, "0123456789"},
+      {"one byte more than the limit", "ten.txt", 9, EFBIG, ""},
+      {"no such file", "none.txt", 10, ENOENT, ""},
+      {"a folder", ".", 10, EISDIR, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string bytes = "earlier";
+    EXPECT_EQ(ReadWholeFile(folder_ + "/" + c.name, c.limit, bytes), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(bytes, c.bytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorvane
