@@ -41,10 +41,10 @@ namespace zorvane {
 // (a save dialog in the documents folder proposing ExportFileName of what `keyword` holds and
 // today's date, with the types 文本文件 (*.txt), CSV 表格 (*.csv) and Excel 工作簿 (*.xlsx): a
 // name ending in .csv or .xlsx saves the search's table (search_table.h, SaveSellers), any other
-// the ids (SaveIds); a name typed without an ending gets the chosen type's. A failure is shown
-// in a box that names the file and the reason). The second is disabled while the list is
-// empty. Below them "登录Cookie…" opens the dialog "登录Cookie"
-// (app/cookie_dialog.h). Ctrl+C copies the selected item.
+// the ids (SaveIds); choosing a type gives the proposed name its ending, and a name typed
+// without an ending gets the chosen type's. A failure is shown in a box that names the file and
+// the reason). The second is disabled while the list is empty. Below them "登录Cookie…" opens
+// the dialog "登录Cookie" (app/cookie_dialog.h). Ctrl+C copies the selected item.
 void AddListCommands(QListWidget* list, const QLineEdit* keyword);
 
 }  // namespace zorvane

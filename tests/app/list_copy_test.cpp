@@ -93,9 +93,9 @@ ModalAnswers::Step SaveAs(const QString& path, QString* proposed = nullptr) {
   };
 }
 // The save dialog, its type chosen as a user chooses it in the list of types (the `index`th),
-// then answered with `name` as SaveAs does.
-ModalAnswers::Step SaveAsType(int index, const QString& name) {
-  return [index, name](QWidget* modal) {
+// then answered with `name` as SaveAs does; `shown` gets the name the dialog then proposes.
+ModalAnswers::Step SaveAsType(int index, const QString& name, QString* shown = nullptr) {
+  return [index, name, shown](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -103,6 +103,9 @@ ModalAnswers::Step SaveAsType(int index, const QString& name) {
     types->setCurrentIndex(index);
     emit types->activated(index);
     emit types->textActivated(types->currentText());
+    if (shown != nullptr) {
+      *shown = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    }
     SaveAs(name)(modal);
   };
 }
@@ -403,8 +406,14 @@ TEST_F(ListCopyTest, ExportSavesTheSearchsTableAsCsvOrXlsxByTheNamesEnding) {
   ASSERT_EQ(::stat(csv.toUtf8(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u) << "an ordinary file, not a private temporary one";
 
-  // A name typed without an ending gets the chosen type's; the list itself goes on as ids.
-  EXPECT_EQ(Export({SaveAsType(1, Path("typed"))}), 1u);
+  // The proposed name takes the chosen type's ending, and a name typed without an ending gets
+  // it too; the list itself goes on as ids.
+  keyword_->setText(QString::fromUtf8("连衣裙"));
+  QString proposed;
+  EXPECT_EQ(Export({SaveAsType(1, Path("typed"), &proposed)}), 1u);
+  EXPECT_TRUE(proposed.startsWith(QString::fromUtf8("旺旺-连衣裙-")) &&
+              proposed.endsWith(QStringLiteral(".csv")))
+      << proposed.toStdString();
   EXPECT_EQ(CsvRows(Contents(Path("typed.csv"))), SearchRows());
   EXPECT_EQ(Export({SaveAsType(0, Path("ids"))}), 1u);
   EXPECT_EQ(Contents(Path("ids.txt")), QByteArray("東方_01\ntb123\nmoon-7\n"));
