@@ -570,6 +570,7 @@ TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
         done.push_back(row.keyword);
         if (!row.file.empty()) {
           EXPECT_EQ(killed.count(row.file), 1u) << row.file;
+          EXPECT_EQ(killed.count(BatchTableName(row.keyword)), 1u) << row.keyword;
         }
       }
     }
