@@ -408,9 +408,11 @@ int RunBatch(const BatchOptions& options) {
 
   std::unordered_map<std::string, std::size_t> rowOf;
   for (std::size_t i = 0; i < folder->rows.size(); ++i) rowOf[folder->rows[i].keyword] = i;
+  // Only a keyword that found its pages, or found that there are none, is done; every other
+  // end (an outage, a login that expired, a check page, pages lost) is searched again.
   const auto isDone = [&](const BatchKeyword& keyword) {
     const auto row = rowOf.find(keyword.utf8);
-    return row != rowOf.end() && folder->rows[row->second].status != "interrupted";
+    return row != rowOf.end() && Succeeded(folder->rows[row->second].status);
   };
   std::size_t toSearch = 0;
   for (const BatchKeyword& keyword : list.keywords) toSearch += isDone(keyword) ? 0 : 1;

@@ -110,8 +110,9 @@ Statuses: ok, no-result, unrecognised, network-error, check-page (the walk met a
 without the sellers' marker), pages-lost (pages that came empty twice), interrupted.
 
 Every file is replaced whole (written aside, then renamed). A keyword is done once its row
-is in summary.tsv: run the same command again to go on after a crash or an interruption; it
-skips every done keyword and searches the interrupted ones again from their first page.
+in summary.tsv says ok or no-result: run the same command again to go on after a crash, an
+interruption, an outage or an expired login; it skips every done keyword and searches every
+other one again from its first page, replacing its row and file.
 Ctrl+C (or SIGTERM) ends the run after the current page; a second Ctrl+C ends it at once.
 
 Exit status: 0 every keyword ok or no-result; 1 some keyword failed; 2 a usage or input

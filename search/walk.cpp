@@ -102,7 +102,8 @@ class Walker {
                                                             kInterruptedAfterPage})));
       }
       view_.Pause(page);
-      if (view_.StopRequested()) return End(SearchEnd::kStopped);
+      // After the last page's pause every page is in: a stop seen there stops nothing.
+      if (view_.StopRequested() && page < pageCount) return End(SearchEnd::kStopped);
     }
     return End(SearchEnd::kComplete);
   }

@@ -21,7 +21,8 @@ enum class SearchEnd {
   kNoResult,      // the first page held the no-result answer: box 关键词错误
   kUnrecognised,  // the first page held no results: box 无法识别页面, with the login question
   kNetworkError,  // the first page came with no bytes: box 网络错误 (or 缺少网络组件)
-  kStopped,       // the view asked for a stop where the walk looks at it
+  kStopped,       // the view asked for a stop where the walk looks at it (a stop seen after
+                  // the last page's pause is none: the search is complete)
   kCheckPage,     // a later page had bytes but no seller at all: box 搜索中断, no page after it
 };
 

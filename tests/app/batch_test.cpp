@@ -34,8 +34,8 @@
 
 #include "app/batch_output.h"
 #include "app/main_window.h"
-#include "platform/codepage.h"
 #include "app/search_worker.h"
+#include "platform/codepage.h"
 #include "search/page_pause.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
@@ -548,6 +548,51 @@ TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
     for (const std::string& keyword : AskedKeywords(rerun)) {
       EXPECT_EQ(std::count(done.begin(), done.end(), keyword), 0) << keyword << " was done";
     }
+  }
+}
+
+TEST_F(BatchTest, ARerunSearchesAgainEveryKeywordThatDidNotFinish) {
+  const std::string done = "dress~1\n无结果 a\n";
+  const std::string list = done + "dress~2\n连衣裙~3\n";
+  const struct {
+    const char* label;
+    marketplace::Faults faults;
+    std::string status;
+  } cases[] = {
+      {"an outage", {.closeWithoutAnswer = true}, "network-error"},
+      {"the marketplace refusing", {.status = 503}, "unrecognised"},
+      {"pages lost", {.closeWithoutAnswer = true, .onlyOffset = 40}, "pages-lost"},
+      {"a check page from page 2 on", {.status = 503, .onlyOffset = 40}, "check-page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out");
+    program.standardInput = done;
+    EXPECT_EQ(RunToTheEnd(program).exitCode, 0);
+    server->SetFaults(c.faults);
+    program.standardInput = list;
+    const std::size_t troubled = server->Requests().size();
+    EXPECT_EQ(RunToTheEnd(program).exitCode, 1);
+    server->SetFaults({});
+    EXPECT_EQ(AskedKeywords(troubled)[0], "dress~2") << "the finished ones are not asked again";
+    std::vector<std::string> statuses;
+    for (const SummaryRow& row : SummaryRows(folder / "out")) statuses.push_back(row.status);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"ok", "no-result", c.status, c.status}));
+
+    const std::size_t rerun = server->Requests().size();
+    const Outcome outcome = RunToTheEnd(program);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+    std::vector<std::string> asked = AskedKeywords(rerun);
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"dress~2", "连衣裙~3"}));
+    const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 4u) << "rows replaced, none added";
+    for (const SummaryRow& row : rows) {
+      EXPECT_TRUE(row.status == "ok" || row.status == "no-result") << row.keyword;
+    }
+    EXPECT_EQ(ReadFile(folder / "out/dress~2.txt"), ExpectedIds("dress~2", 2));
+    EXPECT_EQ(ReadFile(folder / "out/连衣裙~3.txt"), ExpectedIds("连衣裙~3", 3));
   }
 }
 

@@ -20,7 +20,10 @@ mp::Server* server = nullptr;
 // Every call, as one line, and the sellers as given.
 class RecordingView final : public SearchView {
  public:
-  bool StopRequested() override { return stopAfterSellers >= 0 && sellersSeen >= stopAfterSellers; }
+  bool StopRequested() override {
+    return (stopAfterSellers >= 0 && sellersSeen >= stopAfterSellers) ||
+           (stopAfterPause > 0 && pausesSeen >= stopAfterPause);
+  }
   void ShowCount(std::int32_t pageCount) override {
     calls.push_back("count " + std::to_string(pageCount));
   }
@@ -33,7 +36,10 @@ class RecordingView final : public SearchView {
     ++sellersSeen;
     sellers.push_back(seller);
   }
-  void Pause(std::int32_t page) override { calls.push_back("pause " + std::to_string(page)); }
+  void Pause(std::int32_t page) override {
+    ++pausesSeen;
+    calls.push_back("pause " + std::to_string(page));
+  }
   bool AskForLogin(const Text& title, const Text&) override {
     calls.push_back("ask " + std::string(title.View()));
     return false;
@@ -44,6 +50,8 @@ class RecordingView final : public SearchView {
 
   int stopAfterSellers = -1;  // -1: never
   int sellersSeen = 0;
+  int stopAfterPause = 0;  // the stop comes with this pause; 0: never
+  int pausesSeen = 0;
   std::vector<std::string> calls;
   std::vector<FoundSeller> sellers;
 };
@@ -82,6 +90,28 @@ TEST(Walk, AStopBeforeASellerLeavesThePageAndEndsAfterThePause) {
   EXPECT_EQ(report.pagesWalked, 2);
   EXPECT_EQ(view.sellers.size(), 45u);
   EXPECT_EQ(view.calls.back(), "pause 2");
+}
+
+TEST(Walk, AStopDuringAPauseEndsTheWalkUnlessEveryPageIsIn) {
+  const struct {
+    const char* label;
+    int stopAfterPause;
+    SearchEnd end;
+    int sellers;
+  } cases[] = {
+      {"after the first of three pages", 1, SearchEnd::kStopped, 40},
+      {"after the second of three pages", 2, SearchEnd::kStopped, 80},
+      {"after the last page: nothing is missing", 3, SearchEnd::kComplete, 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordingView view;
+    view.stopAfterPause = c.stopAfterPause;
+    const SearchReport report = Walk(Text("dress~3"), view);
+    EXPECT_EQ(report.end, c.end);
+    EXPECT_EQ(report.pagesWalked, c.stopAfterPause);
+    EXPECT_EQ(view.sellers.size(), static_cast<std::size_t>(c.sellers));
+  }
 }
 
 TEST(Walk, AFirstPageWithNoResultsAsksForLoginAndChangesNothingOfTheView) {
