@@ -122,6 +122,13 @@ std::string Duration(double seconds) {
   return text;
 }
 
+// Keywords in a row that end like this mean that the marketplace is down or refusing: the run
+// stops rather than mark the rest of the list as failed.
+constexpr int kMostFailuresInARow = 5;
+bool MeansMarketplaceDown(std::string_view status) {
+  return status == "network-error" || status == "unrecognised";
+}
+
 std::string_view StatusOf(const SearchReport& report) {
   switch (report.end) {
     case SearchEnd::kComplete:
@@ -181,6 +188,9 @@ struct RunState {
   std::atomic<std::int32_t> pages{0};
   std::atomic<std::int32_t> page{0};
   std::atomic<std::int32_t> ids{0};
+  // The newest answer, and whether a pause has followed it; only the run's thread uses them.
+  std::optional<Clock::time_point> lastAnswer;
+  bool pausedSinceAnswer = false;
   // Held while files of the folder are replaced; a second signal ends the process only between
   // those replacements, so that a keyword's file and its row go in together or not at all.
   std::mutex filesMutex;
@@ -292,12 +302,18 @@ class BatchView final : public SearchView {
   bool StopRequested() override { return state_.stopRequested; }
   void ShowCount(std::int32_t pageCount) override { state_.pages = pageCount; }
   void ShowPage(std::int32_t page) override { state_.page = page; }
-  void PageReceived(std::int32_t, const FetchedPage&) override {}
+  void PageReceived(std::int32_t, const FetchedPage&) override {
+    state_.lastAnswer = Clock::now();
+    state_.pausedSinceAnswer = false;
+  }
   void AddSeller(const FoundSeller& seller) override {
     if (!seller.item.nick.IsEmpty()) ++state_.ids;
     sellers_.push_back(seller);
   }
-  void Pause(std::int32_t page) override { PauseAfterPage(page); }
+  void Pause(std::int32_t page) override {
+    PauseAfterPage(page);
+    state_.pausedSinceAnswer = true;
+  }
   bool AskForLogin(const Text&, const Text&) override { return false; }
   void ShowBox(const Text&, const Text&) override {}
 
@@ -422,12 +438,20 @@ int RunBatch(const BatchOptions& options) {
   state.listSize = list.keywords.size();
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
   bool writeFailed = false;
+  int failuresInARow = 0;
+  bool marketplaceDown = false;
   {
     const Watcher watcher(state, signals, terminal && !options.quiet, options.quiet);
-    for (std::size_t i = 0; i < list.keywords.size() && !writeFailed; ++i) {
+    for (std::size_t i = 0; i < list.keywords.size() && !writeFailed && !marketplaceDown; ++i) {
       const BatchKeyword& keyword = list.keywords[i];
       if (isDone(keyword)) continue;
       if (state.stopRequested) break;
+      if (state.lastAnswer && !state.pausedSinceAnswer) {
+        PauseBeforeSearch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *state.lastAnswer)
+                .count());
+        if (state.stopRequested) break;
+      }
       BatchView view(state);
       {
         const std::lock_guard lock(state.progressMutex);
@@ -470,6 +494,8 @@ int RunBatch(const BatchOptions& options) {
           writeFailed = true;
         }
       }
+      failuresInARow = MeansMarketplaceDown(row.status) ? failuresInARow + 1 : 0;
+      marketplaceDown = failuresInARow >= kMostFailuresInARow;
       const std::lock_guard lock(state.progressMutex);
       state.searching = false;
       state.finishedSeconds +=
@@ -487,6 +513,12 @@ int RunBatch(const BatchOptions& options) {
       // On a terminal the progress line is replaced; elsewhere each keyword has its own line.
       WriteAllBytes(STDERR_FILENO, (terminal ? "\r" + line + "\x1B[K\n" : line + "\n"));
     }
+  }
+  if (marketplaceDown) {
+    PrintError(std::to_string(kMostFailuresInARow) +
+               " keywords in a row ended in network-error or unrecognised: the marketplace is "
+               "down or refusing the searches, so the run stopped; run the same command again "
+               "later to search the rest");
   }
   ::close(signals);
   ::close(folder->lock);

@@ -115,8 +115,13 @@ interruption, an outage or an expired login; it skips every done keyword and sea
 other one again from its first page, replacing its row and file.
 Ctrl+C (or SIGTERM) ends the run after the current page; a second Ctrl+C ends it at once.
 
-Exit status: 0 every keyword ok or no-result; 1 some keyword failed; 2 a usage or input
-error (found before any request); 130 interrupted.
+Each keyword's first request, like each page's, comes at least one second after the answer
+before it. Five keywords in a row that end in network-error or unrecognised stop the run:
+the marketplace is down or refusing, and a rerun later searches the rest.
+
+Exit status: 0 every keyword ok or no-result; 1 some keyword failed, or the run stopped
+after five such failures in a row; 2 a usage or input error (found before any request);
+130 interrupted.
 )";
 }
 

@@ -596,6 +596,64 @@ TEST_F(BatchTest, ARerunSearchesAgainEveryKeywordThatDidNotFinish) {
   }
 }
 
+// --- Pacing ---------------------------------------------------------------------------------
+
+TEST_F(BatchTest, EachKeywordsFirstRequestWaitsThePauseAfterTheRequestBefore) {
+  TemporaryFolder folder;
+  Program program = Batch("-", folder / "out", 200);
+  program.standardInput = "无结果 1\n无结果 2\ndress~1\n无结果 3\ndress~busy\n无结果 4\n";
+  EXPECT_EQ(RunToTheEnd(program).exitCode, 1);
+  const auto requests = server->Requests();
+  const std::vector<std::string> keywords = AskedKeywords(firstRequest_);
+  ASSERT_EQ(requests.size() - firstRequest_, keywords.size()) << "search requests only";
+  int firstRequests = 0;
+  for (std::size_t i = 1; i < keywords.size(); ++i) {
+    if (keywords[i] == keywords[i - 1]) continue;
+    ++firstRequests;
+    const auto& at = requests[firstRequest_ + i].received;
+    const auto& before = requests[firstRequest_ + i - 1].received;
+    EXPECT_GE(at - before, 200ms) << keywords[i] << " after " << keywords[i - 1];
+  }
+  EXPECT_EQ(firstRequests, 5);
+}
+
+TEST_F(BatchTest, FiveKeywordsInARowThatMeetNoMarketplaceStopTheRun) {
+  const struct {
+    const char* label;
+    marketplace::Faults faults;
+    std::string list;
+    std::size_t rows;
+    bool stopped;
+  } cases[] = {
+      {"an outage", {.closeWithoutAnswer = true}, "a\nb\nc\nd\ne\nf\ng\n", 5, true},
+      {"refusals and lost first pages",
+       {},
+       "a~busy\nb~2~lost@1\nc~slider\nd~busy\ne~login\nf~1\n",
+       5,
+       true},
+      {"a keyword found between failures",
+       {},
+       "a~busy\nb~2~lost@1\nc~slider\nd~busy\nf~1\ne~login\ng~busy\n",
+       7,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out");
+    program.standardInput = c.list;
+    server->SetFaults(c.faults);
+    const Outcome outcome = RunToTheEnd(program);
+    server->SetFaults({});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(SummaryRows(folder / "out").size(), c.rows);
+    EXPECT_EQ(outcome.error.find("5 keywords in a row ended in network-error or unrecognised") !=
+                  std::string::npos,
+              c.stopped)
+        << outcome.error;
+  }
+}
+
 // --- Signals
 // --------------------------------------------------------------------------------------
 
