@@ -122,6 +122,16 @@ class Walker {
     for (;;) {
       FetchedPage searchPage = FetchSearchPage(keyword_, 0, kMarkupPageSize);
       view_.PageReceived(0, searchPage);
+      if (BytesLength(searchPage.body) == 0) {
+        // Asked once more after a pause, as a later page is; a stop seen there ends the walk.
+        view_.Pause(0);
+        if (view_.StopRequested()) {
+          report_.end = SearchEnd::kStopped;
+          return false;
+        }
+        searchPage = FetchSearchPage(keyword_, 0, kMarkupPageSize);
+        view_.PageReceived(0, searchPage);
+      }
       if (BytesLength(searchPage.body) == 0) return NetworkError();
       source = ChooseSource(keyword_, searchPage);
       const FetchedPage first = source->First(std::move(searchPage));

@@ -20,7 +20,7 @@ enum class SearchEnd {
   kComplete,      // after its last page (also with no page: "共0页")
   kNoResult,      // the first page held the no-result answer: box 关键词错误
   kUnrecognised,  // the first page held no results: box 无法识别页面, with the login question
-  kNetworkError,  // the first page came with no bytes: box 网络错误 (or 缺少网络组件)
+  kNetworkError,  // the first page came with no bytes twice: box 网络错误 (or 缺少网络组件)
   kStopped,       // the view asked for a stop where the walk looks at it (a stop seen after
                   // the last page's pause is none: the search is complete)
   kCheckPage,     // a later page had bytes but no seller at all: box 搜索中断, no page after it
@@ -59,7 +59,8 @@ class SearchView {
   virtual void PageReceived(std::int32_t page, const FetchedPage& fetched) = 0;
   // One seller, in list order.
   virtual void AddSeller(const FoundSeller& seller) = 0;
-  // The pause after page `page` (also before a page that came with no bytes is asked again).
+  // The pause after page `page` (also before a page that came with no bytes is asked again;
+  // page 0 for the search page).
   virtual void Pause(std::int32_t page) = 0;
   // The first page held no results. Asks whether to bring in login cookies; true once they
   // came, and the walk then begins again from the search page.
@@ -69,8 +70,9 @@ class SearchView {
 };
 
 // The whole search for `keyword` (code page 936): fetches the search page and reads it in the
-// format it is written in; on the no-result answer, no results, or nothing at all, it shows its
-// box (the login question for no results) and ends. Otherwise ShowCount, then pages 1 to N,
+// format it is written in (a search page that comes with no bytes is asked once more after a
+// pause, Pause(0), and a stop seen there ends the walk); on the no-result answer, no results, or
+// nothing at all, it shows its box (the login question for no results) and ends. Otherwise ShowCount, then pages 1 to N,
 // each: ShowPage, the fetch, PageReceived, AddSeller for each seller (a stop seen before one
 // leaves the page), Pause, and a stop seen after the pause ends the walk. A page that comes with
 // no bytes is asked once more after a pause (a stop seen there ends the walk); one empty twice

@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/main_window_controls.h"
 #include "app/shell.h"
 #include "platform/codepage.h"
 #include "platform/gui.h"
-#include "app/main_window_controls.h"
 #include "search/page_pause.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
@@ -410,7 +410,12 @@ TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
     std::vector<int> offsets;  // of the requests; -1 for one that is no search
   } cases[] = {
       {"no result", "nothing", {}, {}, noResult, {0}},
-      {"marketplace unreachable", "dress~3", {.closeWithoutAnswer = true}, {}, unreachable, {0}},
+      {"marketplace unreachable: asked twice",
+       "dress~3",
+       {.closeWithoutAnswer = true},
+       {},
+       unreachable,
+       {0, 0}},
       {"a login wall: a redirect to a login page", "dress~login", {}, {}, unrecognised, {0, -1}},
       {"a slider check page", "dress~slider", {}, {}, unrecognised, {0}},
       {"an error page with status 503", "dress~busy", {}, {}, unrecognised, {0}},
@@ -435,7 +440,8 @@ TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
     EXPECT_EQ(boxes_[0].text, c.box.text);
     EXPECT_EQ(boxes_[0].searchEnabled, c.box.searchEnabled);
     EXPECT_EQ(RequestedOffsets(), c.offsets);
-    if (c.offsets.size() == 2) {  // the login wall sent the worker on to its login page
+    if (c.offsets ==
+        std::vector<int>{0, -1}) {  // the login wall sent the worker on to its login page
       EXPECT_TRUE(server->Requests()[firstRequest_ + 1].target.starts_with("/member/login.jhtml?"));
     }
     EXPECT_EQ(Items(), earlier);

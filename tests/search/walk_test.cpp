@@ -114,6 +114,44 @@ TEST(Walk, AStopDuringAPauseEndsTheWalkUnlessEveryPageIsIn) {
   }
 }
 
+TEST(Walk, APageThatCameWithNoBytesIsAskedOnceMoreAfterAPauseTheFirstPageToo) {
+  const struct {
+    const char* label;
+    const char* keyword;
+    SearchEnd end;
+    std::vector<std::string> calls;
+    std::vector<std::int32_t> lost;
+  } cases[] = {
+      {"the first page cut once",
+       "dress~1~cut@1",
+       SearchEnd::kComplete,
+       {"received 0 s=0", "pause 0", "received 0 s=0", "count 1", "page 1", "received 1 s=0",
+        "pause 1", "received 1 s=0", "pause 1"},
+       {}},
+      {"the first page cut every time",
+       "dress~1~lost@1",
+       SearchEnd::kNetworkError,
+       {"received 0 s=0", "pause 0", "received 0 s=0",
+        "box \xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3"},  // 网络错误
+       {}},
+      {"a later page cut every time",
+       "dress~2~lost@2",
+       SearchEnd::kComplete,
+       {"received 0 s=0", "count 2", "page 1", "received 1 s=0", "pause 1", "page 2",
+        "received 2 s=40", "pause 2", "received 2 s=40", "pause 2",
+        "box \xB2\xBF\xB7\xD6\xD2\xB3\xC3\xE6\xC8\xB1\xCA\xA7"},  // 部分页面缺失
+       {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordingView view;
+    const SearchReport report = Walk(Text(c.keyword), view);
+    EXPECT_EQ(report.end, c.end);
+    EXPECT_EQ(view.calls, c.calls);
+    EXPECT_EQ(report.lostPages, c.lost);
+  }
+}
+
 TEST(Walk, AFirstPageWithNoResultsAsksForLoginAndChangesNothingOfTheView) {
   RecordingView view;
   const SearchReport report = Walk(Text("dress~slider"), view);
