@@ -139,9 +139,12 @@ void StoreCookies(const Text& headers, const Text& host) {
 
 }  // namespace
 
-Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, const Text& proxy,
-                Text* extraHeadersArgument, const Text& postData, std::int32_t conversionType,
-                Text* responseHeadersArgument) {
+namespace {
+
+// 网页_访问, with `whole` cleared when the body's last read failed: the answer was cut short.
+Bytes Visit(Text& address, std::optional<std::int32_t> 访问方式, const Text& proxy,
+            Text* extraHeadersArgument, const Text& postData, std::int32_t conversionType,
+            Text* responseHeadersArgument, bool& whole) {
   Text ownExtraHeaders, ownResponseHeaders;
   Text& extraHeaders = extraHeadersArgument ? *extraHeadersArgument : ownExtraHeaders;
   Text& responseHeaders = responseHeadersArgument ? *responseHeadersArgument : ownResponseHeaders;
@@ -215,8 +218,11 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
     char* piece = gathered.Room(kReadPiece);
     platform::ProcessEvents();
     platform::DWORD read = 0;
-    (void)platform::InternetReadFile(request.get(), piece, kReadPiece, &read);
-    if (read == 0) break;
+    const bool readOk = platform::InternetReadFile(request.get(), piece, kReadPiece, &read) != 0;
+    if (read == 0) {
+      whole = readOk;
+      break;
+    }
     gathered.Commit(static_cast<std::int32_t>(read));
   }
   Bytes body = gathered.Finish();
@@ -236,6 +242,22 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
     body = ToBytes(Big5ToSimplifiedGbk(ToText(body)));
   }
   return body;
+}
+
+}  // namespace
+
+Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, const Text& proxy,
+                Text* extraHeaders, const Text& postData, std::int32_t conversionType,
+                Text* responseHeaders) {
+  bool whole = true;
+  return Visit(address, 访问方式, proxy, extraHeaders, postData, conversionType, responseHeaders,
+               whole);
+}
+
+Bytes FetchWhole(Text& address) {
+  bool whole = true;
+  Bytes body = Visit(address, std::nullopt, Text(), nullptr, Text(), 0, nullptr, whole);
+  return whole ? body : Bytes();
 }
 
 }  // namespace zorvane

@@ -596,6 +596,45 @@ TEST_F(BatchTest, ARerunSearchesAgainEveryKeywordThatDidNotFinish) {
   }
 }
 
+TEST_F(BatchTest, APageCutShortIsAskedAgainThenNamedAsLost) {
+  const struct {
+    const char* label;
+    marketplace::Faults faults;
+    std::string status;
+    int pagesWalked;
+  } cases[] = {
+      {"page 2 cut after 8 KB", {.cutAfter = 8000, .onlyOffset = 40}, "pages-lost", 3},
+      {"page 2 cut after 2 KB, before its first seller",
+       {.cutAfter = 2000, .onlyOffset = 40},
+       "pages-lost",
+       3},
+      {"the first page cut every time", {.cutAfter = 8000, .onlyOffset = 0}, "network-error", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out");
+    program.standardInput = "dress~3\n";
+    server->SetFaults(c.faults);
+    const Outcome outcome = RunToTheEnd(program);
+    server->SetFaults({});
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.error;
+    const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, c.status);
+    EXPECT_EQ(rows[0].pagesWalked, c.pagesWalked);
+    if (c.pagesWalked == 3) {
+      EXPECT_NE(rows[0].message.find("第2页未能取得"), std::string::npos) << rows[0].message;
+      // Pages 1 and 3 whole, nothing of page 2.
+      const std::string ids = ReadFile(folder / "out/dress~3.txt");
+      EXPECT_TRUE(ids.starts_with(ExpectedIds("dress~3", 1)));
+      for (const std::string& id : marketplace::SellerIds(Gbk("dress~3"), 80, kRules)) {
+        EXPECT_NE(ids.find(Utf8(id) + "\n"), std::string::npos) << Utf8(id);
+      }
+    }
+  }
+}
+
 // --- Pacing ---------------------------------------------------------------------------------
 
 TEST_F(BatchTest, EachKeywordsFirstRequestWaitsThePauseAfterTheRequestBefore) {
