@@ -470,6 +470,12 @@ int RunBatch(const BatchOptions& options) {
       row.pages = report.pageCount;
       row.pagesWalked = report.pagesWalked;
       row.message = Utf8Of(report.message);
+      if (report.announcedPageCount > 0) {
+        const std::string note = "页面显示共" + std::to_string(report.announcedPageCount) +
+                                 "页，多于市场显示的" + std::to_string(report.pageCount) +
+                                 "页，只搜索了前" + std::to_string(report.pageCount) + "页";
+        row.message = row.message.empty() ? note : note + "\n" + row.message;
+      }
       const FoundIds found = CollectIds(view.Sellers());
       row.ids = found.ids;
       row.distinctIds = found.distinct;

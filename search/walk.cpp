@@ -140,6 +140,7 @@ class Walker {
       switch (read.kind) {
         case PageKind::kResults:
           pageCount = read.pageCount;
+          report_.announcedPageCount = read.announcedPageCount;
           return true;
         case PageKind::kNoResult:
           Box(SearchEnd::kNoResult, kNoResultTitle, kNoResultMessage);

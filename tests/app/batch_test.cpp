@@ -635,6 +635,41 @@ TEST_F(BatchTest, APageCutShortIsAskedAgainThenNamedAsLost) {
   }
 }
 
+TEST_F(BatchTest, APageCountIsAPlainNumberAndAtMostTheMarketplacesOwnLimit) {
+  const std::string sellers =
+      "<a href=\"x\">seller-a</a><span class=\"J_WangWang\"></span>"
+      "<a href=\"y\">seller-b</a><span class=\"J_WangWang\"></span>";
+  const struct {
+    const char* label;
+    std::string keyword;
+    std::string count;  // between 共 and 页
+    std::string status;
+    int pages;
+  } cases[] = {
+      {"more pages than the marketplace shows", "clamped", "500", "ok", 100},
+      {"a count too long to be one", "too-long", "2000000000", "unrecognised", 0},
+      {"a negative count", "negative", "-3", "unrecognised", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    server->ServePage(c.keyword, "<p>" + Gbk("共") + c.count + Gbk("页") + "</p>" + sellers);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out");
+    program.standardInput = c.keyword + "\n";
+    RunToTheEnd(program);
+    const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, c.status);
+    EXPECT_EQ(rows[0].pages, c.pages);
+    EXPECT_EQ(rows[0].pagesWalked, c.pages);
+    if (c.pages > 0) {
+      EXPECT_TRUE(rows[0].message.starts_with("页面显示共500页，多于市场显示的100页"))
+          << rows[0].message;
+      EXPECT_EQ(ReadFile(folder / "out/clamped.txt"), "seller-b\nseller-a\n");
+    }
+  }
+}
+
 // --- Pacing ---------------------------------------------------------------------------------
 
 TEST_F(BatchTest, EachKeywordsFirstRequestWaitsThePauseAfterTheRequestBefore) {

@@ -200,6 +200,64 @@ TEST(MarkupReader, PassesTakeEachSellerFromTheLastAndNameItsPlace) {
   }
 }
 
+// Code page 936: 共 B9B2, 页 D2B3.
+TEST(MarkupReader, OnlyAPlainNumberBetweenTotalAndPageIsAPageCount) {
+  const struct {
+    const char* label;
+    std::string page;
+    PageKind kind;
+    std::int32_t count;
+    std::int32_t announced;
+  } cases[] = {
+      {"a count",
+       "<b>\xB9\xB2"
+       "12\xD2\xB3</b>",
+       PageKind::kResults, 12, 0},
+      {"spaces around it", "\xB9\xB2 7 \xD2\xB3", PageKind::kResults, 7, 0},
+      {"no page at all",
+       "\xB9\xB2"
+       "0\xD2\xB3",
+       PageKind::kResults, 0, 0},
+      {"the most the marketplace shows",
+       "\xB9\xB2"
+       "100\xD2\xB3",
+       PageKind::kResults, 100, 0},
+      {"more than it shows is cut",
+       "\xB9\xB2"
+       "500\xD2\xB3",
+       PageKind::kResults, 100, 500},
+      {"nine digits are cut",
+       "\xB9\xB2"
+       "999999999\xD2\xB3",
+       PageKind::kResults, 100, 999999999},
+      {"a login page: 中华人民共和国 ... 淘宝网首页",
+       "\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA ICP "
+       "\xCC\xD4\xB1\xA6\xCD\xF8\xCA\xD7\xD2\xB3",
+       PageKind::kUnrecognised, 0, 0},
+      {"a negative count", "\xB9\xB2-3\xD2\xB3", PageKind::kUnrecognised, 0, 0},
+      {"a count too long to be one",
+       "\xB9\xB2"
+       "2000000000\xD2\xB3",
+       PageKind::kUnrecognised, 0, 0},
+      {"a fraction",
+       "\xB9\xB2"
+       "1.5\xD2\xB3",
+       PageKind::kUnrecognised, 0, 0},
+      {"nothing between", "\xB9\xB2\xD2\xB3", PageKind::kUnrecognised, 0, 0},
+      {"a number and words",
+       "\xB9\xB2"
+       "3 more\xD2\xB3",
+       PageKind::kUnrecognised, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ResultPage read = ReadMarkupFirstPage(Text(c.page));
+    EXPECT_EQ(read.kind, c.kind);
+    EXPECT_EQ(read.pageCount, c.count);
+    EXPECT_EQ(read.announcedPageCount, c.announced);
+  }
+}
+
 TEST(MarkupReader, APageWithNoMarkerIsNoResultPageButStillGivesItsPasses) {
   const ResultPage read = ReadMarkupSellers(Text("<html>slider</html>"));
   EXPECT_EQ(read.kind, PageKind::kUnrecognised);
