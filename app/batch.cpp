@@ -469,6 +469,9 @@ int RunBatch(const BatchOptions& options) {
       row.status = std::string(StatusOf(report));
       row.pages = report.pageCount;
       row.pagesWalked = report.pagesWalked;
+      for (const std::int32_t page : report.lostPages) {
+        row.lostPages += (row.lostPages.empty() ? "" : ",") + std::to_string(page);
+      }
       row.message = Utf8Of(report.message);
       if (report.announcedPageCount > 0) {
         const std::string note = "页面显示共" + std::to_string(report.announcedPageCount) +

@@ -104,8 +104,10 @@ In DIR:
                    had to change ends in "-" and 16 hex digits, so that no two keywords
                    share a file.
   summary.tsv      one row per keyword searched: keyword, status, pages, pages_walked,
-                   ids, distinct_ids, file, message, started, finished (UTC). A tab, line
-                   end or backslash inside a field is written \t, \n, \r or \\.
+                   ids, distinct_ids, file, message, started, finished (UTC), lost_pages
+                   ("6,9"). A tab, line end or backslash inside a field is written \t, \n,
+                   \r or \\; a field that holds '"' is quoted, one that begins with =, +, -,
+                   @ or ' gets a ' before it, so that spreadsheets run no formula.
 Statuses: ok, no-result, unrecognised, network-error, check-page (the walk met a page
 without the sellers' marker), pages-lost (pages that came empty twice), interrupted.
 

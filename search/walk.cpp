@@ -97,9 +97,14 @@ class Walker {
         // layout): every later page would be the same. No pause: no request follows to be
         // paced. A stop seen at a seller or since wins.
         if (!passesDone || view_.StopRequested()) return End(SearchEnd::kStopped);
-        return Close(SearchEnd::kCheckPage, kInterruptedTitle,
-                     WithProblem(sellers.problem, JoinText({kPageOrdinal, ToText(page), kPageWord,
-                                                            kInterruptedAfterPage})));
+        Text message =
+            WithProblem(sellers.problem,
+                        JoinText({kPageOrdinal, ToText(page), kPageWord, kInterruptedAfterPage}));
+        // Pages lost before it are named here too, since no other box follows.
+        if (!report_.lostPages.empty()) {
+          message = JoinText({message, kLineBreak, LostPagesMessage(report_.lostPages)});
+        }
+        return Close(SearchEnd::kCheckPage, kInterruptedTitle, message);
       }
       view_.Pause(page);
       // After the last page's pause every page is in: a stop seen there stops nothing.

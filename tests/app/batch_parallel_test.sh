@@ -107,8 +107,8 @@ done
 } >"$work/merged/summary.tsv"
 [[ $(ls -d "$work"/shard-* | wc -l) -eq 2 ]] || fail "not two shards"
 
-# Equal but for the times (the last two columns) and the order of the rows.
-untimed() { cut -f 1-8 "$1" | LC_ALL=C sort; }
+# Equal but for the times (columns 9 and 10) and the order of the rows.
+untimed() { cut -f 1-8,11 "$1" | LC_ALL=C sort; }
 diff <(untimed "$work/single/summary.tsv") <(untimed "$work/merged/summary.tsv") ||
   fail "the merged summary differs from the single run's"
 rm "$work/single/summary.tsv" "$work/merged/summary.tsv"

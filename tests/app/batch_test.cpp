@@ -264,6 +264,16 @@ Program Batch(const std::string& list, const std::string& out, int pause = 0) {
   return program;
 }
 
+// What `command` prints on its standard output.
+std::string Command(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char buffer[4096];
+  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+  ::pclose(pipe);
+  return output;
+}
+
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
@@ -670,6 +680,55 @@ TEST_F(BatchTest, APageCountIsAPlainNumberAndAtMostTheMarketplacesOwnLimit) {
   }
 }
 
+TEST_F(BatchTest, LostPagesAreNamedHoweverTheWalkEnds) {
+  const struct {
+    const char* label;
+    std::string keyword;
+    std::string status;
+    std::string lostPages;
+  } cases[] = {
+      {"to the last page", "dress~4~lost@2~lost@3", "pages-lost", "2,3"},
+      {"at a check page", "dress~5~lost@2~check@4", "check-page", "2"},
+      {"at nothing lost", "dress~2", "ok", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out");
+    program.standardInput = c.keyword + "\n";
+    RunToTheEnd(program);
+    const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, c.status);
+    EXPECT_EQ(rows[0].lostPages, c.lostPages);
+    if (!c.lostPages.empty()) {
+      EXPECT_NE(rows[0].message.find("第" + std::string(c.lostPages == "2" ? "2" : "2、3") +
+                                     "页未能取得"),
+                std::string::npos)
+          << rows[0].message;
+    }
+  }
+}
+
+TEST_F(BatchTest, SummaryReadsAsOneFieldEachInPythonsCsvAndRunsNoFormula) {
+  TemporaryFolder folder;
+  Program program = Batch("-", folder / "out");
+  program.standardInput = "=1+1\nsay \"hi\"~1\n\"quoted\n-x~2~lost@2\n@a\n";
+  RunToTheEnd(program);
+  const std::string script =
+      "import csv, sys\n"
+      "for row in csv.reader(open(sys.argv[1], newline=''), delimiter='\\t'):\n"
+      "    print(len(row), row[0], row[10], sep='|')\n";
+  WriteFile(folder / "read.py", script);
+  EXPECT_EQ(Command("python3 " + folder / "read.py" + " " + folder / "out/summary.tsv"),
+            "11|keyword|lost_pages\n"
+            "11|'=1+1|\n"
+            "11|say \"hi\"~1|\n"
+            "11|\"quoted|\n"
+            "11|'-x~2~lost@2|2\n"
+            "11|'@a|\n");
+}
+
 // --- Pacing ---------------------------------------------------------------------------------
 
 TEST_F(BatchTest, EachKeywordsFirstRequestWaitsThePauseAfterTheRequestBefore) {
@@ -944,15 +1003,6 @@ TEST_F(BatchTest, ProgressIsOneUpdatingLineOnATerminalAndALineAKeywordElsewhere)
 
 // --- No window system
 // -------------------------------------------------------------------------------
-
-std::string Command(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[4096];
-  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-  ::pclose(pipe);
-  return output;
-}
 
 TEST_F(BatchTest, TheBatchProgramLoadsNoWindowSystemAndZorvaneHandsOverToIt) {
   const std::regex windowSystem(
