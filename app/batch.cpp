@@ -147,6 +147,12 @@ std::string_view StatusOf(const SearchReport& report) {
   return "unrecognised";
 }
 
+// A write that failed because the disk (or the user's quota on it) is full: every later write
+// would fail too.
+bool IsDiskFull(const std::string& why) {
+  return !why.empty() && (why == Reason(ENOSPC) || why == Reason(EDQUOT));
+}
+
 bool Succeeded(std::string_view status) { return status == "ok" || status == "no-result"; }
 
 // A search that reached its page walk leaves ids to keep, none or not.
@@ -484,25 +490,45 @@ int RunBatch(const BatchOptions& options) {
       row.distinctIds = found.distinct;
       {
         const std::lock_guard files(state.filesMutex);
-        std::string why;
         if (WalkBegan(report)) {
           row.file = BatchFileName(keyword.utf8);
-          why = WriteFileAtomically(options.out, row.file, found.file);
-        }
-        if (why.empty()) {
-          const auto [at, added] = rowOf.try_emplace(keyword.utf8, folder->rows.size());
-          if (added) {
-            folder->rows.push_back(row);
-          } else {
-            folder->rows[at->second] = row;
+          const std::string why = WriteFileAtomically(options.out, row.file, found.file);
+          if (IsDiskFull(why)) {
+            PrintError("the disk of the folder " + options.out + " is full (" + why +
+                       "): the run stopped before " + Shown(keyword.utf8) +
+                       " was written; make room and run the same command again");
+            writeFailed = true;
+          } else if (!why.empty()) {
+            // This keyword's file alone cannot be: its row says why, and the run goes on.
+            row.status = "write-error";
+            row.message = "cannot write " + row.file + ": " + why;
+            row.file.clear();
           }
-          why = WriteFileAtomically(options.out, kSummaryFileName, FormatSummary(folder->rows));
         }
-        if (!why.empty()) {
-          PrintError("cannot write in the folder " + options.out + ": " + why);
-          writeFailed = true;
+        if (!writeFailed) {
+          std::vector<SummaryRow> rows = folder->rows;
+          const auto at = rowOf.find(keyword.utf8);
+          if (at == rowOf.end()) {
+            rows.push_back(row);
+          } else {
+            rows[at->second] = row;
+          }
+          const std::string why =
+              WriteFileAtomically(options.out, kSummaryFileName, FormatSummary(rows));
+          if (why.empty()) {
+            rowOf.try_emplace(keyword.utf8, folder->rows.size());
+            folder->rows = std::move(rows);
+          } else {
+            PrintError((IsDiskFull(why)
+                            ? "the disk of the folder " + options.out + " is full ("
+                            : "cannot write summary.tsv in the folder " + options.out + " (") +
+                       why + "): the run stopped before " + Shown(keyword.utf8) +
+                       " was recorded; run the same command again once it can be written");
+            writeFailed = true;
+          }
         }
       }
+      if (writeFailed) break;
       failuresInARow = MeansMarketplaceDown(row.status) ? failuresInARow + 1 : 0;
       marketplaceDown = failuresInARow >= kMostFailuresInARow;
       const std::lock_guard lock(state.progressMutex);
@@ -538,7 +564,7 @@ int RunBatch(const BatchOptions& options) {
     if (row == rowOf.end() || !Succeeded(folder->rows[row->second].status)) allFound = false;
   }
   if (state.stopRequested) return kBatchInterrupted;
-  if (writeFailed) return kBatchSomeFailed;
+  if (writeFailed) return kBatchWriteError;
   return allFound ? kBatchAllFound : kBatchSomeFailed;
 }
 

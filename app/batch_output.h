@@ -25,7 +25,7 @@ inline constexpr std::string_view kSummaryFileName = "summary.tsv";
 struct SummaryRow {
   std::string keyword;
   std::string status;  // ok, no-result, unrecognised, network-error, interrupted, check-page,
-                       // pages-lost
+                       // pages-lost, write-error
   std::int32_t pages = 0;
   std::int32_t pagesWalked = 0;
   std::int32_t ids = 0;

@@ -109,7 +109,9 @@ In DIR:
                    \r or \\; a field that holds '"' is quoted, one that begins with =, +, -,
                    @ or ' gets a ' before it, so that spreadsheets run no formula.
 Statuses: ok, no-result, unrecognised, network-error, check-page (the walk met a page
-without the sellers' marker), pages-lost (pages that came empty twice), interrupted.
+without the sellers' marker), pages-lost (pages that came empty twice), interrupted,
+write-error (the keyword's file could not be written; the message says why, and the run
+goes on).
 
 Every file is replaced whole (written aside, then renamed). A keyword is done once its row
 in summary.tsv says ok or no-result: run the same command again to go on after a crash, an
@@ -123,7 +125,7 @@ the marketplace is down or refusing, and a rerun later searches the rest.
 
 Exit status: 0 every keyword ok or no-result; 1 some keyword failed, or the run stopped
 after five such failures in a row; 2 a usage or input error (found before any request);
-130 interrupted.
+74 a full disk, or summary.tsv could not be written (the run stops there); 130 interrupted.
 )";
 }
 

@@ -729,6 +729,82 @@ TEST_F(BatchTest, SummaryReadsAsOneFieldEachInPythonsCsvAndRunsNoFormula) {
             "11|'@a|\n");
 }
 
+// --- Files that cannot be written ---------------------------------------------------------------
+
+TEST_F(BatchTest, AKeywordWhoseFileCannotBeWrittenGetsARowSayingWhyAndTheRunGoesOn) {
+  TemporaryFolder folder;
+  // A folder whose path leaves no room for a long file name (the whole path is at most 4095
+  // bytes), though it takes summary.tsv.
+  std::string out = folder.Path();
+  while (out.size() < 3700) {
+    out += "/" + std::string(200, 'd');
+    ASSERT_EQ(::mkdir(out.c_str(), 0755), 0) << out.size();
+  }
+  const std::string longKeyword = std::string(240, 'k') + "~1";
+  Program program = Batch("-", out);
+  program.standardInput = "before~1\n" + longKeyword + "\nafter~1\n";
+  const Outcome outcome = RunToTheEnd(program);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.error;
+  const std::vector<SummaryRow> rows = SummaryRows(out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].status, "ok");
+  EXPECT_EQ(rows[1].status, "write-error");
+  EXPECT_EQ(rows[1].file, "");
+  EXPECT_NE(rows[1].message.find("File name too long"), std::string::npos) << rows[1].message;
+  EXPECT_EQ(rows[2].status, "ok");
+  EXPECT_EQ(ReadFile(out + "/after~1.txt"), ExpectedIds("after~1", 1));
+}
+
+// A folder on a small file system of its own (tmpfs, in a user and mount namespace made for
+// the run) fills up: the run stops with its own code, and what it left is whole.
+TEST_F(BatchTest, AFullDiskStopsTheRunWithItsOwnCodeAndEveryRowHasItsFile) {
+  TemporaryFolder folder;
+  ::mkdir((folder / "out").c_str(), 0755);
+  ::mkdir((folder / "copy").c_str(), 0755);
+  if (std::system("unshare -Urm sh -c 'mount -t tmpfs -o size=4k tmpfs /mnt' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no user namespaces here to mount a small file system in";
+  }
+  std::string list;
+  for (int i = 1; i <= 40; ++i) list += "full" + std::to_string(i) + "~3\n";
+  Program program;
+  program.path = "/usr/bin/unshare";
+  program.arguments = {"-Urm",
+                       "sh",
+                       "-c",
+                       "mount -t tmpfs -o size=48k tmpfs \"$1\" || exit 99; out=$1; copy=$2; "
+                       "shift 2; \"$@\"; code=$?; cp -a \"$out\"/. \"$copy\"/; exit $code",
+                       "sh",
+                       folder / "out",
+                       folder / "copy",
+                       ZORVANE_BATCH_SHORT_PAUSE,
+                       "--batch",
+                       "-",
+                       "--out",
+                       folder / "out"};
+  program.standardInput = list;
+  const Outcome outcome = RunToTheEnd(program);
+  ASSERT_NE(outcome.exitCode, 99) << "the small file system was not mounted";
+  EXPECT_EQ(outcome.exitCode, 74) << outcome.error;
+  EXPECT_NE(outcome.error.find("the disk of the folder " + folder / "out" +
+                               " is full (No space left on device)"),
+            std::string::npos)
+      << outcome.error;
+  const std::vector<SummaryRow> rows = SummaryRows(folder / "copy");
+  EXPECT_GT(rows.size(), 0u);
+  EXPECT_LT(rows.size(), 40u);
+  for (const SummaryRow& row : rows) {
+    EXPECT_EQ(row.status, "ok");
+    EXPECT_EQ(ReadFile(folder / "copy/" + row.file), ExpectedIds(row.keyword, 3)) << row.keyword;
+  }
+  // A keyword is told done on standard error only once its row is written.
+  std::size_t told = 0;
+  for (std::size_t at = 0; (at = outcome.error.find("  ok  pages", at)) != std::string::npos;
+       ++at) {
+    ++told;
+  }
+  EXPECT_EQ(told, rows.size());
+}
+
 // --- Pacing ---------------------------------------------------------------------------------
 
 TEST_F(BatchTest, EachKeywordsFirstRequestWaitsThePauseAfterTheRequestBefore) {
