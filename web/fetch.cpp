@@ -115,6 +115,25 @@ Text QueryHeaders(platform::HINTERNET request) {
   return Text(buffer.c_str());
 }
 
+// The host whose answer the headers are: after a redirect to another host, that host, so that
+// its cookies are stored as its own and never under the host first asked (an ad server's
+// cookie2 would take the place of the user's login). `asked` when the client cannot say.
+Text AnsweringHost(platform::HINTERNET request, const Text& asked) {
+  std::string buffer(kHeaderBuffer, '\0');
+  platform::DWORD length = kHeaderBuffer;
+  if (!platform::InternetQueryOptionA(request, platform::INTERNET_OPTION_URL, buffer.data(),
+                                      &length)) {
+    if (platform::InternetGetLastError() != platform::ERROR_INSUFFICIENT_BUFFER) return asked;
+    buffer.assign(length, '\0');
+    if (!platform::InternetQueryOptionA(request, platform::INTERNET_OPTION_URL, buffer.data(),
+                                        &length)) {
+      return asked;
+    }
+  }
+  const Text host = UrlHost(Text(buffer.c_str()));
+  return host.IsEmpty() ? asked : host;
+}
+
 // Hands the first kMostCookiesPerResponse "Set-Cookie: " lines to the cookie store; later ones
 // are ignored. Only a line that begins with it is a cookie: a header whose value merely holds
 // those words is left alone.
@@ -229,13 +248,14 @@ Bytes Visit(Text& address, std::optional<std::int32_t> 访问方式, const Text&
 
   // 11. Headers; 12. close newest first; 13. hand the headers over.
   const Text headers = QueryHeaders(request.get());
+  const Text answeringHost = AnsweringHost(request.get(), host);
   request.reset();
   connection.reset();
   internet.reset();
   responseHeaders = headers;
 
   // 14. Cookies; 15. conversion.
-  StoreCookies(headers, host);
+  StoreCookies(headers, answeringHost);
   if (conversionType == 1) {
     body = ToBytes(Utf8ToAnsi(ToText(body)));
   } else if (conversionType == 2) {
