@@ -82,6 +82,18 @@ std::string Utf8Of(const Text& text) {
                                   platform::DecodeCodePage(platform::CP_GBK, text.View()));
 }
 
+// Why the cookies of --cookies FILE were refused. An argument that may be cookie text itself
+// (a Cookie header's value given in place of a file's name) is never shown: its value is a login.
+std::string CookiesFileProblem(const std::string& argument, const std::string& why) {
+  if (!platform::MayBeCookieText(argument)) return "the cookies file " + argument + ": " + why;
+  if (::access(argument.c_str(), R_OK) != 0) {
+    return "--cookies takes the name of a file, and what was given is no readable file (it "
+           "looks like cookie text, which is not shown): put the cookie text into a file only "
+           "you can read (chmod 600) and give that file's name";
+  }
+  return "the cookies file given to --cookies: " + why;
+}
+
 std::string UtcNow() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
@@ -398,11 +410,10 @@ int RunBatch(const BatchOptions& options) {
     PrintError("the keyword list " + options.list + ": " + list.error);
     return kBatchUsageError;
   }
-  std::optional<Folder> folder = OpenFolder(options.out);
-  if (!folder) return kBatchUsageError;
   // The cookies, as the window takes them at start-up: the remembered ones (one refused is
   // told, and the run goes on without them, as the window goes on after its box), then those of
-  // --cookies FILE (one refused is an input error). Their values are never shown.
+  // --cookies FILE (one refused is an input error, found before the folder is made). Their
+  // values are never shown.
   const std::int64_t now = std::time(nullptr);
   const platform::SavedCookies saved = platform::LoadSavedCookies(now);
   if (saved.found && saved.import.error.empty()) {
@@ -413,10 +424,12 @@ int RunBatch(const BatchOptions& options) {
   if (!options.cookies.empty()) {
     const platform::CookieImport import = platform::ImportCookieFile(options.cookies, now);
     if (!import.error.empty()) {
-      PrintError("the cookies file " + options.cookies + ": " + Utf8Of(Text(import.error)));
+      PrintError(CookiesFileProblem(options.cookies, Utf8Of(Text(import.error))));
       return kBatchUsageError;
     }
   }
+  std::optional<Folder> folder = OpenFolder(options.out);
+  if (!folder) return kBatchUsageError;
 
   // SIGINT and SIGTERM reach the watcher thread through a signalfd; blocked here, before any
   // thread starts, every later thread inherits the block.

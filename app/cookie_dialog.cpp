@@ -219,9 +219,14 @@ void LoadStartupCookies(const GuiArguments& arguments) {
   if (!arguments.cookiesFile) return;
   const platform::CookieImport import = platform::ImportCookieFile(*arguments.cookiesFile, now);
   if (!import.error.empty()) {
+    // An argument that may be cookie text itself is not shown: its value may be a login.
+    const QString named =
+        platform::MayBeCookieText(*arguments.cookiesFile)
+            ? QString::fromUtf8(
+                  "--cookies 的参数（像是Cookie文本，不显示；请把它存入文件并给出文件名）")
+            : QString::fromLocal8Bit(*arguments.cookiesFile);
     QMessageBox::warning(nullptr, QString::fromUtf8(kTitle),
-                         QString::fromLocal8Bit(*arguments.cookiesFile) + QString::fromUtf8("：") +
-                             FromGbk(import.error));
+                         named + QString::fromUtf8("：") + FromGbk(import.error));
   }
 }
 

@@ -417,6 +417,10 @@ FileText ReadCookieFile(const std::string& path) {
   return ReadOpenFile(fd);
 }
 
+bool MayBeCookieText(std::string_view argument) {
+  return argument.find_first_of("=;") != std::string_view::npos;
+}
+
 CookieImport ImportCookieFile(const std::string& path, std::int64_t now) {
   const FileText file = ReadCookieFile(path);
   if (!file.error.empty()) return Refused(file.error);

@@ -69,6 +69,11 @@ struct FileText {
 };
 [[nodiscard]] FileText ReadCookieFile(const std::string& path);
 
+// Whether `argument`, given where the name of a cookies file belongs, may be cookie text itself
+// (it holds "=" or ";"): such an argument is never shown in a message, since it may hold a login.
+//   MayBeCookieText("cookie2=abc") == true, MayBeCookieText("cookies.txt") == false
+[[nodiscard]] bool MayBeCookieText(std::string_view argument);
+
 // Reads the cookies.txt at `path` and stores its marketplace cookies: ReadCookieFile, then
 // ParseCookieText, then StoreCookies. What was taken, or why nothing was.
 [[nodiscard]] CookieImport ImportCookieFile(const std::string& path, std::int64_t now);

@@ -988,6 +988,10 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
       {"a cookies file that is no cookie text",
        {"--batch", good, "--out", folder / "o9", "--cookies", folder / "bad-cookies.txt"},
        "the cookies file " + folder / "bad-cookies.txt" + ": "},
+      {"cookie text given in place of a file's name",
+       {"--batch", good, "--out", folder / "o10", "--cookies",
+        "cookie2=secret-value-9; t=secret-2"},
+       "--cookies takes the name of a file, and what was given is no readable file"},
   };
   // The other run's hold on its folder.
   ::mkdir((folder / "busy").c_str(), 0755);
@@ -1005,6 +1009,9 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
     EXPECT_EQ(server->Requests().size(), before) << "no request";
   }
   EXPECT_EQ(ReadFile(folder / "corrupt/summary.tsv"), "name\tcount\n") << "left as it was";
+  for (const char* out : {"o8", "o9", "o10"}) {
+    EXPECT_FALSE(std::filesystem::exists(folder / out)) << out << ": made before the cookies";
+  }
   ::close(busy);
 }
 
