@@ -254,6 +254,16 @@ CookieImport ParseCookiesFile(std::string_view text, std::int64_t now) {
       line.remove_prefix(tab + 1);
     }
     fields.push_back(line);
+    // A line for another site is left out before anything else of it is read: what a browser
+    // wrote for another site never blocks the marketplace's cookies.
+    std::string domain(fields[0]);
+    for (char& c : domain) c = AsciiLower(c);
+    const bool leadingDot = domain.starts_with('.');
+    if (leadingDot) domain.erase(0, 1);
+    if (fields.size() > 1 && !IsMarketplaceDomain(domain)) {
+      ++result.otherSites;
+      continue;
+    }
     if (fields.size() != kFields) {
       return Refused(Numbered(number, kLineSuffix) + kFieldCount + std::to_string(fields.size()));
     }
@@ -263,10 +273,6 @@ CookieImport ParseCookiesFile(std::string_view text, std::int64_t now) {
     const std::string place = NamedPlace(number, kLineSuffix, name);
     if (const std::string* fault = ValueFault(fields[6])) return Refused(place + *fault);
 
-    std::string domain(fields[0]);
-    for (char& c : domain) c = AsciiLower(c);
-    const bool leadingDot = domain.starts_with('.');
-    if (leadingDot) domain.erase(0, 1);
     if (!IsSoundDomain(domain)) return Refused(place + kBadDomain);
     const std::optional<bool> subdomains = ReadFlag(fields[1]);
     const std::optional<bool> secure = ReadFlag(fields[3]);
@@ -280,10 +286,6 @@ CookieImport ParseCookiesFile(std::string_view text, std::int64_t now) {
     const std::optional<std::int64_t> expires = ReadExpiry(fields[4]);
     if (!expires) return Refused(place + kBadExpiry);
 
-    if (!IsMarketplaceDomain(domain)) {
-      ++result.otherSites;
-      continue;
-    }
     if (*expires != 0 && *expires <= now) {
       ++result.expired;
       continue;
