@@ -320,7 +320,11 @@ void RemoveLeftTemporaryFiles(const std::string& folder) {
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
-    if (name.starts_with(kTemporaryPrefix)) ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
+    // A keyword's own file may begin like a temporary file too, but it ends in ".txt".
+    if (name.starts_with(kTemporaryPrefix) && !name.ends_with(kTextSuffix) &&
+        !name.ends_with(".tsv")) {
+      ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
+    }
   }
 }
 

@@ -64,7 +64,9 @@ inline constexpr std::string_view kTemporaryPrefix = ".zorvane-partial-";
 [[nodiscard]] std::string WriteFileAtomically(const std::string& folder, std::string_view name,
                                               std::string_view bytes);
 
-// Removes the temporary files of WriteFileAtomically left in `folder` by a killed process.
+// Removes the temporary files of WriteFileAtomically left in `folder` by a killed process: the
+// names that begin with kTemporaryPrefix and end in neither ".txt" nor ".tsv" (the file of a
+// keyword that itself begins like that is kept).
 void RemoveLeftTemporaryFiles(const std::string& folder);
 
 }  // namespace zorvane

@@ -283,5 +283,14 @@ TEST_F(AtomicWriteTest, TemporaryFilesLeftByAKilledRunAreRemoved) {
   EXPECT_EQ(FolderNames(folder_), (std::vector<std::string>{".keep", "keep.txt"}));
 }
 
+TEST_F(AtomicWriteTest, AKeywordsFileThatBeginsLikeATemporaryFileIsKept) {
+  const std::string keyword = ".zorvane-partial-abc123";
+  ASSERT_EQ(WriteFileAtomically(folder_, BatchFileName(keyword), "id\n"), "");
+  ASSERT_EQ(WriteFileAtomically(folder_, ".zorvane-partial-x.tsv", ""), "");
+  RemoveLeftTemporaryFiles(folder_);
+  EXPECT_EQ(FolderNames(folder_),
+            (std::vector<std::string>{".zorvane-partial-abc123.txt", ".zorvane-partial-x.tsv"}));
+}
+
 }  // namespace
 }  // namespace zorvane
