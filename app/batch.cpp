@@ -582,6 +582,7 @@ int RunBatch(const BatchOptions& options) {
 }
 
 int BatchMain(int argc, char** argv) {
+  platform::KeepCookiesOutOfCoreDumps();
   EndUncaughtExceptionsThroughFatalError();
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);

@@ -10,6 +10,7 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/shell.h"
+#include "platform/cookie_import.h"
 #include "text/fatal_error.h"
 
 namespace {
@@ -38,5 +39,6 @@ int main(int argc, char** argv) {
   if (zorvane::ParseCommandLine(arguments).mode != zorvane::CommandLine::Mode::kWindow) {
     return HandOverToBatchProgram(argv);
   }
+  zorvane::platform::KeepCookiesOutOfCoreDumps();
   return zorvane::ProgramMain(argc, argv);
 }

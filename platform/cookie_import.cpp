@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -417,6 +418,11 @@ FileText ReadCookieFile(const std::string& path) {
   if (fd < 0) return {{}, kCannotOpen + SystemReason(errno)};
   FdCloser closer{fd};
   return ReadOpenFile(fd);
+}
+
+void KeepCookiesOutOfCoreDumps() {
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
 }
 
 bool MayBeCookieText(std::string_view argument) {

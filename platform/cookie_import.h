@@ -78,6 +78,11 @@ struct FileText {
 // ParseCookieText, then StoreCookies. What was taken, or why nothing was.
 [[nodiscard]] CookieImport ImportCookieFile(const std::string& path, std::int64_t now);
 
+// Turns core dumps off for this process for good (RLIMIT_CORE 0, soft and hard), so that a
+// crash never writes the cookies in its memory to a file. Called at the start of every program
+// that may hold the user's cookies.
+void KeepCookiesOutOfCoreDumps();
+
 // --- The remembered cookies ------------------------------------------------------------------
 // The file: $XDG_CONFIG_HOME/zorvane/cookies.txt, where an unset, empty or relative
 // XDG_CONFIG_HOME counts as $HOME/.config (HOME unset: the user's home folder from the password

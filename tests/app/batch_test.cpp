@@ -1107,6 +1107,9 @@ TEST_F(BatchTest, TheBatchProgramLoadsNoWindowSystemAndZorvaneHandsOverToIt) {
   const std::string maps = ReadFile("/proc/" + std::to_string(child.Pid()) + "/maps");
   EXPECT_NE(maps.find("zorvane-batch"), std::string::npos) << "handed over";
   EXPECT_FALSE(std::regex_search(maps, windowSystem)) << maps;
+  // A process that holds the user's cookies writes no core dump.
+  const std::string limits = ReadFile("/proc/" + std::to_string(child.Pid()) + "/limits");
+  EXPECT_TRUE(std::regex_search(limits, std::regex(R"(Max core file size +0 +0 )"))) << limits;
   server->ReleaseHeldAnswers();
   EXPECT_EQ(child.Finish(), 0) << child.Error();
   EXPECT_EQ(ReadFile(folder / "out/连衣裙~2.txt"), ExpectedIds("连衣裙~2", 2));
