@@ -82,6 +82,18 @@ std::string Utf8Of(const Text& text) {
                                   platform::DecodeCodePage(platform::CP_GBK, text.View()));
 }
 
+// A box's text as a row of summary.tsv gives it: the window's question whether to bring in
+// login cookies now becomes what to give a rerun instead.
+std::string ForABatchRun(std::string message) {
+  constexpr std::string_view kQuestion = "是否现在导入浏览器中的登录Cookie后重试？";
+  if (const std::size_t at = message.find(kQuestion); at != std::string::npos) {
+    message.replace(
+        at, kQuestion.size(),
+        "请用 --cookies FILE 或 --cookies-from-browser 带上浏览器中的登录Cookie后再次运行");
+  }
+  return message;
+}
+
 // Why the cookies of --cookies FILE were refused. An argument that may be cookie text itself
 // (a Cookie header's value given in place of a file's name) is never shown: its value is a login.
 std::string CookiesFileProblem(const std::string& argument, const std::string& why) {
@@ -491,7 +503,7 @@ int RunBatch(const BatchOptions& options) {
       for (const std::int32_t page : report.lostPages) {
         row.lostPages += (row.lostPages.empty() ? "" : ",") + std::to_string(page);
       }
-      row.message = Utf8Of(report.message);
+      row.message = ForABatchRun(Utf8Of(report.message));
       if (report.announcedPageCount > 0) {
         const std::string note = "页面显示共" + std::to_string(report.announcedPageCount) +
                                  "页，多于市场显示的" + std::to_string(report.pageCount) +
@@ -590,6 +602,9 @@ int BatchMain(int argc, char** argv) {
   switch (command.mode) {
     case CommandLine::Mode::kHelp:
       WriteAllBytes(STDOUT_FILENO, CommandLineHelp());
+      return 0;
+    case CommandLine::Mode::kVersion:
+      WriteAllBytes(STDOUT_FILENO, "zorvane " ZORVANE_VERSION "\n");
       return 0;
     case CommandLine::Mode::kWindow:
       PrintError("--batch LIST and --out DIR are needed (see --help)");

@@ -31,6 +31,13 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       return help;
     }
   }
+  for (const std::string_view argument : arguments) {
+    if (argument == "--version") {
+      CommandLine version;
+      version.mode = CommandLine::Mode::kVersion;
+      return version;
+    }
+  }
   CommandLine result;
   bool batch = false;  // a batch-only option was met
   bool ours = false;   // any option of ours was met
@@ -97,6 +104,7 @@ and writes what each search found into DIR.
                    of the window's dialog 登录Cookie are sent as well.
   --quiet          print nothing but errors.
   --help           show this text.
+  --version        show the version.
 
 In DIR:
   KEYWORD.txt      the ids found, each once, in the order found, one a line (UTF-8).

@@ -9,7 +9,7 @@
 namespace zorvane {
 
 struct CommandLine {
-  enum class Mode { kWindow, kBatch, kHelp, kError };
+  enum class Mode { kWindow, kBatch, kHelp, kVersion, kError };
   Mode mode = Mode::kWindow;
   std::string list;     // --batch LIST: a file, or "-" for standard input
   std::string out;      // --out DIR
@@ -19,7 +19,8 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program's name. Options take their value as the next argument
-// or after "=" (--out=DIR). --help (or -h) anywhere gives kHelp. --cookies alone is the
+// or after "=" (--out=DIR). --help (or -h) anywhere gives kHelp; else --version anywhere
+// gives kVersion. --cookies alone is the
 // window's (kWindow with `cookies`); any of --batch, --out and --quiet makes it a batch command
 // line, which needs --batch and --out, each once. An unknown option beginning with "--", an
 // option given twice or an argument that belongs to no option gives kError, which says what is

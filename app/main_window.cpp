@@ -17,10 +17,10 @@
 
 #include "app/id_row_delegate.h"
 #include "app/list_copy.h"
-#include "platform/gui.h"
-#include "platform/gui_widgets.h"
 #include "app/main_window_controls.h"
 #include "app/search_worker.h"
+#include "platform/gui.h"
+#include "platform/gui_widgets.h"
 
 namespace zorvane {
 namespace {

@@ -15,6 +15,8 @@
 
 #include "app/cookie_dialog.h"
 #include "app/main_window.h"
+#include "app/main_window_controls.h"
+#include "app/search_worker.h"
 #include "app/shell.h"
 #include "app/test_seams.h"
 #include "platform/gui.h"
@@ -22,8 +24,6 @@
 #include "platform/gui_widgets.h"
 #include "platform/message_box.h"
 #include "platform/terminal_text.h"
-#include "app/main_window_controls.h"
-#include "app/search_worker.h"
 #include "text/fatal_error.h"
 #include "web/program_state.h"
 

@@ -381,6 +381,10 @@ TEST_F(BatchTest, AListLeavesOneFileAKeywordAndARowEach) {
         << rows[i].started;
     EXPECT_LE(rows[i].started, rows[i].finished);
   }
+  // The login wall's row says what a rerun needs, and asks no question nobody can answer.
+  EXPECT_NE(rows[2].message.find("--cookies FILE 或 --cookies-from-browser"), std::string::npos)
+      << rows[2].message;
+  EXPECT_EQ(rows[2].message.find("是否"), std::string::npos) << rows[2].message;
   // ids: the non-empty items (sellers repeat within a keyword); distinct: the lines of the file.
   const int results = marketplace::ResultCount(Gbk("连衣裙 女~3"), kRules);
   EXPECT_EQ(rows[0].ids, results);
@@ -1118,6 +1122,8 @@ TEST_F(BatchTest, TheBatchProgramLoadsNoWindowSystemAndZorvaneHandsOverToIt) {
   help.path = ZORVANE_WINDOW_PROGRAM;
   help.arguments = {"--help"};
   EXPECT_EQ(RunToTheEnd(help).exitCode, 0);
+  EXPECT_TRUE(std::regex_match(Command(ZORVANE_WINDOW_PROGRAM " --version"),
+                               std::regex(R"(zorvane \d+\.\d+\.\d+\.\d+\n)")));
 }
 
 }  // namespace
