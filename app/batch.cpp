@@ -360,7 +360,7 @@ struct Folder {
   int lock = -1;  // the folder, held with flock while the run lasts
 };
 
-std::optional<Folder> OpenFolder(const std::string& path) {
+std::optional<Folder> OpenFolder(const std::string& path, bool lock) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
   if (error || !std::filesystem::is_directory(path, error)) {
@@ -374,8 +374,15 @@ std::optional<Folder> OpenFolder(const std::string& path) {
     PrintError("cannot open the folder " + path + ": " + Reason(errno));
     return std::nullopt;
   }
-  if (::flock(folder.lock, LOCK_EX | LOCK_NB) != 0) {
-    PrintError("the folder " + path + " is in use by another batch run");
+  if (lock && ::flock(folder.lock, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      PrintError("the folder " + path + " is in use by another batch run");
+    } else {
+      // A network file system often has no locks at all (ENOLCK).
+      PrintError("the folder " + path + " cannot be locked (" + Reason(errno) +
+                 "), as on some network file systems; --no-lock runs without the lock, if no "
+                 "other batch run writes to that folder meanwhile");
+    }
     return std::nullopt;
   }
   RemoveLeftTemporaryFiles(path);
@@ -440,7 +447,7 @@ int RunBatch(const BatchOptions& options) {
       return kBatchUsageError;
     }
   }
-  std::optional<Folder> folder = OpenFolder(options.out);
+  std::optional<Folder> folder = OpenFolder(options.out, !options.noLock);
   if (!folder) return kBatchUsageError;
 
   // SIGINT and SIGTERM reach the watcher thread through a signalfd; blocked here, before any
@@ -615,7 +622,7 @@ int BatchMain(int argc, char** argv) {
     case CommandLine::Mode::kBatch:
       break;
   }
-  return RunBatch({command.list, command.out, command.cookies, command.quiet});
+  return RunBatch({command.list, command.out, command.cookies, command.quiet, command.noLock});
 }
 
 }  // namespace zorvane

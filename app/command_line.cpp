@@ -51,10 +51,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       continue;  // one of Qt's options, or its value
     }
     ours = true;
-    if (name == "--quiet") {
+    if (name == "--quiet" || name == "--no-lock") {
       batch = true;
-      if (result.quiet) return Failed("--quiet is given twice");
-      result.quiet = true;
+      bool& flag = name == "--quiet" ? result.quiet : result.noLock;
+      if (flag) return Failed(std::string(name) + " is given twice");
+      flag = true;
       continue;
     }
     std::string_view value;
@@ -89,7 +90,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
 
 std::string_view CommandLineHelp() {
   return R"(Usage: zorvane [--cookies FILE]  open the window
-       zorvane --batch LIST --out DIR [--cookies FILE] [--quiet]
+       zorvane --batch LIST --out DIR [--cookies FILE] [--quiet] [--no-lock]
 
 Searches every keyword of LIST, one after the other and with no window, exactly as the
 window's search button does (the same requests, the same one-second pause after each page),
@@ -103,6 +104,8 @@ and writes what each search found into DIR.
                    cookies.txt file), sent with every request; the remembered cookies
                    of the window's dialog 登录Cookie are sent as well.
   --quiet          print nothing but errors.
+  --no-lock        do not lock DIR against a second run (for a folder on a network file
+                   system that has no locks); then no two runs may use DIR at once.
   --help           show this text.
   --version        show the version.
 

@@ -15,14 +15,15 @@ struct CommandLine {
   std::string out;      // --out DIR
   std::string cookies;  // --cookies FILE; empty when not given
   bool quiet = false;   // --quiet
+  bool noLock = false;  // --no-lock
   std::string error;    // kError: what is wrong, in one line
 };
 
 // Reads the arguments after the program's name. Options take their value as the next argument
 // or after "=" (--out=DIR). --help (or -h) anywhere gives kHelp; else --version anywhere
 // gives kVersion. --cookies alone is the
-// window's (kWindow with `cookies`); any of --batch, --out and --quiet makes it a batch command
-// line, which needs --batch and --out, each once. An unknown option beginning with "--", an
+// window's (kWindow with `cookies`); any of --batch, --out, --quiet and --no-lock makes it a batch
+// command line, which needs --batch and --out, each once. An unknown option beginning with "--", an
 // option given twice or an argument that belongs to no option gives kError, which says what is
 // wrong.
 //   ParseCommandLine({"--batch", "-", "--out", "found"}) -> kBatch, list "-", out "found"

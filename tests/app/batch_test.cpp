@@ -1013,6 +1013,12 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
     EXPECT_EQ(server->Requests().size(), before) << "no request";
   }
   EXPECT_EQ(ReadFile(folder / "corrupt/summary.tsv"), "name\tcount\n") << "left as it was";
+  // --no-lock takes the risk of a folder that is locked (or cannot be).
+  Program unlocked = Batch(good, folder / "busy");
+  unlocked.arguments.push_back("--no-lock");
+  const Outcome outcome = RunToTheEnd(unlocked);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+  EXPECT_EQ(SummaryRows(folder / "busy").size(), 1u);
   for (const char* out : {"o8", "o9", "o10"}) {
     EXPECT_FALSE(std::filesystem::exists(folder / out)) << out << ": made before the cookies";
   }
