@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -865,6 +867,109 @@ TEST_F(BatchTest, FiveKeywordsInARowThatMeetNoMarketplaceStopTheRun) {
               c.stopped)
         << outcome.error;
   }
+}
+
+// --- Soak -----------------------------------------------------------------------------------
+
+// A long list against a marketplace that fails now and then: cut connections, pages cut short,
+// 503s and slow answers come and go at random, the first run is killed (SIGKILL) at a random
+// moment, and the run is repeated until it ends with 0. The folder must then equal that of an
+// undisturbed run. ZORVANE_SOAK_KEYWORDS sets the size (40 here; bench/soak runs 300) and
+// ZORVANE_SOAK_SEED repeats a run; the figures are printed.
+TEST_F(BatchTest, ALongRunThroughFaultsAndAKillEndsAsAnUndisturbedRun) {
+  const char* size = std::getenv("ZORVANE_SOAK_KEYWORDS");
+  const int keywords = size != nullptr ? std::atoi(size) : 40;
+  const char* seedSetting = std::getenv("ZORVANE_SOAK_SEED");
+  const unsigned seed = seedSetting != nullptr ? static_cast<unsigned>(std::atol(seedSetting))
+                                               : std::random_device()();
+  std::mt19937 random(seed);
+  std::string list;
+  int pages = 0;
+  for (int i = 0; i < keywords; ++i) {
+    if (i % 10 == 7) {
+      list += "无结果 soak" + std::to_string(i) + "\n";
+      continue;
+    }
+    const int count = 1 + static_cast<int>(random() % 5);
+    pages += count;
+    list += "soak" + std::to_string(i) + "~" + std::to_string(count);
+    if (i % 6 == 1) list += "~cut@" + std::to_string(1 + random() % count);
+    list += "\n";
+  }
+
+  TemporaryFolder undisturbed;
+  Program calm = Batch("-", undisturbed / "out");
+  calm.standardInput = list;
+  ASSERT_EQ(RunToTheEnd(calm).exitCode, 0);
+
+  // The faults: a new one (or none) every few milliseconds, until told to stop.
+  std::atomic<bool> troubled{true};
+  std::atomic<int> faultsSet{0};
+  std::thread faults([&] {
+    std::mt19937 draw(seed + 1);
+    while (troubled) {
+      marketplace::Faults fault;
+      switch (draw() % 10) {
+        case 0:
+          fault.status = 503;
+          break;
+        case 1:
+          fault.closeWithoutAnswer = true;
+          break;
+        case 2:
+        case 3:  // pages are about 16 KB
+          fault.cutAfter = 1 + draw() % 20000;
+          break;
+        case 4:
+          fault.delayMs = 1 + static_cast<int>(draw() % 40);
+          break;
+        default:
+          break;
+      }
+      if (fault.status != 0 || fault.closeWithoutAnswer || fault.cutAfter >= 0 ||
+          fault.delayMs > 0) {
+        ++faultsSet;
+      }
+      server->SetFaults(fault);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2 + draw() % 20));
+    }
+    server->SetFaults({});
+  });
+
+  TemporaryFolder folder;
+  Program program = Batch("-", folder / "out");
+  program.standardInput = list;
+  const std::size_t before = server->Requests().size();
+  const std::size_t killAt = 1 + random() % static_cast<std::size_t>(pages + keywords);
+  {
+    Child child(program);
+    WaitFor([&] { return child.HasEnded() || server->Requests().size() >= before + killAt; });
+    child.Signal(SIGKILL);
+    child.Finish();
+  }
+  int reruns = 0;
+  int failedRows = 0;
+  int exitCode = -1;
+  while (exitCode != 0 && reruns < 40) {
+    ++reruns;
+    if (reruns == 20) troubled = false;  // so that the soak ends, whatever the draws
+    const Outcome outcome = RunToTheEnd(program);
+    exitCode = outcome.exitCode;
+    EXPECT_TRUE(exitCode == 0 || exitCode == 1) << outcome.error;
+    for (const SummaryRow& row : SummaryRows(folder / "out")) {
+      failedRows += row.status == "ok" || row.status == "no-result" ? 0 : 1;
+    }
+  }
+  troubled = false;
+  faults.join();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(FolderContents(folder / "out"), FolderContents(undisturbed / "out")) << "seed " << seed;
+  std::printf(
+      "soak: seed %u, keywords %d, pages %d, requests %zu, fault windows %d, killed after "
+      "%zu requests, reruns %d, unfinished rows met %d, lost %s\n",
+      seed, keywords, pages, server->Requests().size() - before, faultsSet.load(), killAt, reruns,
+      failedRows,
+      FolderContents(folder / "out") == FolderContents(undisturbed / "out") ? "nothing" : "SOME");
 }
 
 // --- Signals
