@@ -28,6 +28,7 @@
 #include "platform/codepage.h"
 #include "platform/cookie_import.h"
 #include "search/page_pause.h"
+#include "search/search_address.h"
 #include "search/walk.h"
 #include "text/fatal_error.h"
 
@@ -445,6 +446,12 @@ int RunBatch(const BatchOptions& options) {
     if (!import.error.empty()) {
       PrintError(CookiesFileProblem(options.cookies, Utf8Of(Text(import.error))));
       return kBatchUsageError;
+    }
+    if (const std::int32_t httpsOnly = platform::HttpsOnlyCount(import.cookies);
+        httpsOnly > 0 && SearchIsPlainHttp()) {
+      PrintError(std::to_string(httpsOnly) + " of the " + std::to_string(import.cookies.size()) +
+                 " cookies given to --cookies are marked secure (https only) and go with no "
+                 "search, which goes over plain http");
     }
   }
   std::optional<Folder> folder = OpenFolder(options.out, !options.noLock);

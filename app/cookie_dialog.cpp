@@ -19,6 +19,7 @@
 #include "platform/codepage.h"
 #include "platform/cookie_import.h"
 #include "platform/gui_handover.h"
+#include "search/search_address.h"
 
 namespace zorvane {
 namespace {
@@ -91,7 +92,8 @@ bool Import(QDialog* dialog, QPlainTextEdit* field, QCheckBox* remember, QLabel*
     return false;
   }
   QString summary = QString::fromUtf8(
-      ImportSummary(static_cast<int>(import.cookies.size()), import.otherSites, import.expired));
+      ImportSummary(static_cast<int>(import.cookies.size()), import.otherSites, import.expired,
+                    SearchIsPlainHttp() ? platform::HttpsOnlyCount(import.cookies) : 0));
   if (remember->isChecked()) {
     const std::string error = platform::SaveCookies(import.cookies);
     if (!error.empty()) summary += QString::fromUtf8("\n未能记住：") + FromGbk(error);
@@ -103,10 +105,14 @@ bool Import(QDialog* dialog, QPlainTextEdit* field, QCheckBox* remember, QLabel*
 
 }  // namespace
 
-std::string ImportSummary(int imported, int otherSites, int expired) {
+std::string ImportSummary(int imported, int otherSites, int expired, int httpsOnlyOverHttp) {
   std::string summary = "已导入 " + std::to_string(imported) + " 个Cookie，忽略 " +
                         std::to_string(otherSites) + " 个其他网站的";
   if (expired > 0) summary += "，另有 " + std::to_string(expired) + " 个已过期";
+  if (httpsOnlyOverHttp > 0) {
+    summary += "\n其中 " + std::to_string(httpsOnlyOverHttp) +
+               " 个仅限https（secure），搜索走http，不会发送";
+  }
   return summary;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -401,6 +402,11 @@ std::string CookiesFileText(const std::vector<CookieRecord>& cookies) {
     text += std::to_string(cookie.expires) + '\t' + cookie.name + '\t' + cookie.value + '\n';
   }
   return text;
+}
+
+std::int32_t HttpsOnlyCount(const std::vector<CookieRecord>& cookies) {
+  return static_cast<std::int32_t>(std::count_if(
+      cookies.begin(), cookies.end(), [](const CookieRecord& cookie) { return cookie.secure; }));
 }
 
 bool StoreCookies(const std::vector<CookieRecord>& cookies, std::int64_t now) {

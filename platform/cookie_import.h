@@ -51,6 +51,9 @@ struct CookieImport {
 //   ParseCookieText("a=1; b", now).error names the 2nd pair
 [[nodiscard]] CookieImport ParseCookieText(std::string_view text, std::int64_t now);
 
+// How many of `cookies` are marked secure: sent only over https.
+[[nodiscard]] std::int32_t HttpsOnlyCount(const std::vector<CookieRecord>& cookies);
+
 // The cookies as a cookies.txt file that ParseCookieText reads back to the same records (at a
 // time before any of them expires).
 [[nodiscard]] std::string CookiesFileText(const std::vector<CookieRecord>& cookies);

@@ -1165,6 +1165,27 @@ TEST_F(BatchTest, CookiesGoWithEveryRequestAndTheirValuesNowhereElse) {
   EXPECT_EQ(outcome.error.find("secret"), std::string::npos) << outcome.error;
 }
 
+TEST_F(BatchTest, CookiesMarkedSecureAreCountedAsHttpsOnlyWhenTheSearchIsPlainHttp) {
+  TemporaryFolder folder;
+  WriteFile(folder / "cookies.txt",
+            ".taobao.com\tTRUE\t/\tTRUE\t0\tcookie2\tsecret-secure-1\n"
+            ".taobao.com\tTRUE\t/\tFALSE\t0\tt\tsecret-plain-2\n");
+  Program program = Batch("-", folder / "out");
+  program.standardInput = "dress~1\n";
+  program.arguments.insert(program.arguments.end(), {"--cookies", folder / "cookies.txt"});
+  const Outcome outcome = RunToTheEnd(program);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+  EXPECT_NE(outcome.error.find("1 of the 2 cookies given to --cookies are marked secure (https "
+                               "only)"),
+            std::string::npos)
+      << outcome.error;
+  EXPECT_EQ(outcome.error.find("secret"), std::string::npos) << outcome.error;
+  const auto requests = server->Requests();
+  ASSERT_GT(requests.size(), firstRequest_);
+  EXPECT_TRUE(marketplace::CarriesCookie(requests[firstRequest_], "t", "secret-plain-2"));
+  EXPECT_FALSE(marketplace::CarriesCookie(requests[firstRequest_], "cookie2", "secret-secure-1"));
+}
+
 // --- Progress
 // ---------------------------------------------------------------------------------------
 
