@@ -555,6 +555,10 @@ int RunBatch(const BatchOptions& options) {
           const std::string why =
               WriteFileAtomically(options.out, kSummaryFileName, FormatSummary(rows));
           if (why.empty()) {
+            // A file an earlier search left, which the new row no longer names, goes with it.
+            if (at != rowOf.end() && !folder->rows[at->second].file.empty() && row.file.empty()) {
+              ::unlink((options.out + "/" + folder->rows[at->second].file).c_str());
+            }
             rowOf.try_emplace(keyword.utf8, folder->rows.size());
             folder->rows = std::move(rows);
           } else {

@@ -811,6 +811,33 @@ TEST_F(BatchTest, AFullDiskStopsTheRunWithItsOwnCodeAndEveryRowHasItsFile) {
   EXPECT_EQ(told, rows.size());
 }
 
+TEST_F(BatchTest, ARerunThatFindsNoPageTakesTheEarlierFileAwayWithItsRow) {
+  TemporaryFolder folder;
+  Program program = Batch("-", folder / "out");
+  program.standardInput = "dress~2\n";
+  const struct {
+    const char* label;
+    marketplace::Faults faults;
+    std::string status;
+    bool file;
+  } runs[] = {
+      {"page 2 lost", {.closeWithoutAnswer = true, .onlyOffset = 40}, "pages-lost", true},
+      {"the marketplace unreachable", {.closeWithoutAnswer = true}, "network-error", false},
+      {"all well again", {}, "ok", true},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.label);
+    server->SetFaults(run.faults);
+    RunToTheEnd(program);
+    server->SetFaults({});
+    const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, run.status);
+    EXPECT_EQ(rows[0].file.empty(), !run.file);
+    EXPECT_EQ(std::filesystem::exists(folder / "out/dress~2.txt"), run.file);
+  }
+}
+
 // --- Pacing ---------------------------------------------------------------------------------
 
 TEST_F(BatchTest, EachKeywordsFirstRequestWaitsThePauseAfterTheRequestBefore) {
