@@ -97,14 +97,10 @@ class Walker {
         // layout): every later page would be the same. No pause: no request follows to be
         // paced. A stop seen at a seller or since wins.
         if (!passesDone || view_.StopRequested()) return End(SearchEnd::kStopped);
-        Text message =
-            WithProblem(sellers.problem,
-                        JoinText({kPageOrdinal, ToText(page), kPageWord, kInterruptedAfterPage}));
-        // Pages lost before it are named here too, since no other box follows.
-        if (!report_.lostPages.empty()) {
-          message = JoinText({message, kLineBreak, LostPagesMessage(report_.lostPages)});
-        }
-        return Close(SearchEnd::kCheckPage, kInterruptedTitle, message);
+        // Its box alone closes the search; pages lost before it are in the report's lostPages.
+        return Close(SearchEnd::kCheckPage, kInterruptedTitle,
+                     WithProblem(sellers.problem, JoinText({kPageOrdinal, ToText(page), kPageWord,
+                                                            kInterruptedAfterPage})));
       }
       view_.Pause(page);
       // After the last page's pause every page is in: a stop seen there stops nothing.
