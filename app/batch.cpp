@@ -30,6 +30,7 @@
 #include "app/terminal_text.h"
 #include "platform/codepage/codepage.h"
 #include "search/page_pause.h"
+#include "search/search_address.h"
 #include "search/walk.h"
 #include "text/fatal_error.h"
 #include "text/file_io.h"
@@ -71,6 +72,30 @@ std::string Utf8Of(const Text& text) {
                                   platform::DecodeCodePage(platform::CP_GBK, text.View()));
 }
 
+// A box's text as a row of summary.tsv gives it: the window's question whether to bring in
+// login cookies now becomes what to give a rerun instead.
+std::string ForABatchRun(std::string message) {
+  constexpr std::string_view kQuestion = "是否现在导入浏览器中的登录Cookie后重试？";
+  if (const std::size_t at = message.find(kQuestion); at != std::string::npos) {
+    message.replace(
+        at, kQuestion.size(),
+        "请用 --cookies FILE 或 --cookies-from-browser 带上浏览器中的登录Cookie后再次运行");
+  }
+  return message;
+}
+
+// Why the cookies of --cookies FILE were refused. An argument that may be cookie text itself
+// (a Cookie header's value given in place of a file's name) is never shown: its value is a login.
+std::string CookiesFileProblem(const std::string& argument, const std::string& why) {
+  if (!MayBeCookieText(argument)) return "the cookies file " + argument + ": " + why;
+  if (::access(argument.c_str(), R_OK) != 0) {
+    return "--cookies takes the name of a file, and what was given is no readable file (it "
+           "looks like cookie text, which is not shown): put the cookie text into a file only "
+           "you can read (chmod 600) and give that file's name";
+  }
+  return "the cookies file given to --cookies: " + why;
+}
+
 std::string UtcNow() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
@@ -91,6 +116,13 @@ std::string Duration(double seconds) {
   return text;
 }
 
+// Keywords in a row that end like this mean that the marketplace is down or refusing: the run
+// stops rather than mark the rest of the list as failed.
+constexpr int kMostFailuresInARow = 5;
+bool MeansMarketplaceDown(std::string_view status) {
+  return status == "network-error" || status == "unrecognised";
+}
+
 std::string_view StatusOf(const SearchReport& report) {
   switch (report.end) {
     case SearchEnd::kComplete:
@@ -107,6 +139,12 @@ std::string_view StatusOf(const SearchReport& report) {
       return "check-page";
   }
   return "unrecognised";
+}
+
+// A write that failed because the disk (or the user's quota on it) is full: every later write
+// would fail too.
+bool IsDiskFull(const std::string& why) {
+  return !why.empty() && (why == Reason(ENOSPC) || why == Reason(EDQUOT));
 }
 
 bool Succeeded(std::string_view status) { return status == "ok" || status == "no-result"; }
@@ -150,6 +188,9 @@ struct RunState {
   std::atomic<std::int32_t> pages{0};
   std::atomic<std::int32_t> page{0};
   std::atomic<std::int32_t> ids{0};
+  // The newest answer, and whether a pause has followed it; only the run's thread uses them.
+  std::optional<Clock::time_point> lastAnswer;
+  bool pausedSinceAnswer = false;
   // Held while files of the folder are replaced; a second signal ends the process only between
   // those replacements, so that a keyword's file and its row go in together or not at all.
   std::mutex filesMutex;
@@ -261,13 +302,19 @@ class BatchView final : public SearchView {
   bool StopRequested() override { return state_.stopRequested; }
   void ShowCount(std::int32_t pageCount) override { state_.pages = pageCount; }
   void ShowPage(std::int32_t page) override { state_.page = page; }
-  void PageReceived(std::int32_t, const FetchedPage&) override {}
+  void PageReceived(std::int32_t, const FetchedPage&) override {
+    state_.lastAnswer = Clock::now();
+    state_.pausedSinceAnswer = false;
+  }
   void AddSeller(const FoundSeller& seller) override {
     if (!seller.item.nick.IsEmpty()) ++state_.ids;
     sellers_.push_back(seller);
     foundTimes_.push_back(FoundTimeNow());
   }
-  void Pause(std::int32_t page) override { PauseAfterPage(page); }
+  void Pause(std::int32_t page) override {
+    PauseAfterPage(page);
+    state_.pausedSinceAnswer = true;
+  }
   bool AskForLogin(const Text&, const Text&) override { return false; }
   void ShowBox(const Text&, const Text&) override {}
 
@@ -297,7 +344,7 @@ struct Folder {
   int lock = -1;  // the folder, held with flock while the run lasts
 };
 
-std::optional<Folder> OpenFolder(const std::string& path) {
+std::optional<Folder> OpenFolder(const std::string& path, bool lock) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
   if (error || !std::filesystem::is_directory(path, error)) {
@@ -311,8 +358,15 @@ std::optional<Folder> OpenFolder(const std::string& path) {
     PrintError("cannot open the folder " + path + ": " + Reason(errno));
     return std::nullopt;
   }
-  if (::flock(folder.lock, LOCK_EX | LOCK_NB) != 0) {
-    PrintError("the folder " + path + " is in use by another batch run");
+  if (lock && ::flock(folder.lock, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      PrintError("the folder " + path + " is in use by another batch run");
+    } else {
+      // A network file system often has no locks at all (ENOLCK).
+      PrintError("the folder " + path + " cannot be locked (" + Reason(errno) +
+                 "), as on some network file systems; --no-lock runs without the lock, if no "
+                 "other batch run writes to that folder meanwhile");
+    }
     return std::nullopt;
   }
   RemoveLeftTemporaryFiles(path);
@@ -352,12 +406,10 @@ int RunBatch(const BatchOptions& options) {
     PrintError("the keyword list " + options.list + ": " + list.error);
     return kBatchUsageError;
   }
-  std::optional<Folder> folder = OpenFolder(options.out);
-  if (!folder) return kBatchUsageError;
   // The cookies, as the window takes them at start-up: the remembered ones (one refused is
   // told, and the run goes on without them, as the window goes on after its box), then those of
-  // --cookies FILE and --cookies-from-browser (one refused is an input error). Their values are
-  // never shown.
+  // --cookies FILE and --cookies-from-browser (one refused is an input error, found before the
+  // folder is made). Their values are never shown.
   const std::int64_t now = std::time(nullptr);
   const SavedCookies saved = LoadSavedCookies(now);
   if (saved.found && saved.import.error.empty()) {
@@ -368,8 +420,14 @@ int RunBatch(const BatchOptions& options) {
   if (!options.cookies.empty()) {
     const CookieImport import = ImportCookieFile(options.cookies, now);
     if (!import.error.empty()) {
-      PrintError("the cookies file " + options.cookies + ": " + Utf8Of(Text(import.error)));
+      PrintError(CookiesFileProblem(options.cookies, Utf8Of(Text(import.error))));
       return kBatchUsageError;
+    }
+    if (const std::int32_t httpsOnly = HttpsOnlyCount(import.cookies);
+        httpsOnly > 0 && SearchIsPlainHttp()) {
+      PrintError(std::to_string(httpsOnly) + " of the " + std::to_string(import.cookies.size()) +
+                 " cookies given to --cookies are marked secure (https only) and go with no "
+                 "search, which goes over plain http");
     }
   }
   if (!options.cookiesFromBrowser.empty()) {
@@ -380,6 +438,8 @@ int RunBatch(const BatchOptions& options) {
       return kBatchUsageError;
     }
   }
+  std::optional<Folder> folder = OpenFolder(options.out, !options.noLock);
+  if (!folder) return kBatchUsageError;
 
   // SIGINT and SIGTERM reach the watcher thread through a signalfd; blocked here, before any
   // thread starts, every later thread inherits the block.
@@ -393,9 +453,11 @@ int RunBatch(const BatchOptions& options) {
 
   std::unordered_map<std::string, std::size_t> rowOf;
   for (std::size_t i = 0; i < folder->rows.size(); ++i) rowOf[folder->rows[i].keyword] = i;
+  // Only a keyword that found its pages, or found that there are none, is done; every other
+  // end (an outage, a login that expired, a check page, pages lost) is searched again.
   const auto isDone = [&](const BatchKeyword& keyword) {
     const auto row = rowOf.find(keyword.utf8);
-    return row != rowOf.end() && folder->rows[row->second].status != "interrupted";
+    return row != rowOf.end() && Succeeded(folder->rows[row->second].status);
   };
   std::size_t toSearch = 0;
   for (const BatchKeyword& keyword : list.keywords) toSearch += isDone(keyword) ? 0 : 1;
@@ -405,12 +467,20 @@ int RunBatch(const BatchOptions& options) {
   state.listSize = list.keywords.size();
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
   bool writeFailed = false;
+  int failuresInARow = 0;
+  bool marketplaceDown = false;
   {
     const Watcher watcher(state, signals, terminal && !options.quiet, options.quiet);
-    for (std::size_t i = 0; i < list.keywords.size() && !writeFailed; ++i) {
+    for (std::size_t i = 0; i < list.keywords.size() && !writeFailed && !marketplaceDown; ++i) {
       const BatchKeyword& keyword = list.keywords[i];
       if (isDone(keyword)) continue;
       if (state.stopRequested) break;
+      if (state.lastAnswer && !state.pausedSinceAnswer) {
+        PauseBeforeSearch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *state.lastAnswer)
+                .count());
+        if (state.stopRequested) break;
+      }
       BatchView view(state);
       {
         const std::lock_guard lock(state.progressMutex);
@@ -428,34 +498,70 @@ int RunBatch(const BatchOptions& options) {
       row.status = std::string(StatusOf(report));
       row.pages = report.pageCount;
       row.pagesWalked = report.pagesWalked;
-      row.message = Utf8Of(report.message);
+      for (const std::int32_t page : report.lostPages) {
+        row.lostPages += (row.lostPages.empty() ? "" : ",") + std::to_string(page);
+      }
+      row.message = ForABatchRun(Utf8Of(report.message));
+      if (report.announcedPageCount > 0) {
+        const std::string note = "页面显示共" + std::to_string(report.announcedPageCount) +
+                                 "页，多于市场显示的" + std::to_string(report.pageCount) +
+                                 "页，只搜索了前" + std::to_string(report.pageCount) + "页";
+        row.message = row.message.empty() ? note : note + "\n" + row.message;
+      }
       const FoundIds found = CollectIds(view.Sellers());
       row.ids = found.ids;
       row.distinctIds = found.distinct;
       {
         const std::lock_guard files(state.filesMutex);
-        std::string why;
         if (WalkBegan(report)) {
           row.file = BatchFileName(keyword.utf8);
-          why = WriteFileAtomically(options.out, row.file, found.file);
+          std::string why = WriteFileAtomically(options.out, row.file, found.file);
           if (why.empty()) {
             why = WriteKeywordTable(options.out, keyword.utf8, view.Rows(keyword.utf8));
           }
-        }
-        if (why.empty()) {
-          const auto [at, added] = rowOf.try_emplace(keyword.utf8, folder->rows.size());
-          if (added) {
-            folder->rows.push_back(row);
-          } else {
-            folder->rows[at->second] = row;
+          if (IsDiskFull(why)) {
+            PrintError("the disk of the folder " + options.out + " is full (" + why +
+                       "): the run stopped before " + ShownOnTerminal(keyword.utf8) +
+                       " was written; make room and run the same command again");
+            writeFailed = true;
+          } else if (!why.empty()) {
+            // This keyword's files alone cannot be: its row says why, and the run goes on.
+            row.status = "write-error";
+            row.message = "cannot write the files of " + row.file + ": " + why;
+            row.file.clear();
           }
-          why = WriteFileAtomically(options.out, kSummaryFileName, FormatSummary(folder->rows));
         }
-        if (!why.empty()) {
-          PrintError("cannot write in the folder " + options.out + ": " + why);
-          writeFailed = true;
+        if (!writeFailed) {
+          std::vector<SummaryRow> rows = folder->rows;
+          const auto at = rowOf.find(keyword.utf8);
+          if (at == rowOf.end()) {
+            rows.push_back(row);
+          } else {
+            rows[at->second] = row;
+          }
+          const std::string why =
+              WriteFileAtomically(options.out, kSummaryFileName, FormatSummary(rows));
+          if (why.empty()) {
+            // A file an earlier search left, which the new row no longer names, goes with it.
+            if (at != rowOf.end() && !folder->rows[at->second].file.empty() && row.file.empty()) {
+              ::unlink((options.out + "/" + folder->rows[at->second].file).c_str());
+              ::unlink((options.out + "/" + BatchTableName(keyword.utf8)).c_str());
+            }
+            rowOf.try_emplace(keyword.utf8, folder->rows.size());
+            folder->rows = std::move(rows);
+          } else {
+            PrintError((IsDiskFull(why)
+                            ? "the disk of the folder " + options.out + " is full ("
+                            : "cannot write summary.tsv in the folder " + options.out + " (") +
+                       why + "): the run stopped before " + ShownOnTerminal(keyword.utf8) +
+                       " was recorded; run the same command again once it can be written");
+            writeFailed = true;
+          }
         }
       }
+      if (writeFailed) break;
+      failuresInARow = MeansMarketplaceDown(row.status) ? failuresInARow + 1 : 0;
+      marketplaceDown = failuresInARow >= kMostFailuresInARow;
       const std::lock_guard lock(state.progressMutex);
       state.searching = false;
       state.finishedSeconds +=
@@ -474,6 +580,12 @@ int RunBatch(const BatchOptions& options) {
       WriteAllBytes(STDERR_FILENO, (terminal ? "\r" + line + "\x1B[K\n" : line + "\n"));
     }
   }
+  if (marketplaceDown) {
+    PrintError(std::to_string(kMostFailuresInARow) +
+               " keywords in a row ended in network-error or unrecognised: the marketplace is "
+               "down or refusing the searches, so the run stopped; run the same command again "
+               "later to search the rest");
+  }
   ::close(signals);
   ::close(folder->lock);
 
@@ -483,11 +595,12 @@ int RunBatch(const BatchOptions& options) {
     if (row == rowOf.end() || !Succeeded(folder->rows[row->second].status)) allFound = false;
   }
   if (state.stopRequested) return kBatchInterrupted;
-  if (writeFailed) return kBatchSomeFailed;
+  if (writeFailed) return kBatchWriteError;
   return allFound ? kBatchAllFound : kBatchSomeFailed;
 }
 
 int BatchMain(int argc, char** argv) {
+  KeepCookiesOutOfCoreDumps();
   EndUncaughtExceptionsThroughFatalError();
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -510,8 +623,8 @@ int BatchMain(int argc, char** argv) {
     case CommandLine::Mode::kBatch:
       break;
   }
-  return RunBatch(
-      {command.list, command.out, command.cookies, command.quiet, command.cookiesFromBrowser});
+  return RunBatch({command.list, command.out, command.cookies, command.quiet,
+                   command.cookiesFromBrowser, command.noLock});
 }
 
 }  // namespace zorvane

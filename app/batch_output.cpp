@@ -17,9 +17,13 @@ namespace {
 
 constexpr std::string_view kTextSuffix = ".txt";
 constexpr std::size_t kHashDigits = 16;
-constexpr std::string_view kHeader =
+// Earlier versions wrote the first ten fields alone.
+constexpr std::string_view kTenFieldHeader =
     "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\tfinished";
-constexpr std::size_t kFields = 10;
+constexpr std::string_view kHeader =
+    "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\tfinished\t"
+    "lost_pages";
+constexpr std::size_t kFields = 11;
 
 // FNV-1a, 64 bits.
 std::uint64_t Hash(std::string_view bytes) {
@@ -96,6 +100,47 @@ std::optional<std::string> Unescape(std::string_view field) {
   return plain;
 }
 
+// A text field as summary.tsv holds it, so that spreadsheets and CSV readers with a tab
+// delimiter take it as one field of text: the escapes above; then "'" before a field that
+// begins with "=", "+", "-" or "@" (which a spreadsheet would run as a formula) or with "'"
+// itself; then, when it holds a '"', the whole in double quotes with each '"' doubled.
+//   TextField("=1+1") == "'=1+1", TextField("say \"hi\"") == "\"say \"\"hi\"\"\""
+std::string TextField(std::string_view text) {
+  std::string field = Escape(text);
+  if (!field.empty() && std::string_view("=+-@'").find(field.front()) != std::string_view::npos) {
+    field.insert(0, 1, '\'');
+  }
+  if (field.find('"') == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (const char c : field) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + '"';
+}
+
+// TextField undone; nothing when the field is none it writes, with `why` saying what is wrong.
+std::optional<std::string> ReadTextField(std::string_view field, std::string_view& why) {
+  why = "a quote out of place";
+  std::string unquoted;
+  if (field.starts_with('"')) {
+    if (field.size() < 2 || !field.ends_with('"')) return std::nullopt;
+    const std::string_view inner = field.substr(1, field.size() - 2);
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+      unquoted += inner[i];
+      if (inner[i] != '"') continue;
+      if (i + 1 == inner.size() || inner[i + 1] != '"') return std::nullopt;
+      ++i;
+    }
+    field = unquoted;
+  } else if (field.find('"') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (field.starts_with('\'')) field.remove_prefix(1);
+  why = "a backslash that escapes nothing";
+  return Unescape(field);
+}
+
 std::optional<std::int32_t> ReadCount(std::string_view field) {
   if (field.empty() || field.size() > 9) return std::nullopt;
   std::int32_t value = 0;
@@ -123,11 +168,12 @@ std::string FormatSummary(const std::vector<SummaryRow>& rows) {
   std::string out(kHeader);
   out += '\n';
   for (const SummaryRow& row : rows) {
-    const std::string fields[kFields] = {Escape(row.keyword),       Escape(row.status),
+    const std::string fields[kFields] = {TextField(row.keyword),    TextField(row.status),
                                          std::to_string(row.pages), std::to_string(row.pagesWalked),
                                          std::to_string(row.ids),   std::to_string(row.distinctIds),
-                                         Escape(row.file),          Escape(row.message),
-                                         Escape(row.started),       Escape(row.finished)};
+                                         TextField(row.file),       TextField(row.message),
+                                         TextField(row.started),    TextField(row.finished),
+                                         TextField(row.lostPages)};
     for (std::size_t i = 0; i < kFields; ++i) {
       if (i > 0) out += '\t';
       out += fields[i];
@@ -144,6 +190,7 @@ std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes, std:
   };
   std::vector<SummaryRow> rows;
   std::size_t number = 0;
+  std::size_t fieldCount = kFields;
   while (!bytes.empty()) {
     ++number;
     const std::size_t end = bytes.find('\n');
@@ -151,7 +198,11 @@ std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes, std:
     const std::string_view line = bytes.substr(0, end);
     bytes.remove_prefix(end + 1);
     if (number == 1) {
-      if (line != kHeader) return fail(number, "not the header of a batch summary");
+      if (line == kTenFieldHeader) {
+        fieldCount = kFields - 1;
+      } else if (line != kHeader) {
+        return fail(number, "not the header of a batch summary");
+      }
       continue;
     }
     std::vector<std::string_view> fields;
@@ -161,14 +212,20 @@ std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes, std:
       if (tab == std::string_view::npos) break;
       from = tab + 1;
     }
-    if (fields.size() != kFields) return fail(number, "not ten fields");
+    if (fields.size() != fieldCount) {
+      return fail(number, fieldCount == kFields ? "not eleven fields" : "not ten fields");
+    }
     SummaryRow row;
-    std::string* texts[] = {&row.keyword, &row.status,  &row.file,
-                            &row.message, &row.started, &row.finished};
-    const std::size_t textFields[] = {0, 1, 6, 7, 8, 9};
-    for (std::size_t k = 0; k < 6; ++k) {
-      std::optional<std::string> text = Unescape(fields[textFields[k]]);
-      if (!text) return fail(number, "a backslash that escapes nothing");
+    std::string* texts[] = {&row.keyword, &row.status,   &row.file,     &row.message,
+                            &row.started, &row.finished, &row.lostPages};
+    const std::size_t textFields[] = {0, 1, 6, 7, 8, 9, 10};
+    for (std::size_t k = 0; k < fieldCount - 4; ++k) {
+      // The ten-field summaries came before quotes and the formula guard.
+      std::string_view why = "a backslash that escapes nothing";
+      std::optional<std::string> text = fieldCount == kFields
+                                            ? ReadTextField(fields[textFields[k]], why)
+                                            : Unescape(fields[textFields[k]]);
+      if (!text) return fail(number, why);
       *texts[k] = std::move(*text);
     }
     std::int32_t* counts[] = {&row.pages, &row.pagesWalked, &row.ids, &row.distinctIds};

@@ -27,7 +27,7 @@ inline constexpr std::string_view kSummaryFileName = "summary.tsv";
 struct SummaryRow {
   std::string keyword;
   std::string status;  // ok, no-result, unrecognised, network-error, interrupted, check-page,
-                       // pages-lost
+                       // pages-lost, write-error
   std::int32_t pages = 0;
   std::int32_t pagesWalked = 0;
   std::int32_t ids = 0;
@@ -36,15 +36,21 @@ struct SummaryRow {
   std::string message;
   std::string started;
   std::string finished;
+  std::string lostPages;  // the pages that came empty twice, "6,9"; empty when none
   friend bool operator==(const SummaryRow&, const SummaryRow&) = default;
 };
 
 // The whole of summary.tsv: the header line, then one line per row. A tab, CR, LF or backslash
-// inside a field is written \t, \r, \n or \\, so that every row stays one line of ten fields.
+// inside a field is written \t, \r, \n or \\, so that every row stays one line of eleven
+// fields (lost_pages last). So that spreadsheets and CSV readers (Python's csv with a tab
+// delimiter, LibreOffice, Excel) read each field as one field of text and run no formula, a text
+// field that begins with "=", "+", "-", "@" or "'" gets a "'" before it, and one that holds a
+// '"' is put in double quotes with each '"' doubled.
 [[nodiscard]] std::string FormatSummary(const std::vector<SummaryRow>& rows);
 
-// summary.tsv read back; nothing when it is not one FormatSummary wrote (then `error` says
-// where it goes wrong).
+// summary.tsv read back; nothing when it is not one FormatSummary wrote, now or before the
+// lost_pages column came (ten fields; its rows then have no lost pages); `error` then says
+// where it goes wrong.
 [[nodiscard]] std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes,
                                                                   std::string* error);
 

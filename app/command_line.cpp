@@ -57,10 +57,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       continue;  // one of Qt's options, or its value
     }
     ours = true;
-    if (name == "--quiet") {
+    if (name == "--quiet" || name == "--no-lock") {
       batch = true;
-      if (result.quiet) return Failed("--quiet is given twice");
-      result.quiet = true;
+      bool& flag = name == "--quiet" ? result.quiet : result.noLock;
+      if (flag) return Failed(std::string(name) + " is given twice");
+      flag = true;
       continue;
     }
     if (name == "--merge" || name.starts_with("--merge=")) {
@@ -137,7 +138,7 @@ std::string_view CommandLineHelp() {
   return R"(Usage: zorvane [--cookies FILE] [--cookies-from-browser BROWSER[:PROFILE]]
                                   open the window
        zorvane --batch LIST --out DIR [--cookies FILE]
-               [--cookies-from-browser BROWSER[:PROFILE]] [--quiet]
+               [--cookies-from-browser BROWSER[:PROFILE]] [--quiet] [--no-lock]
        zorvane --merge DIR... --out OUT [--quiet]
 
 Searches every keyword of LIST, one after the other and with no window, exactly as the
@@ -159,6 +160,8 @@ and writes what each search found into DIR.
                    cookies of taobao.com and its subdomains are taken. Chromium's and
                    Chrome's newer values need the desktop's keyring (libsecret).
   --quiet          print nothing but errors.
+  --no-lock        do not lock DIR against a second run (for a folder on a network file
+                   system that has no locks); then no two runs may use DIR at once.
   --help           show this text.
   --version        show the version.
 
@@ -171,18 +174,28 @@ In DIR:
                    in the order found, with the columns of OUT.csv below (found: when it
                    was found, UTC).
   summary.tsv      one row per keyword searched: keyword, status, pages, pages_walked,
-                   ids, distinct_ids, file, message, started, finished (UTC). A tab, line
-                   end or backslash inside a field is written \t, \n, \r or \\.
+                   ids, distinct_ids, file, message, started, finished (UTC), lost_pages
+                   ("6,9"). A tab, line end or backslash inside a field is written \t, \n,
+                   \r or \\; a field that holds '"' is quoted, one that begins with =, +, -,
+                   @ or ' gets a ' before it, so that spreadsheets run no formula.
 Statuses: ok, no-result, unrecognised, network-error, check-page (the walk met a page
-without the sellers' marker), pages-lost (pages that came empty twice), interrupted.
+without the sellers' marker), pages-lost (pages that came empty twice), interrupted,
+write-error (the keyword's file could not be written; the message says why, and the run
+goes on).
 
 Every file is replaced whole (written aside, then renamed). A keyword is done once its row
-is in summary.tsv: run the same command again to go on after a crash or an interruption; it
-skips every done keyword and searches the interrupted ones again from their first page.
+in summary.tsv says ok or no-result: run the same command again to go on after a crash, an
+interruption, an outage or an expired login; it skips every done keyword and searches every
+other one again from its first page, replacing its row and file.
 Ctrl+C (or SIGTERM) ends the run after the current page; a second Ctrl+C ends it at once.
 
-Exit status: 0 every keyword ok or no-result; 1 some keyword failed; 2 a usage or input
-error (found before any request); 130 interrupted.
+Each keyword's first request, like each page's, comes at least one second after the answer
+before it. Five keywords in a row that end in network-error or unrecognised stop the run:
+the marketplace is down or refusing, and a rerun later searches the rest.
+
+Exit status: 0 every keyword ok or no-result; 1 some keyword failed, or the run stopped
+after five such failures in a row; 2 a usage or input error (found before any request);
+74 a full disk, or summary.tsv could not be written (the run stops there); 130 interrupted.
 
 --merge joins the folders of several batch runs (the parts of a list run on several
 machines, or runs of different days). A keyword met in several folders is taken from the

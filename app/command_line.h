@@ -20,13 +20,14 @@ struct CommandLine {
   std::string cookies;               // --cookies FILE; empty when not given
   std::string cookiesFromBrowser;    // --cookies-from-browser BROWSER[:PROFILE]; empty: none
   bool quiet = false;                // --quiet
+  bool noLock = false;               // --no-lock
   std::string error;                 // kError: what is wrong, in one line
 };
 
 // Reads the arguments after the program's name. Options take their value as the next argument
 // or after "=" (--out=DIR). --help (or -h) anywhere gives kHelp; else --version anywhere gives
 // kVersion. --cookies and --cookies-from-browser alone are the window's (kWindow with `cookies`);
-// any of --batch, --out and --quiet makes it a batch command line, which needs --batch and
+// any of --batch, --out, --quiet and --no-lock makes it a batch command line, which needs --batch and
 // --out, each once. --cookies-from-browser names a browser that web/browser_choice.h knows.
 // --merge takes every argument after it up to the next one beginning with "--" as a folder (one
 // at least) and needs --out; it goes with --quiet alone. An unknown option beginning with "--",

@@ -20,6 +20,7 @@
 #include "app/command_line.h"
 #include "platform/codepage/codepage.h"
 #include "platform/gui/gui_handover.h"
+#include "search/search_address.h"
 #include "web/browser_cookies.h"
 #include "web/cookie_import.h"
 
@@ -106,7 +107,8 @@ bool Import(QDialog* dialog, QPlainTextEdit* field, QCheckBox* remember, QLabel*
     return false;
   }
   const QString summary = QString::fromUtf8(
-      ImportSummary(static_cast<int>(import.cookies.size()), import.otherSites, import.expired));
+      ImportSummary(static_cast<int>(import.cookies.size()), import.otherSites, import.expired,
+                    SearchIsPlainHttp() ? HttpsOnlyCount(import.cookies) : 0));
   if (!Take(dialog, import, summary, remember, status)) return false;
   field->clear();
   return true;
@@ -170,10 +172,14 @@ void ChooseBrowserProfileToRead(QDialog* dialog, QCheckBox* remember, QLabel* st
 
 }  // namespace
 
-std::string ImportSummary(int imported, int otherSites, int expired) {
+std::string ImportSummary(int imported, int otherSites, int expired, int httpsOnlyOverHttp) {
   std::string summary = "已导入 " + std::to_string(imported) + " 个Cookie，忽略 " +
                         std::to_string(otherSites) + " 个其他网站的";
   if (expired > 0) summary += "，另有 " + std::to_string(expired) + " 个已过期";
+  if (httpsOnlyOverHttp > 0) {
+    summary += "\n其中 " + std::to_string(httpsOnlyOverHttp) +
+               " 个仅限https（secure），搜索走http，不会发送";
+  }
   return summary;
 }
 
@@ -303,9 +309,14 @@ void LoadStartupCookies(const GuiArguments& arguments) {
   if (arguments.cookiesFile) {
     const CookieImport import = ImportCookieFile(*arguments.cookiesFile, now);
     if (!import.error.empty()) {
+      // An argument that may be cookie text itself is not shown: its value may be a login.
+      const QString named =
+          MayBeCookieText(*arguments.cookiesFile)
+              ? QString::fromUtf8(
+                    "--cookies 的参数（像是Cookie文本，不显示；请把它存入文件并给出文件名）")
+              : QString::fromLocal8Bit(*arguments.cookiesFile);
       QMessageBox::warning(nullptr, QString::fromUtf8(kTitle),
-                           QString::fromLocal8Bit(*arguments.cookiesFile) +
-                               QString::fromUtf8("：") + FromGbk(import.error));
+                           named + QString::fromUtf8("：") + FromGbk(import.error));
     }
   }
   if (arguments.cookiesFromBrowser) {

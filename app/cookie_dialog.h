@@ -25,7 +25,8 @@ namespace zorvane {
 
 // What the dialog's box says after 确定: "已导入 N 个Cookie，忽略 M 个其他网站的", and
 // "，另有 K 个已过期" after it when there were expired ones.
-[[nodiscard]] std::string ImportSummary(int imported, int otherSites, int expired);
+[[nodiscard]] std::string ImportSummary(int imported, int otherSites, int expired,
+                                        int httpsOnlyOverHttp = 0);
 
 // From the search worker's thread: opens the dialog on the GUI thread and waits until it is
 // closed. True when cookies were brought in (确定). False when it was cancelled, and at once on

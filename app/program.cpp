@@ -15,6 +15,8 @@
 
 #include "app/cookie_dialog.h"
 #include "app/main_window.h"
+#include "app/main_window_controls.h"
+#include "app/search_worker.h"
 #include "app/shell.h"
 #include "app/test_seams.h"
 #include "app/main_window_controls.h"

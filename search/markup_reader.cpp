@@ -1,6 +1,8 @@
 #include "search/markup_reader.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace zorvane {
@@ -15,6 +17,21 @@ const Text kMarker("J_WangWang");
 const Text kLinkClose("</a>");
 const Text kLinkOpen(">");
 constexpr std::int32_t kTotalWordLength = 2;  // the count begins right after "共"
+constexpr std::size_t kMostCountDigits = 9;   // so that any count read fits in 32 bits
+
+// The page count between "共" and "页": decimal digits, spaces around them allowed; nothing for
+// any other text (a sign, a word, a number too long to be a count).
+std::optional<std::int32_t> ReadPageCount(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty() || text.size() > kMostCountDigits) return std::nullopt;
+  std::int32_t count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = count * 10 + (c - '0');
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -30,8 +47,12 @@ ResultPage ReadMarkupFirstPage(const Text& page) {
       totalAt == -1 ? -1 : FindText(page, kPageWord, totalAt + kTotalWordLength);
   if (countEnd == -1) return result;
   const std::int32_t countStart = totalAt + kTotalWordLength;
+  const std::optional<std::int32_t> count =
+      ReadPageCount(TextMid(page, countStart, countEnd - countStart).View());
+  if (!count) return result;
   result.kind = PageKind::kResults;
-  result.pageCount = ToInteger(ToNumber(TextMid(page, countStart, countEnd - countStart)));
+  result.pageCount = std::min(*count, kMarkupMostPages);
+  if (*count > kMarkupMostPages) result.announcedPageCount = *count;
   return result;
 }
 

@@ -12,10 +12,16 @@ namespace zorvane {
 // Results a markup page holds, and the offset step between its pages.
 inline constexpr std::int32_t kMarkupPageSize = 40;
 
+// The marketplace shows no more result pages than this for one search.
+inline constexpr std::int32_t kMarkupMostPages = 100;
+
 // A first page: kNoResult when it holds the no-result hint; kResults with pageCount when it
-// holds "共" and, after it, "页" (the count is the text between, read as ToNumber reads it and
-// cut toward zero); kUnrecognised otherwise. No items.
+// holds "共" and, after it, "页" with a count between: decimal digits (at most 9, spaces around
+// them allowed). A count above kMarkupMostPages is cut to it, the count read kept in
+// announcedPageCount. kUnrecognised otherwise (a login page that says "中华人民共和国…淘宝网首页",
+// "共-3页", "共2000000000页"). No items.
 //   ReadMarkupFirstPage("...共12页...").pageCount == 12
+//   ReadMarkupFirstPage("...共500页...").pageCount == 100, announcedPageCount == 500
 //   ReadMarkupFirstPage("<html>login</html>").kind == PageKind::kUnrecognised
 [[nodiscard]] ResultPage ReadMarkupFirstPage(const Text& page);
 

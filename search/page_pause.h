@@ -10,11 +10,18 @@ namespace zorvane {
 // messages meanwhile; or calls the function set by SetPagePauseForTesting instead.
 void PauseAfterPage(std::int32_t page);
 
+// Paces the first request of a search that follows another request: returns once
+// kPagePauseMilliseconds have passed since that request's answer came, `sinceAnswer`
+// milliseconds ago (at once when they have), so that keywords are asked no faster than pages.
+// Calls the function set by SetPagePauseForTesting with page 0 instead, when one is set.
+//   PauseBeforeSearch(200);  // waits 800 ms
+void PauseBeforeSearch(std::int64_t sinceAnswer);
+
 // Test seam, never called by the program: takes the place of the pause after each page. The
 // pause's caller calls `pause` on its own thread with the number of the page it has just walked
 // (also with the number of a page that came with no bytes, in the pause before it is asked
-// again). A test can look at the window at that moment, or hold the walk there. An empty
-// function puts the real pause back. Set it while no search runs.
+// again; with 0 in the pause before a search). A test can look at the window at that moment, or
+// hold the walk there. An empty function puts the real pause back. Set it while no search runs.
 void SetPagePauseForTesting(std::function<void(std::int32_t page)> pause);
 
 }  // namespace zorvane

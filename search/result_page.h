@@ -31,7 +31,10 @@ enum class PageKind {
 struct ResultPage {
   PageKind kind = PageKind::kUnrecognised;
   std::int32_t pageCount = 0;  // the number of result pages (a first page's kResults)
-  std::int32_t pageSize = 0;   // results a page in this format
+  // The count the page gave, when it was more than the marketplace shows and pageCount was cut
+  // to that; 0 otherwise.
+  std::int32_t announcedPageCount = 0;
+  std::int32_t pageSize = 0;  // results a page in this format
   // The items in the order they go into the list.
   std::vector<SellerItem> items;
   // Code page 936: the format read and what it lacked, or the answer's own error code, put

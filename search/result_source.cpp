@@ -81,9 +81,10 @@ FetchedPage FetchSearchPage(const Text& keyword, std::int32_t offset, std::int32
   fetched.request.offset = offset;
   fetched.request.nextOffset = offset + pageSize;
   fetched.request.address = SearchAddress(fetched.request.encodedKeyword, offset);
-  // 网页_访问 may rewrite the address it is given; a search address has nothing it would change.
+  // The fetch may rewrite the address it is given; a search address has nothing it would
+  // change. A page cut short is no page: its sellers would be missing without a sign.
   Text address = fetched.request.address;
-  fetched.body = 网页_访问(address);
+  fetched.body = FetchWhole(address);
   return fetched;
 }
 

@@ -21,7 +21,7 @@ struct PageRequest {
 
 struct FetchedPage {
   PageRequest request;
-  Bytes body;  // empty when nothing came
+  Bytes body;  // empty when nothing came, or when the answer was cut short
 };
 
 class ResultSource {

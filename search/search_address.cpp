@@ -31,6 +31,8 @@ Text SearchAddress(const Text& encoded, std::int32_t offset) {
                    ToText(offset), kFragment});
 }
 
+bool SearchIsPlainHttp() { return SearchAddress(Text(), 0).View().starts_with("http://"); }
+
 void BuildSearchUrl() { searchUrl = SearchAddress(encodedKeyword, resultOffset); }
 
 }  // namespace zorvane

@@ -26,6 +26,10 @@ inline constexpr std::string_view kSearchScheme = "http://";
 //   SearchAddress("%61", 40) == "http://s.taobao.com/search?q=%61&commend=...&s=40#J_FilterTabBar"
 [[nodiscard]] Text SearchAddress(const Text& encoded, std::int32_t offset);
 
+// Whether the searches go over plain http, where a cookie marked secure (https only) is never
+// sent.
+[[nodiscard]] bool SearchIsPlainHttp();
+
 // Sets searchUrl to the address of the result page at resultOffset for encodedKeyword:
 //   "http://s.taobao.com/search?q=" + encodedKeyword + "&commend=all&pid=...&s=" +
 //   resultOffset + "#J_FilterTabBar"

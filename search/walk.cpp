@@ -97,12 +97,14 @@ class Walker {
         // layout): every later page would be the same. No pause: no request follows to be
         // paced. A stop seen at a seller or since wins.
         if (!passesDone || view_.StopRequested()) return End(SearchEnd::kStopped);
+        // Its box alone closes the search; pages lost before it are in the report's lostPages.
         return Close(SearchEnd::kCheckPage, kInterruptedTitle,
                      WithProblem(sellers.problem, JoinText({kPageOrdinal, ToText(page), kPageWord,
                                                             kInterruptedAfterPage})));
       }
       view_.Pause(page);
-      if (view_.StopRequested()) return End(SearchEnd::kStopped);
+      // After the last page's pause every page is in: a stop seen there stops nothing.
+      if (view_.StopRequested() && page < pageCount) return End(SearchEnd::kStopped);
     }
     return End(SearchEnd::kComplete);
   }
@@ -121,6 +123,16 @@ class Walker {
     for (;;) {
       FetchedPage searchPage = FetchSearchPage(keyword_, 0, kMarkupPageSize);
       view_.PageReceived(0, searchPage);
+      if (BytesLength(searchPage.body) == 0) {
+        // Asked once more after a pause, as a later page is; a stop seen there ends the walk.
+        view_.Pause(0);
+        if (view_.StopRequested()) {
+          report_.end = SearchEnd::kStopped;
+          return false;
+        }
+        searchPage = FetchSearchPage(keyword_, 0, kMarkupPageSize);
+        view_.PageReceived(0, searchPage);
+      }
       if (BytesLength(searchPage.body) == 0) return NetworkError();
       source = ChooseSource(keyword_, searchPage);
       const Text searchAddress = searchPage.request.address;
@@ -132,6 +144,7 @@ class Walker {
       switch (read.kind) {
         case PageKind::kResults:
           pageCount = read.pageCount;
+          report_.announcedPageCount = read.announcedPageCount;
           return true;
         case PageKind::kNoResult:
           Box(SearchEnd::kNoResult, kNoResultTitle, kNoResultMessage);

@@ -20,8 +20,9 @@ enum class SearchEnd {
   kComplete,      // after its last page (also with no page: "共0页")
   kNoResult,      // the first page held the no-result answer: box 关键词错误
   kUnrecognised,  // the first page held no results: box 无法识别页面, with the login question
-  kNetworkError,  // the first page came with no bytes: box 网络错误 (or 缺少网络组件)
-  kStopped,       // the view asked for a stop where the walk looks at it
+  kNetworkError,  // the first page came with no bytes twice: box 网络错误 (or 缺少网络组件)
+  kStopped,       // the view asked for a stop where the walk looks at it (a stop seen after
+                  // the last page's pause is none: the search is complete)
   kCheckPage,     // a later page had bytes but no seller at all: box 搜索中断, no page after it
 };
 
@@ -30,6 +31,8 @@ enum class SearchEnd {
 struct SearchReport {
   SearchEnd end = SearchEnd::kComplete;
   std::int32_t pageCount = 0;           // the N of 一共N页 (0 when the count was never read)
+  std::int32_t announcedPageCount = 0;  // the page's own count when pageCount was cut to the
+                                        // most the marketplace shows; 0 otherwise
   std::int32_t pagesWalked = 0;         // pages whose step was begun
   std::vector<std::int32_t> lostPages;  // pages that came with no bytes twice, in order
   Text title;    // the closing box's title and text (code page 936); empty when no box
@@ -59,7 +62,8 @@ class SearchView {
   virtual void PageReceived(std::int32_t page, const FetchedPage& fetched) = 0;
   // One seller, in list order.
   virtual void AddSeller(const FoundSeller& seller) = 0;
-  // The pause after page `page` (also before a page that came with no bytes is asked again).
+  // The pause after page `page` (also before a page that came with no bytes is asked again;
+  // page 0 for the search page).
   virtual void Pause(std::int32_t page) = 0;
   // The first page held no results. Asks whether to bring in login cookies; true once they
   // came, and the walk then begins again from the search page.
@@ -69,14 +73,15 @@ class SearchView {
 };
 
 // The whole search for `keyword` (code page 936): fetches the search page and reads it in the
-// format it is written in; on the no-result answer, no results, or nothing at all, it shows its
-// box (the login question for no results) and ends. Otherwise ShowCount, then pages 1 to N,
-// each: ShowPage, the fetch, PageReceived, AddSeller for each seller (a stop seen before one
-// leaves the page), Pause, and a stop seen after the pause ends the walk. A page that comes with
-// no bytes is asked once more after a pause (a stop seen there ends the walk); one empty twice
-// gives the empty passes of its format, is named in lostPages, and the walk goes on. A page with
-// bytes and no seller gives its passes and ends the walk with 搜索中断. Lost pages are named in
-// a 部分页面缺失 box at the end. Nothing already given to the view is taken back.
+// format it is written in (a search page that comes with no bytes is asked once more after a
+// pause, Pause(0), and a stop seen there ends the walk); on the no-result answer, no results, or
+// nothing at all, it shows its box (the login question for no results) and ends. Otherwise
+// ShowCount, then pages 1 to N, each: ShowPage, the fetch, PageReceived, AddSeller for each seller
+// (a stop seen before one leaves the page), Pause, and a stop seen after the pause ends the walk. A
+// page that comes with no bytes is asked once more after a pause (a stop seen there ends the walk);
+// one empty twice gives the empty passes of its format, is named in lostPages, and the walk goes
+// on. A page with bytes and no seller gives its passes and ends the walk with 搜索中断. Lost pages
+// are named in a 部分页面缺失 box at the end. Nothing already given to the view is taken back.
 //   SearchReport report = Walk(Text("dress~10~check@4"), view);
 //   // report.end == SearchEnd::kCheckPage, report.pagesWalked == 4
 [[nodiscard]] SearchReport Walk(const Text& keyword, SearchView& view);

@@ -137,7 +137,12 @@ void RemoveLeftTemporaryFiles(const std::string& folder) {
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
-    if (name.starts_with(kTemporaryPrefix)) ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
+    // A keyword's own files may begin like a temporary file too, but they end in ".txt", ".csv"
+    // or ".tsv", which a temporary name never does.
+    if (name.starts_with(kTemporaryPrefix) && !name.ends_with(".txt") && !name.ends_with(".csv") &&
+        !name.ends_with(".tsv")) {
+      ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
+    }
   }
 }
 

@@ -63,7 +63,7 @@ struct FileBytes {
 enum class FileAccess { kAsUmaskAllows, kOwnerOnly };
 
 // The temporary files of WriteFileAtomically are named so: they begin with this and never end
-// in ".txt" or ".tsv". One left behind by a process that was killed is no result.
+// in ".txt", ".csv" or ".tsv". One left behind by a process that was killed is no result.
 inline constexpr std::string_view kTemporaryPrefix = ".zorvane-partial-";
 
 // Writes `bytes` as `folder`/`name`: into a new temporary file in `folder`, which is flushed to
@@ -92,7 +92,9 @@ enum class ExistingFile {
 [[nodiscard]] std::string NameFinishedFile(const std::string& temporary, const std::string& target,
                                            const std::string& folder, ExistingFile existing);
 
-// Removes the temporary files of WriteFileAtomically left in `folder` by a killed process.
+// Removes the temporary files of WriteFileAtomically left in `folder` by a killed process: the
+// names that begin with kTemporaryPrefix and end in none of ".txt", ".csv" and ".tsv" (the files
+// of a keyword that itself begins like that are kept).
 void RemoveLeftTemporaryFiles(const std::string& folder);
 
 }  // namespace zorvane

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -260,6 +262,16 @@ CookieImport ParseCookiesFile(std::string_view text, std::int64_t now) {
       line.remove_prefix(tab + 1);
     }
     fields.push_back(line);
+    // A line for another site is left out before anything else of it is read: what a browser
+    // wrote for another site never blocks the marketplace's cookies.
+    std::string domain(fields[0]);
+    for (char& c : domain) c = AsciiLower(c);
+    const bool leadingDot = domain.starts_with('.');
+    if (leadingDot) domain.erase(0, 1);
+    if (fields.size() > 1 && !IsMarketplaceDomain(domain)) {
+      ++result.otherSites;
+      continue;
+    }
     if (fields.size() != kFields) {
       return Refused(Numbered(number, kLineSuffix) + kFieldCount + std::to_string(fields.size()));
     }
@@ -269,10 +281,6 @@ CookieImport ParseCookiesFile(std::string_view text, std::int64_t now) {
     const std::string place = NamedPlace(number, kLineSuffix, name);
     if (const std::string* fault = ValueFault(fields[6])) return Refused(place + *fault);
 
-    std::string domain(fields[0]);
-    for (char& c : domain) c = AsciiLower(c);
-    const bool leadingDot = domain.starts_with('.');
-    if (leadingDot) domain.erase(0, 1);
     if (!IsSoundDomain(domain)) return Refused(place + kBadDomain);
     const std::optional<bool> subdomains = ReadFlag(fields[1]);
     const std::optional<bool> secure = ReadFlag(fields[3]);
@@ -286,10 +294,6 @@ CookieImport ParseCookiesFile(std::string_view text, std::int64_t now) {
     const std::optional<std::int64_t> expires = ReadExpiry(fields[4]);
     if (!expires) return Refused(place + kBadExpiry);
 
-    if (!IsMarketplaceDomain(domain)) {
-      ++result.otherSites;
-      continue;
-    }
     if (*expires != 0 && *expires <= now) {
       ++result.expired;
       continue;
@@ -373,6 +377,11 @@ std::string CookiesFileText(const std::vector<CookieRecord>& cookies) {
   return text;
 }
 
+std::int32_t HttpsOnlyCount(const std::vector<CookieRecord>& cookies) {
+  return static_cast<std::int32_t>(std::count_if(
+      cookies.begin(), cookies.end(), [](const CookieRecord& cookie) { return cookie.secure; }));
+}
+
 bool StoreCookies(const std::vector<CookieRecord>& cookies, std::int64_t now) {
   for (const CookieRecord& cookie : cookies) {
     const std::string url = "http://" + cookie.domain;
@@ -388,6 +397,15 @@ FileText ReadCookieFile(const std::string& path) {
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.IsOpen()) return {{}, kCannotOpen + SystemReason(errno)};
   return ReadOpenFile(fd.Get());
+}
+
+void KeepCookiesOutOfCoreDumps() {
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+}
+
+bool MayBeCookieText(std::string_view argument) {
+  return argument.find_first_of("=;") != std::string_view::npos;
 }
 
 CookieImport ImportCookieFile(const std::string& path, std::int64_t now) {

@@ -53,6 +53,9 @@ struct CookieImport {
 //   ParseCookieText("a=1; b", now).error names the 2nd pair
 [[nodiscard]] CookieImport ParseCookieText(std::string_view text, std::int64_t now);
 
+// How many of `cookies` are marked secure: sent only over https.
+[[nodiscard]] std::int32_t HttpsOnlyCount(const std::vector<CookieRecord>& cookies);
+
 // The cookies as a cookies.txt file that ParseCookieText reads back to the same records (at a
 // time before any of them expires).
 [[nodiscard]] std::string CookiesFileText(const std::vector<CookieRecord>& cookies);
@@ -71,9 +74,19 @@ struct FileText {
 };
 [[nodiscard]] FileText ReadCookieFile(const std::string& path);
 
+// Whether `argument`, given where the name of a cookies file belongs, may be cookie text itself
+// (it holds "=" or ";"): such an argument is never shown in a message, since it may hold a login.
+//   MayBeCookieText("cookie2=abc") == true, MayBeCookieText("cookies.txt") == false
+[[nodiscard]] bool MayBeCookieText(std::string_view argument);
+
 // Reads the cookies.txt at `path` and stores its marketplace cookies: ReadCookieFile, then
 // ParseCookieText, then StoreCookies. What was taken, or why nothing was.
 [[nodiscard]] CookieImport ImportCookieFile(const std::string& path, std::int64_t now);
+
+// Turns core dumps off for this process for good (RLIMIT_CORE 0, soft and hard), so that a
+// crash never writes the cookies in its memory to a file. Called at the start of every program
+// that may hold the user's cookies.
+void KeepCookiesOutOfCoreDumps();
 
 // --- The remembered cookies ------------------------------------------------------------------
 // The file: $XDG_CONFIG_HOME/zorvane/cookies.txt, where an unset, empty or relative

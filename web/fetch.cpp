@@ -115,6 +115,25 @@ Text QueryHeaders(platform::HINTERNET request) {
   return Text(buffer.c_str());
 }
 
+// The host whose answer the headers are: after a redirect to another host, that host, so that
+// its cookies are stored as its own and never under the host first asked (an ad server's
+// cookie2 would take the place of the user's login). `asked` when the client cannot say.
+Text AnsweringHost(platform::HINTERNET request, const Text& asked) {
+  std::string buffer(kHeaderBuffer, '\0');
+  platform::DWORD length = kHeaderBuffer;
+  if (!platform::InternetQueryOptionA(request, platform::INTERNET_OPTION_URL, buffer.data(),
+                                      &length)) {
+    if (platform::InternetGetLastError() != platform::ERROR_INSUFFICIENT_BUFFER) return asked;
+    buffer.assign(length, '\0');
+    if (!platform::InternetQueryOptionA(request, platform::INTERNET_OPTION_URL, buffer.data(),
+                                        &length)) {
+      return asked;
+    }
+  }
+  const Text host = UrlHost(Text(buffer.c_str()));
+  return host.IsEmpty() ? asked : host;
+}
+
 // Hands the first kMostCookiesPerResponse "Set-Cookie: " lines to the cookie store; later ones
 // are ignored. Only a line that begins with it is a cookie: a header whose value merely holds
 // those words is left alone.
@@ -139,9 +158,12 @@ void StoreCookies(const Text& headers, const Text& host) {
 
 }  // namespace
 
-Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, const Text& proxy,
-                Text* extraHeadersArgument, const Text& postData, std::int32_t conversionType,
-                Text* responseHeadersArgument) {
+namespace {
+
+// 网页_访问, with `whole` cleared when the body's last read failed: the answer was cut short.
+Bytes Visit(Text& address, std::optional<std::int32_t> 访问方式, const Text& proxy,
+            Text* extraHeadersArgument, const Text& postData, std::int32_t conversionType,
+            Text* responseHeadersArgument, bool& whole) {
   Text ownExtraHeaders, ownResponseHeaders;
   Text& extraHeaders = extraHeadersArgument ? *extraHeadersArgument : ownExtraHeaders;
   Text& responseHeaders = responseHeadersArgument ? *responseHeadersArgument : ownResponseHeaders;
@@ -215,27 +237,47 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
     char* piece = gathered.Room(kReadPiece);
     platform::ProcessEvents();
     platform::DWORD read = 0;
-    (void)platform::InternetReadFile(request.get(), piece, kReadPiece, &read);
-    if (read == 0) break;
+    const bool readOk = platform::InternetReadFile(request.get(), piece, kReadPiece, &read) != 0;
+    if (read == 0) {
+      whole = readOk;
+      break;
+    }
     gathered.Commit(static_cast<std::int32_t>(read));
   }
   Bytes body = gathered.Finish();
 
   // 11. Headers; 12. close newest first; 13. hand the headers over.
   const Text headers = QueryHeaders(request.get());
+  const Text answeringHost = AnsweringHost(request.get(), host);
   request.reset();
   connection.reset();
   internet.reset();
   responseHeaders = headers;
 
   // 14. Cookies; 15. conversion.
-  StoreCookies(headers, host);
+  StoreCookies(headers, answeringHost);
   if (conversionType == 1) {
     body = ToBytes(Utf8ToAnsi(ToText(body)));
   } else if (conversionType == 2) {
     body = ToBytes(Big5ToSimplifiedGbk(ToText(body)));
   }
   return body;
+}
+
+}  // namespace
+
+Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, const Text& proxy,
+                Text* extraHeaders, const Text& postData, std::int32_t conversionType,
+                Text* responseHeaders) {
+  bool whole = true;
+  return Visit(address, 访问方式, proxy, extraHeaders, postData, conversionType, responseHeaders,
+               whole);
+}
+
+Bytes FetchWhole(Text& address) {
+  bool whole = true;
+  Bytes body = Visit(address, std::nullopt, Text(), nullptr, Text(), 0, nullptr, whole);
+  return whole ? body : Bytes();
 }
 
 }  // namespace zorvane

@@ -36,4 +36,12 @@ namespace zorvane {
                               const Text& postData = Text(), std::int32_t conversionType = 0,
                               Text* responseHeaders = nullptr);
 
+// 网页_访问 of `address` with every other parameter left out, except that an answer that did
+// not arrive whole gives an empty Bytes, as no answer would: a body shorter than the
+// Content-Length it announced, a chunked body without its last chunk, a connection that broke
+// or fell silent in the middle of the body. A body that announced no length ends where the
+// server closes the connection, and is whole.
+//   FetchWhole(address)  // a page cut at 60 KB of 200: empty
+[[nodiscard]] Bytes FetchWhole(Text& address);
+
 }  // namespace zorvane

@@ -626,6 +626,24 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* len
   return 1;
 }
 
+BOOL InternetQueryOptionA(HINTERNET request, DWORD option, void* buffer, DWORD* length) {
+  InternetHandle* handle = Find(request, Kind::kRequest);
+  if (!handle) return Fail(ERROR_INVALID_HANDLE);
+  if (!length) return Fail(ERROR_INVALID_PARAMETER);
+  if (option != INTERNET_OPTION_URL) return Fail(ERROR_INTERNET_INVALID_OPTION);
+  const Transfer& t = *handle->transfer;
+  if (!t.sent) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  const std::string answer = Origin(t.hop) + t.hop.target;
+  if (!buffer || *length < answer.size() + 1) {
+    *length = static_cast<DWORD>(answer.size() + 1);
+    return Fail(ERROR_INSUFFICIENT_BUFFER);
+  }
+  std::memcpy(buffer, answer.c_str(), answer.size() + 1);
+  *length = static_cast<DWORD>(answer.size());
+  lastError = ERROR_SUCCESS;
+  return 1;
+}
+
 BOOL InternetCloseHandle(HINTERNET handle) {
   {
     std::lock_guard lock(handlesLock);

@@ -52,6 +52,7 @@ inline constexpr DWORD HTTP_QUERY_FLAG_NUMBER = 0x20000000;
 // InternetSetOptionA options (values: a DWORD of milliseconds).
 inline constexpr DWORD INTERNET_OPTION_CONNECT_TIMEOUT = 2;
 inline constexpr DWORD INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
+inline constexpr DWORD INTERNET_OPTION_URL = 34;
 
 // GetLastError codes.
 inline constexpr DWORD ERROR_SUCCESS = 0;
@@ -128,6 +129,12 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* len
 // Only the two time-outs above: on an internet handle, for handles made from it afterwards;
 // without a handle (nullptr), for internet handles opened afterwards in the whole process.
 BOOL InternetSetOptionA(HINTERNET internet, DWORD option, const void* value, DWORD length);
+// INTERNET_OPTION_URL on a request handle that was sent: the address of the final response,
+// the one that answered after every redirect followed ("http://ads.example/land"; ":port" only
+// when not the scheme's own), then a NUL. *length as for HttpQueryInfoA. Any other option, or
+// a request not yet sent: FALSE with ERROR_INTERNET_INVALID_OPTION or
+// ERROR_INTERNET_INCORRECT_HANDLE_STATE.
+BOOL InternetQueryOptionA(HINTERNET request, DWORD option, void* buffer, DWORD* length);
 BOOL InternetCloseHandle(HINTERNET handle);
 
 // Stores a cookie for the host of `url` ("http://host" or a longer address): the one that `name`

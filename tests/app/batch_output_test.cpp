@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/file_name.h"
+#include "app/seller_table.h"
+#include "text/file_io.h"
 
 namespace zorvane {
 namespace {
@@ -113,18 +115,20 @@ TEST(SummaryTest, EveryRowStaysOneLineAndReadsBackAsWritten) {
   std::vector<SummaryRow> rows = {Row("连衣裙 女", "ok"), Row("tab\there", "check-page"),
                                   Row("line\nend\r", "interrupted"), Row("back\\slash\\t", "ok")};
   rows[1].message = "未能识别\t页面\n第二行";
+  rows[2].lostPages = "6,9";
   const std::string text = FormatSummary(rows);
   EXPECT_EQ(text.substr(0, text.find('\n')),
             "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\t"
-            "finished");
+            "finished\tlost_pages");
   std::istringstream lines(text);
   std::string line;
   int count = 0;
   while (std::getline(lines, line)) {
     ++count;
-    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 9) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 10) << line;
   }
   EXPECT_EQ(count, 5);
+  EXPECT_TRUE(text.ends_with("\t6,9\n") || text.find("\t6,9\n") != std::string::npos);
   EXPECT_NE(text.find("\nback\\\\slash\\\\t\tok\t52\t17\t640\t612\t"), std::string::npos);
   std::string error;
   const auto back = ParseSummary(text, &error);
@@ -133,8 +137,63 @@ TEST(SummaryTest, EveryRowStaysOneLineAndReadsBackAsWritten) {
   EXPECT_EQ(ParseSummary(FormatSummary({}), &error)->size(), 0u);
 }
 
+TEST(SummaryTest, ASummaryOfAnEarlierVersionReadsAsWritten) {
+  // Ten fields, no quoting: a '"' or a leading "=" was written as it was.
+  const std::string text =
+      "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\tfinished\n"
+      "=a\"b\tok\t3\t3\t120\t90\t=a\"b.txt\t\t2026-12-12T21:30:05Z\t2026-12-12T21:31:00Z\n"
+      "c\tinterrupted\t5\t2\t80\t70\tc.txt\tline\\none\t2026-12-12T21:31:00Z\t"
+      "2026-12-12T21:31:09Z\n";
+  std::string error;
+  const auto rows = ParseSummary(text, &error);
+  ASSERT_TRUE(rows) << error;
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0].keyword, "=a\"b");
+  EXPECT_EQ((*rows)[0].file, "=a\"b.txt");
+  EXPECT_EQ((*rows)[0].lostPages, "");
+  EXPECT_EQ((*rows)[1].message, "line\none");
+  const auto again = ParseSummary(FormatSummary(*rows), &error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(*again, *rows) << "written again in the new form, read back the same";
+}
+
+// What a spreadsheet or Python's csv module would make of a field: the field is read as one, and
+// a formula-looking text keeps a "'" before it.
+TEST(SummaryTest, FieldsThatSpreadsheetsWouldMisreadAreQuotedOrGuarded) {
+  const struct {
+    const char* label;
+    std::string text;
+    std::string field;  // as written
+  } cases[] = {
+      {"a formula", "=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"a plus", "+1", "'+1"},
+      {"a minus", "-cmd", "'-cmd"},
+      {"an at sign", "@SUM(A1)", "'@SUM(A1)"},
+      {"a leading apostrophe is kept", "'quoted", "''quoted"},
+      {"a quote", "say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"a leading quote", "\"x", "\"\"\"x\""},
+      {"a plain keyword", "连衣裙 女", "连衣裙 女"},
+      {"a minus later on", "a-b", "a-b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SummaryRow row = Row(c.text, "ok");
+    row.message = c.text;
+    const std::string text = FormatSummary({row});
+    const std::string line = text.substr(text.find('\n') + 1);
+    EXPECT_TRUE(line.starts_with(c.field + "\tok\t")) << line;
+    EXPECT_NE(line.find("\t" + c.field + "\t2026-"), std::string::npos) << line;
+    std::string error;
+    const auto back = ParseSummary(text, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->at(0), row);
+  }
+}
+
 TEST(SummaryTest, ASummaryThisProgramDidNotWriteIsRefused) {
   const std::string header = FormatSummary({});
+  const std::string tenFields =
+      "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\tfinished\n";
   const struct {
     const char* label;
     std::string text;
@@ -142,13 +201,21 @@ TEST(SummaryTest, ASummaryThisProgramDidNotWriteIsRefused) {
   } cases[] = {
       {"empty", "", "line 1: no header"},
       {"another header", "a\tb\n", "line 1: not the header of a batch summary"},
-      {"a row cut short", header + "a\tok\t1\t1\t1\t1\t\t\t\t\n" + "b\tok\t1",
+      {"a row cut short", header + "a\tok\t1\t1\t1\t1\t\t\t\t\t\n" + "b\tok\t1",
        "line 3: the last line has no line end"},
-      {"too few fields", header + "a\tok\t1\n", "line 2: not ten fields"},
-      {"a count that is no number", header + "a\tok\tx\t1\t1\t1\t\t\t\t\n",
+      {"too few fields", header + "a\tok\t1\n", "line 2: not eleven fields"},
+      {"too few fields for the ten-field header", tenFields + "a\tok\t1\n",
+       "line 2: not ten fields"},
+      {"a count that is no number", header + "a\tok\tx\t1\t1\t1\t\t\t\t\t\n",
        "line 2: a count that is no number"},
-      {"a lone backslash", header + "a\\\tok\t1\t1\t1\t1\t\t\t\t\n",
+      {"a lone backslash", header + "a\\\tok\t1\t1\t1\t1\t\t\t\t\t\n",
        "line 2: a backslash that escapes nothing"},
+      {"a quote inside a field not quoted", header + "a\"b\tok\t1\t1\t1\t1\t\t\t\t\t\n",
+       "line 2: a quote out of place"},
+      {"a quoted field with a lone quote", header + "\"a\"b\"\tok\t1\t1\t1\t1\t\t\t\t\t\n",
+       "line 2: a quote out of place"},
+      {"a count too long to read back", header + "a\tok\t2000000000\t1\t1\t1\t\t\t\t\t\n",
+       "line 2: a count that is no number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -156,6 +223,39 @@ TEST(SummaryTest, ASummaryThisProgramDidNotWriteIsRefused) {
     EXPECT_FALSE(ParseSummary(c.text, &error));
     EXPECT_EQ(error, c.error);
   }
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class AtomicWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zorvane-atomic.XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+  }
+  void TearDown() override { std::system(("rm -rf " + folder_).c_str()); }
+  std::string folder_;
+};
+
+TEST_F(AtomicWriteTest, AKeywordsFilesThatBeginLikeATemporaryFileAreKept) {
+  const std::string keyword = ".zorvane-partial-abc123";
+  ASSERT_EQ(WriteFileAtomically(folder_, BatchFileName(keyword), "id\n"), "");
+  ASSERT_EQ(WriteFileAtomically(folder_, BatchTableName(keyword), "table\n"), "");
+  ASSERT_EQ(WriteFileAtomically(folder_, ".zorvane-partial-x.tsv", ""), "");
+  RemoveLeftTemporaryFiles(folder_);
+  EXPECT_EQ(FolderNames(folder_),
+            (std::vector<std::string>{".zorvane-partial-abc123.csv", ".zorvane-partial-abc123.txt",
+                                      ".zorvane-partial-x.tsv"}));
 }
 
 }  // namespace

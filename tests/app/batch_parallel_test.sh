@@ -102,8 +102,8 @@ fi
 "$batch" --merge "$work"/shard-* --out "$work/merged" --quiet || fail "--merge exited with $?"
 [[ -f $work/merged/.shoes~1.txt ]] || fail "the file whose name begins with . was not kept"
 
-# Equal but for the times (the last two columns) and the order of the rows.
-untimed() { cut -f 1-8 "$1" | LC_ALL=C sort; }
+# Equal but for the times (columns 9 and 10) and the order of the rows.
+untimed() { cut -f 1-8,11 "$1" | LC_ALL=C sort; }
 diff <(untimed "$work/single/summary.tsv") <(untimed "$work/merged/summary.tsv") ||
   fail "the merged summary differs from the single run's"
 rm "$work/single/summary.tsv" "$work/merged/summary.tsv"

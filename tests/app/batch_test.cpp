@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -35,7 +37,6 @@
 #include "app/batch_output.h"
 #include "app/command_line.h"
 #include "app/main_window.h"
-#include "platform/codepage/codepage.h"
 #include "app/search_worker.h"
 #include "app/seller_table.h"
 #include "platform/codepage/codepage.h"
@@ -304,6 +305,16 @@ Program Batch(const std::string& list, const std::string& out, int pause = 0) {
   return program;
 }
 
+// What `command` prints on its standard output.
+std::string Command(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char buffer[4096];
+  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+  ::pclose(pipe);
+  return output;
+}
+
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
@@ -415,6 +426,10 @@ TEST_F(BatchTest, AListLeavesOneFileAKeywordAndARowEach) {
         << rows[i].started;
     EXPECT_LE(rows[i].started, rows[i].finished);
   }
+  // The login wall's row says what a rerun needs, and asks no question nobody can answer.
+  EXPECT_NE(rows[2].message.find("--cookies FILE 或 --cookies-from-browser"), std::string::npos)
+      << rows[2].message;
+  EXPECT_EQ(rows[2].message.find("是否"), std::string::npos) << rows[2].message;
   // ids: the non-empty items (sellers repeat within a keyword); distinct: the lines of the file.
   const int results = marketplace::ResultCount(Gbk("连衣裙 女~3"), kRules);
   EXPECT_EQ(rows[0].ids, results);
@@ -604,6 +619,438 @@ TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
   }
 }
 
+TEST_F(BatchTest, ARerunSearchesAgainEveryKeywordThatDidNotFinish) {
+  const std::string done = "dress~1\n无结果 a\n";
+  const std::string list = done + "dress~2\n连衣裙~3\n";
+  const struct {
+    const char* label;
+    marketplace::Faults faults;
+    std::string status;
+  } cases[] = {
+      {"an outage", {.closeWithoutAnswer = true}, "network-error"},
+      {"the marketplace refusing", {.status = 503}, "unrecognised"},
+      {"pages lost", {.closeWithoutAnswer = true, .onlyOffset = 40}, "pages-lost"},
+      {"a check page from page 2 on", {.status = 503, .onlyOffset = 40}, "check-page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out");
+    program.standardInput = done;
+    EXPECT_EQ(RunToTheEnd(program).exitCode, 0);
+    server->SetFaults(c.faults);
+    program.standardInput = list;
+    const std::size_t troubled = server->Requests().size();
+    EXPECT_EQ(RunToTheEnd(program).exitCode, 1);
+    server->SetFaults({});
+    EXPECT_EQ(AskedKeywords(troubled)[0], "dress~2") << "the finished ones are not asked again";
+    std::vector<std::string> statuses;
+    for (const SummaryRow& row : SummaryRows(folder / "out")) statuses.push_back(row.status);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"ok", "no-result", c.status, c.status}));
+
+    const std::size_t rerun = server->Requests().size();
+    const Outcome outcome = RunToTheEnd(program);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+    std::vector<std::string> asked = AskedKeywords(rerun);
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"dress~2", "连衣裙~3"}));
+    const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 4u) << "rows replaced, none added";
+    for (const SummaryRow& row : rows) {
+      EXPECT_TRUE(row.status == "ok" || row.status == "no-result") << row.keyword;
+    }
+    EXPECT_EQ(ReadFile(folder / "out/dress~2.txt"), ExpectedIds("dress~2", 2));
+    EXPECT_EQ(ReadFile(folder / "out/连衣裙~3.txt"), ExpectedIds("连衣裙~3", 3));
+  }
+}
+
+TEST_F(BatchTest, APageCutShortIsAskedAgainThenNamedAsLost) {
+  const struct {
+    const char* label;
+    marketplace::Faults faults;
+    std::string status;
+    int pagesWalked;
+  } cases[] = {
+      {"page 2 cut after 8 KB", {.cutAfter = 8000, .onlyOffset = 40}, "pages-lost", 3},
+      {"page 2 cut after 2 KB, before its first seller",
+       {.cutAfter = 2000, .onlyOffset = 40},
+       "pages-lost",
+       3},
+      {"the first page cut every time", {.cutAfter = 8000, .onlyOffset = 0}, "network-error", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out");
+    program.standardInput = "dress~3\n";
+    server->SetFaults(c.faults);
+    const Outcome outcome = RunToTheEnd(program);
+    server->SetFaults({});
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.error;
+    const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, c.status);
+    EXPECT_EQ(rows[0].pagesWalked, c.pagesWalked);
+    if (c.pagesWalked == 3) {
+      EXPECT_NE(rows[0].message.find("第2页未能取得"), std::string::npos) << rows[0].message;
+      // Pages 1 and 3 whole, nothing of page 2.
+      const std::string ids = ReadFile(folder / "out/dress~3.txt");
+      EXPECT_TRUE(ids.starts_with(ExpectedIds("dress~3", 1)));
+      for (const std::string& id : marketplace::SellerIds(Gbk("dress~3"), 80, kRules)) {
+        EXPECT_NE(ids.find(Utf8(id) + "\n"), std::string::npos) << Utf8(id);
+      }
+    }
+  }
+}
+
+TEST_F(BatchTest, APageCountIsAPlainNumberAndAtMostTheMarketplacesOwnLimit) {
+  const std::string sellers =
+      "<a href=\"x\">seller-a</a><span class=\"J_WangWang\"></span>"
+      "<a href=\"y\">seller-b</a><span class=\"J_WangWang\"></span>";
+  const struct {
+    const char* label;
+    std::string keyword;
+    std::string count;  // between 共 and 页
+    std::string status;
+    int pages;
+  } cases[] = {
+      {"more pages than the marketplace shows", "clamped", "500", "ok", 100},
+      {"a count too long to be one", "too-long", "2000000000", "unrecognised", 0},
+      {"a negative count", "negative", "-3", "unrecognised", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    server->ServePage(c.keyword, "<p>" + Gbk("共") + c.count + Gbk("页") + "</p>" + sellers);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out");
+    program.standardInput = c.keyword + "\n";
+    RunToTheEnd(program);
+    const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, c.status);
+    EXPECT_EQ(rows[0].pages, c.pages);
+    EXPECT_EQ(rows[0].pagesWalked, c.pages);
+    if (c.pages > 0) {
+      EXPECT_TRUE(rows[0].message.starts_with("页面显示共500页，多于市场显示的100页"))
+          << rows[0].message;
+      EXPECT_EQ(ReadFile(folder / "out/clamped.txt"), "seller-b\nseller-a\n");
+    }
+  }
+}
+
+TEST_F(BatchTest, LostPagesAreNamedHoweverTheWalkEnds) {
+  const struct {
+    const char* label;
+    std::string keyword;
+    std::string status;
+    std::string lostPages;
+  } cases[] = {
+      {"to the last page", "dress~4~lost@2~lost@3", "pages-lost", "2,3"},
+      {"at a check page", "dress~5~lost@2~check@4", "check-page", "2"},
+      {"at nothing lost", "dress~2", "ok", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out");
+    program.standardInput = c.keyword + "\n";
+    RunToTheEnd(program);
+    const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, c.status);
+    EXPECT_EQ(rows[0].lostPages, c.lostPages);
+    if (c.status == "pages-lost") {
+      EXPECT_NE(rows[0].message.find("第" + std::string(c.lostPages == "2" ? "2" : "2、3") +
+                                     "页未能取得"),
+                std::string::npos)
+          << rows[0].message;
+    }
+  }
+}
+
+TEST_F(BatchTest, SummaryReadsAsOneFieldEachInPythonsCsvAndRunsNoFormula) {
+  TemporaryFolder folder;
+  Program program = Batch("-", folder / "out");
+  program.standardInput = "=1+1\nsay \"hi\"~1\n\"quoted\n-x~2~lost@2\n@a\n";
+  RunToTheEnd(program);
+  const std::string script =
+      "import csv, sys\n"
+      "for row in csv.reader(open(sys.argv[1], newline=''), delimiter='\\t'):\n"
+      "    print(len(row), row[0], row[10], sep='|')\n";
+  WriteFile(folder / "read.py", script);
+  EXPECT_EQ(Command("python3 " + folder / "read.py" + " " + folder / "out/summary.tsv"),
+            "11|keyword|lost_pages\n"
+            "11|'=1+1|\n"
+            "11|say \"hi\"~1|\n"
+            "11|\"quoted|\n"
+            "11|'-x~2~lost@2|2\n"
+            "11|'@a|\n");
+}
+
+// --- Files that cannot be written ---------------------------------------------------------------
+
+TEST_F(BatchTest, AKeywordWhoseFileCannotBeWrittenGetsARowSayingWhyAndTheRunGoesOn) {
+  TemporaryFolder folder;
+  // A folder whose path leaves no room for a long file name (the whole path is at most 4095
+  // bytes), though it takes summary.tsv.
+  std::string out = folder.Path();
+  while (out.size() < 3700) {
+    out += "/" + std::string(200, 'd');
+    ASSERT_EQ(::mkdir(out.c_str(), 0755), 0) << out.size();
+  }
+  const std::string longKeyword = std::string(240, 'k') + "~1";
+  Program program = Batch("-", out);
+  program.standardInput = "before~1\n" + longKeyword + "\nafter~1\n";
+  const Outcome outcome = RunToTheEnd(program);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.error;
+  const std::vector<SummaryRow> rows = SummaryRows(out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].status, "ok");
+  EXPECT_EQ(rows[1].status, "write-error");
+  EXPECT_EQ(rows[1].file, "");
+  EXPECT_NE(rows[1].message.find("File name too long"), std::string::npos) << rows[1].message;
+  EXPECT_EQ(rows[2].status, "ok");
+  EXPECT_EQ(ReadFile(out + "/after~1.txt"), ExpectedIds("after~1", 1));
+}
+
+// A folder on a small file system of its own (tmpfs, in a user and mount namespace made for
+// the run) fills up: the run stops with its own code, and what it left is whole.
+TEST_F(BatchTest, AFullDiskStopsTheRunWithItsOwnCodeAndEveryRowHasItsFile) {
+  TemporaryFolder folder;
+  ::mkdir((folder / "out").c_str(), 0755);
+  ::mkdir((folder / "copy").c_str(), 0755);
+  if (std::system("unshare -Urm sh -c 'mount -t tmpfs -o size=4k tmpfs /mnt' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no user namespaces here to mount a small file system in";
+  }
+  std::string list;
+  for (int i = 1; i <= 40; ++i) list += "full" + std::to_string(i) + "~3\n";
+  Program program;
+  program.path = "/usr/bin/unshare";
+  program.arguments = {"-Urm",
+                       "sh",
+                       "-c",
+                       "mount -t tmpfs -o size=48k tmpfs \"$1\" || exit 99; out=$1; copy=$2; "
+                       "shift 2; \"$@\"; code=$?; cp -a \"$out\"/. \"$copy\"/; exit $code",
+                       "sh",
+                       folder / "out",
+                       folder / "copy",
+                       ZORVANE_BATCH_SHORT_PAUSE,
+                       "--batch",
+                       "-",
+                       "--out",
+                       folder / "out"};
+  program.standardInput = list;
+  const Outcome outcome = RunToTheEnd(program);
+  ASSERT_NE(outcome.exitCode, 99) << "the small file system was not mounted";
+  EXPECT_EQ(outcome.exitCode, 74) << outcome.error;
+  EXPECT_NE(outcome.error.find("the disk of the folder " + folder / "out" +
+                               " is full (No space left on device)"),
+            std::string::npos)
+      << outcome.error;
+  const std::vector<SummaryRow> rows = SummaryRows(folder / "copy");
+  EXPECT_GT(rows.size(), 0u);
+  EXPECT_LT(rows.size(), 40u);
+  for (const SummaryRow& row : rows) {
+    EXPECT_EQ(row.status, "ok");
+    EXPECT_EQ(ReadFile(folder / "copy/" + row.file), ExpectedIds(row.keyword, 3)) << row.keyword;
+  }
+  // A keyword is told done on standard error only once its row is written.
+  std::size_t told = 0;
+  for (std::size_t at = 0; (at = outcome.error.find("  ok  pages", at)) != std::string::npos;
+       ++at) {
+    ++told;
+  }
+  EXPECT_EQ(told, rows.size());
+}
+
+TEST_F(BatchTest, ARerunThatFindsNoPageTakesTheEarlierFileAwayWithItsRow) {
+  TemporaryFolder folder;
+  Program program = Batch("-", folder / "out");
+  program.standardInput = "dress~2\n";
+  const struct {
+    const char* label;
+    marketplace::Faults faults;
+    std::string status;
+    bool file;
+  } runs[] = {
+      {"page 2 lost", {.closeWithoutAnswer = true, .onlyOffset = 40}, "pages-lost", true},
+      {"the marketplace unreachable", {.closeWithoutAnswer = true}, "network-error", false},
+      {"all well again", {}, "ok", true},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.label);
+    server->SetFaults(run.faults);
+    RunToTheEnd(program);
+    server->SetFaults({});
+    const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, run.status);
+    EXPECT_EQ(rows[0].file.empty(), !run.file);
+    EXPECT_EQ(std::filesystem::exists(folder / "out/dress~2.txt"), run.file);
+  }
+}
+
+// --- Pacing ---------------------------------------------------------------------------------
+
+TEST_F(BatchTest, EachKeywordsFirstRequestWaitsThePauseAfterTheRequestBefore) {
+  TemporaryFolder folder;
+  Program program = Batch("-", folder / "out", 200);
+  program.standardInput = "无结果 1\n无结果 2\ndress~1\n无结果 3\ndress~busy\n无结果 4\n";
+  EXPECT_EQ(RunToTheEnd(program).exitCode, 1);
+  const auto requests = server->Requests();
+  const std::vector<std::string> keywords = AskedKeywords(firstRequest_);
+  ASSERT_EQ(requests.size() - firstRequest_, keywords.size()) << "search requests only";
+  int firstRequests = 0;
+  for (std::size_t i = 1; i < keywords.size(); ++i) {
+    if (keywords[i] == keywords[i - 1]) continue;
+    ++firstRequests;
+    const auto& at = requests[firstRequest_ + i].received;
+    const auto& before = requests[firstRequest_ + i - 1].received;
+    EXPECT_GE(at - before, 200ms) << keywords[i] << " after " << keywords[i - 1];
+  }
+  EXPECT_EQ(firstRequests, 5);
+}
+
+TEST_F(BatchTest, FiveKeywordsInARowThatMeetNoMarketplaceStopTheRun) {
+  const struct {
+    const char* label;
+    marketplace::Faults faults;
+    std::string list;
+    std::size_t rows;
+    bool stopped;
+  } cases[] = {
+      {"an outage", {.closeWithoutAnswer = true}, "a\nb\nc\nd\ne\nf\ng\n", 5, true},
+      {"refusals and lost first pages",
+       {},
+       "a~busy\nb~2~lost@1\nc~slider\nd~busy\ne~login\nf~1\n",
+       5,
+       true},
+      {"a keyword found between failures",
+       {},
+       "a~busy\nb~2~lost@1\nc~slider\nd~busy\nf~1\ne~login\ng~busy\n",
+       7,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemporaryFolder folder;
+    Program program = Batch("-", folder / "out");
+    program.standardInput = c.list;
+    server->SetFaults(c.faults);
+    const Outcome outcome = RunToTheEnd(program);
+    server->SetFaults({});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(SummaryRows(folder / "out").size(), c.rows);
+    EXPECT_EQ(outcome.error.find("5 keywords in a row ended in network-error or unrecognised") !=
+                  std::string::npos,
+              c.stopped)
+        << outcome.error;
+  }
+}
+
+// --- Soak -----------------------------------------------------------------------------------
+
+// A long list against a marketplace that fails now and then: cut connections, pages cut short,
+// 503s and slow answers come and go at random, the first run is killed (SIGKILL) at a random
+// moment, and the run is repeated until it ends with 0. The folder must then equal that of an
+// undisturbed run. ZORVANE_SOAK_KEYWORDS sets the size (40 here; bench/soak runs 300) and
+// ZORVANE_SOAK_SEED repeats a run; the figures are printed.
+TEST_F(BatchTest, ALongRunThroughFaultsAndAKillEndsAsAnUndisturbedRun) {
+  const char* size = std::getenv("ZORVANE_SOAK_KEYWORDS");
+  const int keywords = size != nullptr ? std::atoi(size) : 40;
+  const char* seedSetting = std::getenv("ZORVANE_SOAK_SEED");
+  const unsigned seed = seedSetting != nullptr ? static_cast<unsigned>(std::atol(seedSetting))
+                                               : std::random_device()();
+  std::mt19937 random(seed);
+  std::string list;
+  int pages = 0;
+  for (int i = 0; i < keywords; ++i) {
+    if (i % 10 == 7) {
+      list += "无结果 soak" + std::to_string(i) + "\n";
+      continue;
+    }
+    const int count = 1 + static_cast<int>(random() % 5);
+    pages += count;
+    list += "soak" + std::to_string(i) + "~" + std::to_string(count);
+    if (i % 6 == 1) list += "~cut@" + std::to_string(1 + random() % count);
+    list += "\n";
+  }
+
+  TemporaryFolder undisturbed;
+  Program calm = Batch("-", undisturbed / "out");
+  calm.standardInput = list;
+  ASSERT_EQ(RunToTheEnd(calm).exitCode, 0);
+
+  // The faults: a new one (or none) every few milliseconds, until told to stop.
+  std::atomic<bool> troubled{true};
+  std::atomic<int> faultsSet{0};
+  std::thread faults([&] {
+    std::mt19937 draw(seed + 1);
+    while (troubled) {
+      marketplace::Faults fault;
+      switch (draw() % 10) {
+        case 0:
+          fault.status = 503;
+          break;
+        case 1:
+          fault.closeWithoutAnswer = true;
+          break;
+        case 2:
+        case 3:  // pages are about 16 KB
+          fault.cutAfter = 1 + draw() % 20000;
+          break;
+        case 4:
+          fault.delayMs = 1 + static_cast<int>(draw() % 40);
+          break;
+        default:
+          break;
+      }
+      if (fault.status != 0 || fault.closeWithoutAnswer || fault.cutAfter >= 0 ||
+          fault.delayMs > 0) {
+        ++faultsSet;
+      }
+      server->SetFaults(fault);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2 + draw() % 20));
+    }
+    server->SetFaults({});
+  });
+
+  TemporaryFolder folder;
+  Program program = Batch("-", folder / "out");
+  program.standardInput = list;
+  const std::size_t before = server->Requests().size();
+  const std::size_t killAt = 1 + random() % static_cast<std::size_t>(pages + keywords);
+  {
+    Child child(program);
+    WaitFor([&] { return child.HasEnded() || server->Requests().size() >= before + killAt; });
+    child.Signal(SIGKILL);
+    child.Finish();
+  }
+  int reruns = 0;
+  int failedRows = 0;
+  int exitCode = -1;
+  while (exitCode != 0 && reruns < 40) {
+    ++reruns;
+    if (reruns == 20) troubled = false;  // so that the soak ends, whatever the draws
+    const Outcome outcome = RunToTheEnd(program);
+    exitCode = outcome.exitCode;
+    EXPECT_TRUE(exitCode == 0 || exitCode == 1) << outcome.error;
+    for (const SummaryRow& row : SummaryRows(folder / "out")) {
+      failedRows += row.status == "ok" || row.status == "no-result" ? 0 : 1;
+    }
+  }
+  troubled = false;
+  faults.join();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(FolderContents(folder / "out"), FolderContents(undisturbed / "out")) << "seed " << seed;
+  std::printf(
+      "soak: seed %u, keywords %d, pages %d, requests %zu, fault windows %d, killed after "
+      "%zu requests, reruns %d, unfinished rows met %d, lost %s\n",
+      seed, keywords, pages, server->Requests().size() - before, faultsSet.load(), killAt, reruns,
+      failedRows,
+      FolderContents(folder / "out") == FolderContents(undisturbed / "out") ? "nothing" : "SOME");
+}
+
 // --- Signals
 // --------------------------------------------------------------------------------------
 
@@ -729,6 +1176,10 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
       {"a cookies file that is no cookie text",
        {"--batch", good, "--out", folder / "o9", "--cookies", folder / "bad-cookies.txt"},
        "the cookies file " + folder / "bad-cookies.txt" + ": "},
+      {"cookie text given in place of a file's name",
+       {"--batch", good, "--out", folder / "o10", "--cookies",
+        "cookie2=secret-value-9; t=secret-2"},
+       "--cookies takes the name of a file, and what was given is no readable file"},
   };
   // The other run's hold on its folder.
   ::mkdir((folder / "busy").c_str(), 0755);
@@ -746,6 +1197,15 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
     EXPECT_EQ(server->Requests().size(), before) << "no request";
   }
   EXPECT_EQ(ReadFile(folder / "corrupt/summary.tsv"), "name\tcount\n") << "left as it was";
+  // --no-lock takes the risk of a folder that is locked (or cannot be).
+  Program unlocked = Batch(good, folder / "busy");
+  unlocked.arguments.push_back("--no-lock");
+  const Outcome outcome = RunToTheEnd(unlocked);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+  EXPECT_EQ(SummaryRows(folder / "busy").size(), 1u);
+  for (const char* out : {"o8", "o9", "o10"}) {
+    EXPECT_FALSE(std::filesystem::exists(folder / out)) << out << ": made before the cookies";
+  }
   ::close(busy);
 }
 
@@ -826,6 +1286,27 @@ TEST_F(BatchTest, CookiesFromABrowserProfileGoWithEveryRequestOrStopTheRunBefore
   }
 }
 
+TEST_F(BatchTest, CookiesMarkedSecureAreCountedAsHttpsOnlyWhenTheSearchIsPlainHttp) {
+  TemporaryFolder folder;
+  WriteFile(folder / "cookies.txt",
+            ".taobao.com\tTRUE\t/\tTRUE\t0\tcookie2\tsecret-secure-1\n"
+            ".taobao.com\tTRUE\t/\tFALSE\t0\tt\tsecret-plain-2\n");
+  Program program = Batch("-", folder / "out");
+  program.standardInput = "dress~1\n";
+  program.arguments.insert(program.arguments.end(), {"--cookies", folder / "cookies.txt"});
+  const Outcome outcome = RunToTheEnd(program);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+  EXPECT_NE(outcome.error.find("1 of the 2 cookies given to --cookies are marked secure (https "
+                               "only)"),
+            std::string::npos)
+      << outcome.error;
+  EXPECT_EQ(outcome.error.find("secret"), std::string::npos) << outcome.error;
+  const auto requests = server->Requests();
+  ASSERT_GT(requests.size(), firstRequest_);
+  EXPECT_TRUE(marketplace::CarriesCookie(requests[firstRequest_], "t", "secret-plain-2"));
+  EXPECT_FALSE(marketplace::CarriesCookie(requests[firstRequest_], "cookie2", "secret-secure-1"));
+}
+
 // --- Progress
 // ---------------------------------------------------------------------------------------
 
@@ -863,15 +1344,6 @@ TEST_F(BatchTest, ProgressIsOneUpdatingLineOnATerminalAndALineAKeywordElsewhere)
 // --- No window system
 // -------------------------------------------------------------------------------
 
-std::string Command(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[4096];
-  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-  ::pclose(pipe);
-  return output;
-}
-
 TEST_F(BatchTest, TheBatchProgramAndTheLauncherLoadNoWindowSystemAndZorvaneHandsOver) {
   const std::regex windowSystem(
       R"(libQt6|libX11|libEGL|libGL|libfontconfig|libfreetype|libharfbuzz|libxcb|libicu|\.tt[fc]|\.otf)");
@@ -896,6 +1368,9 @@ TEST_F(BatchTest, TheBatchProgramAndTheLauncherLoadNoWindowSystemAndZorvaneHands
   const std::string maps = ReadFile("/proc/" + std::to_string(child.Pid()) + "/maps");
   EXPECT_NE(maps.find("zorvane-batch"), std::string::npos) << "handed over";
   EXPECT_FALSE(std::regex_search(maps, windowSystemOnly)) << maps;
+  // A process that holds the user's cookies writes no core dump.
+  const std::string limits = ReadFile("/proc/" + std::to_string(child.Pid()) + "/limits");
+  EXPECT_TRUE(std::regex_search(limits, std::regex(R"(Max core file size +0 +0 )"))) << limits;
   server->ReleaseHeldAnswers();
   EXPECT_EQ(child.Finish(), 0) << child.Error();
   EXPECT_EQ(ReadFile(folder / "out/连衣裙~2.txt"), ExpectedIds("连衣裙~2", 2));

@@ -173,6 +173,12 @@ TEST_F(CookieDialogTest, ConfirmedCookiesReachTheMarketplaceAndTheDialogSaysWhat
                       "other.test\tFALSE\t/\tFALSE\t0\tb\t2\n")
            .arg(QString::fromUtf8(kToken)),
        QString::fromUtf8("已导入 1 个Cookie，忽略 2 个其他网站的")},
+      {"a cookies.txt with a line marked secure, while the search is plain http",
+       QStringLiteral(".taobao.com\tTRUE\t/\tFALSE\t0\tcookie2\t%1\n"
+                      ".taobao.com\tTRUE\t/\tTRUE\t0\tsec\t1\n")
+           .arg(QString::fromUtf8(kToken)),
+       QString::fromUtf8("已导入 2 个Cookie，忽略 0 个其他网站的\n其中 1 "
+                         "个仅限https（secure），搜索走http，不会发送")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -201,7 +207,7 @@ TEST_F(CookieDialogTest, BadInputIsNamedInTheDialogAndNothingIsStored) {
        QString::fromUtf8("cookie2=%1登录").arg(QString::fromUtf8(kToken)),
        QString::fromUtf8("第 1 项（名称 cookie2）的值含有非ASCII字符")},
       {"a cookies.txt line of five fields",
-       QStringLiteral("taobao.com\tFALSE\t/\tFALSE\t0\tcookie2\t%1\nx\ty\tz\t0\tq\n")
+       QStringLiteral("taobao.com\tFALSE\t/\tFALSE\t0\tcookie2\t%1\ntaobao.com\ty\tz\t0\tq\n")
            .arg(QString::fromUtf8(kToken)),
        QString::fromUtf8("第 2 行应有 7 个以制表符分隔的字段，实有 5")},
   };

@@ -443,7 +443,12 @@ TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
     std::vector<int> offsets;  // of the requests; -1 for one that is no search
   } cases[] = {
       {"no result", "nothing", {}, {}, noResult, {0}},
-      {"marketplace unreachable", "dress~3", {.closeWithoutAnswer = true}, {}, unreachable, {0}},
+      {"marketplace unreachable: asked twice",
+       "dress~3",
+       {.closeWithoutAnswer = true},
+       {},
+       unreachable,
+       {0, 0}},
       {"a login wall: a redirect to a login page", "dress~login", {}, {}, unrecognised, {0, -1}},
       {"a slider check page", "dress~slider", {}, {}, unrecognised, {0}},
       {"an error page with status 503", "dress~busy", {}, {}, unrecognised, {0}},
@@ -468,7 +473,8 @@ TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
     if (c.box == unrecognised) expected.push_back({unrecognised.title, kSaveOffer, false});
     EXPECT_EQ(boxes_, expected);
     EXPECT_EQ(RequestedOffsets(), c.offsets);
-    if (c.offsets.size() == 2) {  // the login wall sent the worker on to its login page
+    if (c.offsets ==
+        std::vector<int>{0, -1}) {  // the login wall sent the worker on to its login page
       EXPECT_TRUE(server->Requests()[firstRequest_ + 1].target.starts_with("/member/login.jhtml?"));
     }
     EXPECT_EQ(Items(), earlier);

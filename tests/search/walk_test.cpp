@@ -31,7 +31,10 @@ mp::PageRules rules;  // the simulator's
 // Every call, as one line, and the sellers as given.
 class RecordingView final : public SearchView {
  public:
-  bool StopRequested() override { return stopAfterSellers >= 0 && sellersSeen >= stopAfterSellers; }
+  bool StopRequested() override {
+    return (stopAfterSellers >= 0 && sellersSeen >= stopAfterSellers) ||
+           (stopAfterPause > 0 && pausesSeen >= stopAfterPause);
+  }
   void ShowCount(std::int32_t pageCount) override {
     calls.push_back("count " + std::to_string(pageCount));
   }
@@ -44,7 +47,10 @@ class RecordingView final : public SearchView {
     ++sellersSeen;
     sellers.push_back(seller);
   }
-  void Pause(std::int32_t page) override { calls.push_back("pause " + std::to_string(page)); }
+  void Pause(std::int32_t page) override {
+    ++pausesSeen;
+    calls.push_back("pause " + std::to_string(page));
+  }
   bool AskForLogin(const Text& title, const Text&) override {
     calls.push_back("ask " + std::string(title.View()));
     return false;
@@ -55,6 +61,8 @@ class RecordingView final : public SearchView {
 
   int stopAfterSellers = -1;  // -1: never
   int sellersSeen = 0;
+  int stopAfterPause = 0;  // the stop comes with this pause; 0: never
+  int pausesSeen = 0;
   std::vector<std::string> calls;
   std::vector<FoundSeller> sellers;
 };
@@ -95,6 +103,69 @@ TEST(Walk, AStopBeforeASellerLeavesThePageAndEndsAfterThePause) {
   EXPECT_EQ(report.pagesWalked, 2);
   EXPECT_EQ(view.sellers.size(), static_cast<std::size_t>(stopAt));
   EXPECT_EQ(view.calls.back(), "pause 2");
+}
+
+TEST(Walk, AStopDuringAPauseEndsTheWalkUnlessEveryPageIsIn) {
+  ONLY_IN(mp::Format::kMarkup);  // 40 passes a page; the walk's rule is the same in every format
+  const struct {
+    const char* label;
+    int stopAfterPause;
+    SearchEnd end;
+    int sellers;
+  } cases[] = {
+      {"after the first of three pages", 1, SearchEnd::kStopped, 40},
+      {"after the second of three pages", 2, SearchEnd::kStopped, 80},
+      {"after the last page: nothing is missing", 3, SearchEnd::kComplete, 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordingView view;
+    view.stopAfterPause = c.stopAfterPause;
+    const SearchReport report = Walk(Text("dress~3"), view);
+    EXPECT_EQ(report.end, c.end);
+    EXPECT_EQ(report.pagesWalked, c.stopAfterPause);
+    EXPECT_EQ(view.sellers.size(), static_cast<std::size_t>(c.sellers));
+  }
+}
+
+TEST(Walk, APageThatCameWithNoBytesIsAskedOnceMoreAfterAPauseTheFirstPageToo) {
+  ONLY_IN(
+      mp::Format::kMarkup);  // the markup's offsets; the walk's rule is the same in every format
+  const struct {
+    const char* label;
+    const char* keyword;
+    SearchEnd end;
+    std::vector<std::string> calls;
+    std::vector<std::int32_t> lost;
+  } cases[] = {
+      {"the first page cut once",
+       "dress~1~cut@1",
+       SearchEnd::kComplete,
+       {"received 0 s=0", "pause 0", "received 0 s=0", "count 1", "page 1", "received 1 s=0",
+        "pause 1", "received 1 s=0", "pause 1"},
+       {}},
+      {"the first page cut every time",
+       "dress~1~lost@1",
+       SearchEnd::kNetworkError,
+       {"received 0 s=0", "pause 0", "received 0 s=0",
+        "box \xCD\xF8\xC2\xE7\xB4\xED\xCE\xF3"},  // 网络错误
+       {}},
+      {"a later page cut every time",
+       "dress~2~lost@2",
+       SearchEnd::kComplete,
+       {"received 0 s=0", "count 2", "page 1", "received 1 s=0", "pause 1", "page 2",
+        "received 2 s=40", "pause 2", "received 2 s=40", "pause 2",
+        "box \xB2\xBF\xB7\xD6\xD2\xB3\xC3\xE6\xC8\xB1\xCA\xA7"},  // 部分页面缺失
+       {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordingView view;
+    const SearchReport report = Walk(Text(c.keyword), view);
+    EXPECT_EQ(report.end, c.end);
+    EXPECT_EQ(view.calls, c.calls);
+    EXPECT_EQ(report.lostPages, c.lost);
+  }
 }
 
 TEST(Walk, AFirstPageWithNoResultsAsksForLoginAndChangesNothingOfTheView) {
@@ -358,6 +429,64 @@ TEST(MarkupReader, PassesTakeEachSellerFromTheLastAndNameItsPlace) {
     for (std::size_t i = c.nicks.size(); i < 40; ++i) {
       EXPECT_TRUE(read.items[i].nick.IsEmpty()) << i;
     }
+  }
+}
+
+// Code page 936: 共 B9B2, 页 D2B3.
+TEST(MarkupReader, OnlyAPlainNumberBetweenTotalAndPageIsAPageCount) {
+  const struct {
+    const char* label;
+    std::string page;
+    PageKind kind;
+    std::int32_t count;
+    std::int32_t announced;
+  } cases[] = {
+      {"a count",
+       "<b>\xB9\xB2"
+       "12\xD2\xB3</b>",
+       PageKind::kResults, 12, 0},
+      {"spaces around it", "\xB9\xB2 7 \xD2\xB3", PageKind::kResults, 7, 0},
+      {"no page at all",
+       "\xB9\xB2"
+       "0\xD2\xB3",
+       PageKind::kResults, 0, 0},
+      {"the most the marketplace shows",
+       "\xB9\xB2"
+       "100\xD2\xB3",
+       PageKind::kResults, 100, 0},
+      {"more than it shows is cut",
+       "\xB9\xB2"
+       "500\xD2\xB3",
+       PageKind::kResults, 100, 500},
+      {"nine digits are cut",
+       "\xB9\xB2"
+       "999999999\xD2\xB3",
+       PageKind::kResults, 100, 999999999},
+      {"a login page: 中华人民共和国 ... 淘宝网首页",
+       "\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA ICP "
+       "\xCC\xD4\xB1\xA6\xCD\xF8\xCA\xD7\xD2\xB3",
+       PageKind::kUnrecognised, 0, 0},
+      {"a negative count", "\xB9\xB2-3\xD2\xB3", PageKind::kUnrecognised, 0, 0},
+      {"a count too long to be one",
+       "\xB9\xB2"
+       "2000000000\xD2\xB3",
+       PageKind::kUnrecognised, 0, 0},
+      {"a fraction",
+       "\xB9\xB2"
+       "1.5\xD2\xB3",
+       PageKind::kUnrecognised, 0, 0},
+      {"nothing between", "\xB9\xB2\xD2\xB3", PageKind::kUnrecognised, 0, 0},
+      {"a number and words",
+       "\xB9\xB2"
+       "3 more\xD2\xB3",
+       PageKind::kUnrecognised, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ResultPage read = ReadMarkupFirstPage(Text(c.page));
+    EXPECT_EQ(read.kind, c.kind);
+    EXPECT_EQ(read.pageCount, c.count);
+    EXPECT_EQ(read.announcedPageCount, c.announced);
   }
 }
 

@@ -213,6 +213,14 @@ TEST(ParseCookieText, TakesTheFormsABrowserGives) {
        {Cookie("taobao.com", true, "/", false, 0, "t", "1")},
        0,
        0},
+      {"cookies.txt: lines of other sites are left out whatever their value, name or fields",
+       ".google.com\tTRUE\t/\tFALSE\t0\tNID\tvalue; with \x01 and \xE4\xB8\xAD\n"
+       "example.com\tFALSE\t/\tFALSE\tsoon\tbad name\t1\n"
+       "other.test\tTRUE\t/\tFALSE\t0\tx\ta\tb\n"
+       "taobao.com\tFALSE\t/\tTRUE\t0\tt\t1\n",
+       {Cookie("taobao.com", false, "/", true, 0, "t", "1")},
+       3,
+       0},
       {"cookies.txt: expired marketplace lines are counted and left out",
        "taobao.com\tFALSE\t/\tFALSE\t1000\told\t1\ntaobao.com\tFALSE\t/\tFALSE\t0\tnew\t2\n",
        {Cookie("taobao.com", false, "/", false, 0, "new", "2")},
@@ -267,7 +275,7 @@ TEST(ParseCookieText, RefusesBadInputWholeAndNamesTheFirstBadPlaceButNoValue) {
        "第 1 行（名称 t）的第 2 或第 4 个字段应为 TRUE 或 FALSE"},
       {"cookies.txt: a path without /", "taobao.com\tFALSE\tsearch\tFALSE\t0\tt\t" + token,
        "第 1 行（名称 t）的路径无法识别（应以“/”开头）"},
-      {"cookies.txt: a domain with a space", "tao bao.com" + line + "t\t" + token,
+      {"cookies.txt: a marketplace domain with a space", "s tore.taobao.com" + line + "t\t" + token,
        "第 1 行（名称 t）的域名无法识别"},
       {"cookies.txt: a ; in a value, which the store would read as an attribute",
        "taobao.com" + line + "t\t" + token + "; domain=evil.test", "第 1 行（名称 t）的值含有“;”"},

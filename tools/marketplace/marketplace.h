@@ -40,6 +40,7 @@
 //     lies in 0x40..0x7E, such as 東 = 96 7C '|' and 錦 = E5 5C '\'), letters, digits, '_', '-'.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -125,6 +126,7 @@ struct LoggedRequest {
   std::string version;
   std::vector<std::pair<std::string, std::string>> headers;  // in the order received
   std::string body;
+  std::chrono::steady_clock::time_point received;  // when its head was read, for pacing tests
 };
 // The JSON line of a request (without its newline). Bytes 0x80 and above are written as
 // \u0080..\u00FF, one code point per byte, so the line is valid UTF-8 whatever was sent:

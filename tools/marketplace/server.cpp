@@ -300,6 +300,7 @@ struct Server::State {
   }
 
   void Record(LoggedRequest request) {
+    request.received = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex);
     if (log) {
       std::string line = ToJsonLine(request);
