@@ -19,6 +19,13 @@ namespace {
 
 namespace mk = marketplace;
 
+mk::PageRules Rules(mk::Format format, int pageKb = mk::kDefaultPageKb) {
+  mk::PageRules rules;
+  rules.format = format;
+  rules.pageKb = pageKb;
+  return rules;
+}
+
 std::string Utf8FromGbk(std::string_view gbk) {
   return platform::EncodeCodePage(platform::CP_UTF8,
                                   platform::DecodeCodePage(platform::CP_GBK, gbk));
@@ -26,7 +33,7 @@ std::string Utf8FromGbk(std::string_view gbk) {
 
 // The answer to page `page` of `keyword` in `format`, at the address the browser asked it.
 SavedResponse Answer(mk::Format format, std::string_view keyword, int page) {
-  const mk::PageRules rules{.format = format, .pageKb = 4};
+  const mk::PageRules rules = Rules(format, 4);
   const int offset = (page - 1) * mk::ResultsPerPage(format);
   SavedResponse response;
   if (format == mk::Format::kApi) {
@@ -42,7 +49,7 @@ SavedResponse Answer(mk::Format format, std::string_view keyword, int page) {
 
 // The sellers a walk of `pages` lists, each once: the markup's walk lists a page last first.
 std::vector<std::string> Expected(mk::Format format, std::string_view keyword, int pages) {
-  const mk::PageRules rules{.format = format};
+  const mk::PageRules rules = Rules(format);
   std::vector<std::string> sellers;
   std::unordered_set<std::string> seen;
   for (int page = 1; page <= pages; ++page) {
@@ -106,9 +113,8 @@ TEST(SavedSearchesTest, EachKeywordIsASearchOfItsOwnAndMissingPagesAreNamed) {
 }
 
 TEST(SavedSearchesTest, TheKeywordAndPageComeFromTheAddressWhereverTheFileKeepsIt) {
-  const std::string page2 = mk::RenderPage("skirt~4", 40, {.pageKb = 4});
-  const std::string config3 =
-      mk::RenderPage("skirt~4", 88, {.format = mk::Format::kPageConfig, .pageKb = 4});
+  const std::string page2 = mk::RenderPage("skirt~4", 40, Rules(mk::Format::kMarkup, 4));
+  const std::string config3 = mk::RenderPage("skirt~4", 88, Rules(mk::Format::kPageConfig, 4));
   const struct {
     const char* label;
     SavedResponse response;
@@ -153,7 +159,7 @@ TEST(SavedSearchesTest, TheKeywordAndPageComeFromTheAddressWhereverTheFileKeepsI
 }
 
 TEST(SavedSearchesTest, WhatHoldsNoResultPageLeavesNothing) {
-  const std::string page = mk::RenderPage("shoe~2", 0, {.pageKb = 4});
+  const std::string page = mk::RenderPage("shoe~2", 0, Rules(mk::Format::kMarkup, 4));
   const struct {
     const char* label;
     SavedResponse response;
