@@ -98,8 +98,17 @@ TEST(SavedSearchesTest, EachKeywordIsASearchOfItsOwnAndMissingPagesAreNamed) {
   EXPECT_TRUE(found.Add(Answer(mk::Format::kMarkup, "coat~5", 2)));
   EXPECT_TRUE(found.Add(Answer(mk::Format::kApi, "hat~2", 1)));
   EXPECT_TRUE(found.Add(Answer(mk::Format::kMarkup, "coat~5", 4)));
+  const std::vector<SavedSeller> before = found.Searches()[0].sellers;
+  // The same address once more, answered otherwise this time: the page read first stays.
+  SavedResponse again = Answer(mk::Format::kMarkup, "coat~5", 2);
+  again.body = Answer(mk::Format::kMarkup, "other~5", 2).body;
+  EXPECT_TRUE(found.Add(again));
   const std::vector<SavedSearch> searches = found.Searches();
   ASSERT_EQ(searches.size(), 2u);
+  ASSERT_EQ(searches[0].sellers.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_TRUE(searches[0].sellers[i].item.nick == before[i].item.nick) << i;
+  }
   EXPECT_EQ(searches[0].keyword, "coat~5");
   EXPECT_EQ(searches[0].pages, (std::vector<std::int32_t>{2, 4}));
   EXPECT_EQ(MissingPages(searches[0], 10), (std::vector<std::int32_t>{1, 3, 5}));
@@ -114,7 +123,7 @@ TEST(SavedSearchesTest, EachKeywordIsASearchOfItsOwnAndMissingPagesAreNamed) {
 
 TEST(SavedSearchesTest, TheKeywordAndPageComeFromTheAddressWhereverTheFileKeepsIt) {
   const std::string page2 = mk::RenderPage("skirt~4", 40, Rules(mk::Format::kMarkup, 4));
-  const std::string config3 = mk::RenderPage("skirt~4", 88, Rules(mk::Format::kPageConfig, 4));
+  const std::string config4 = mk::RenderPage("skirt~4", 132, Rules(mk::Format::kPageConfig, 4));
   const struct {
     const char* label;
     SavedResponse response;
@@ -134,10 +143,10 @@ TEST(SavedSearchesTest, TheKeywordAndPageComeFromTheAddressWhereverTheFileKeepsI
        false,
        2},
       {"page-config: the offset counts 44 a page",
-       {"http://s.taobao.com/search?q=skirt&s=88", config3, "", "stem"},
+       {"http://s.taobao.com/search?q=skirt&s=132", config4, "", "stem"},
        "skirt",
        false,
-       3},
+       4},
       {"no address anywhere: the file's name, page 1",
        {"", page2, "", "skirt saved"},
        "skirt saved",
@@ -156,6 +165,13 @@ TEST(SavedSearchesTest, TheKeywordAndPageComeFromTheAddressWhereverTheFileKeepsI
     EXPECT_EQ(searches[0].pageCount, 4);
     EXPECT_FALSE(searches[0].sellers.empty());
   }
+}
+
+TEST(SavedSearchesTest, PageConfigPagesAreNumberedBy44) {
+  // Page 11 sits at offset 440, which 40 a page would make page 12.
+  SavedSearches found;
+  ASSERT_TRUE(found.Add(Answer(mk::Format::kPageConfig, "skirt~12", 11)));
+  EXPECT_EQ(found.Searches()[0].pages, std::vector<std::int32_t>{11});
 }
 
 TEST(SavedSearchesTest, WhatHoldsNoResultPageLeavesNothing) {
