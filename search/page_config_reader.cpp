@@ -133,4 +133,22 @@ ResultPage ReadPageConfigSellers(const Bytes& body) {
   return page;
 }
 
+PageConfigPlace ReadPageConfigPlace(const Bytes& body) {
+  PageConfigPlace place;
+  ResultPage unused;
+  const std::optional<dom::element> root = ReadObject(body, unused);
+  if (!root) return place;
+  std::string_view keyword;
+  if (const std::optional<dom::element> query = ja::At(*root, "/mods/itemlist/data/query");
+      query && query->get_string().get(keyword) == simdjson::SUCCESS) {
+    place.keyword = keyword;
+  }
+  const std::optional<dom::element> current = ja::At(*root, "/mods/pager/data/currentPage");
+  const std::optional<std::int64_t> number = current ? ja::IntegerOf(*current) : std::nullopt;
+  if (number && *number >= 1 && *number <= kPageConfigMaxPages) {
+    place.page = static_cast<std::int32_t>(*number);
+  }
+  return place;
+}
+
 }  // namespace zorvane

@@ -148,6 +148,8 @@ std::string Utf8Body(std::string_view body, const SavedPage& page) {
 // What one answer shows: its kind (kResults, kNoResult, or another kind for none of them), the
 // count it gives and its sellers.
 struct ReadAnswer {
+  ResultFormat format = ResultFormat::kMarkup;
+  PageConfigPlace place;  // a page-config page's own keyword and page number
   PageKind kind = PageKind::kUnrecognised;
   std::int32_t pageCount = 0;
   std::int32_t pageSize = 0;
@@ -174,8 +176,11 @@ ReadAnswer ReadSearchPage(const SavedResponse& response, const SavedPage& page) 
       return FromPages(ReadMarkupFirstPage(text), ReadMarkupSellers(text), kMarkupPageSize);
     case ResultFormat::kPageConfig: {
       const Bytes body(Utf8Body(response.body, page));
-      return FromPages(ReadPageConfigFirstPage(body), ReadPageConfigSellers(body),
-                       kPageConfigPageSize);
+      ReadAnswer read = FromPages(ReadPageConfigFirstPage(body), ReadPageConfigSellers(body),
+                                  kPageConfigPageSize);
+      read.format = ResultFormat::kPageConfig;
+      read.place = ReadPageConfigPlace(body);
+      return read;
     }
     case ResultFormat::kApi:
       break;  // the script-only page: its results come from the API's answers
@@ -226,6 +231,9 @@ bool SavedSearches::Add(const SavedResponse& response) {
       if (search->offset < 0 || search->offset / read.pageSize >= kMaxPage) return false;
       keyword = std::move(search->keyword);
       pageNumber = search->offset / read.pageSize + 1;
+    } else if (read.format == ResultFormat::kPageConfig && !read.place.keyword.empty()) {
+      keyword = std::move(read.place.keyword);
+      if (read.place.page > 0) pageNumber = read.place.page;
     } else {
       keyword = response.fileStem;
       fromFileName = true;
