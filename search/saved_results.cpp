@@ -149,7 +149,7 @@ std::string Utf8Body(std::string_view body, const SavedPage& page) {
 // count it gives and its sellers.
 struct ReadAnswer {
   ResultFormat format = ResultFormat::kMarkup;
-  PageConfigPlace place;  // a page-config page's own keyword and page number
+  PageConfigPlace place;  // the page's own keyword (UTF-8) and page number, where it says them
   PageKind kind = PageKind::kUnrecognised;
   std::int32_t pageCount = 0;
   std::int32_t pageSize = 0;
@@ -172,8 +172,15 @@ ReadAnswer FromPages(const ResultPage& first, ResultPage sellers, std::int32_t p
 ReadAnswer ReadSearchPage(const SavedResponse& response, const SavedPage& page) {
   const Text text(page.text);
   switch (RecogniseFormat(Bytes(page.text))) {
-    case ResultFormat::kMarkup:
-      return FromPages(ReadMarkupFirstPage(text), ReadMarkupSellers(text), kMarkupPageSize);
+    case ResultFormat::kMarkup: {
+      ReadAnswer read =
+          FromPages(ReadMarkupFirstPage(text), ReadMarkupSellers(text), kMarkupPageSize);
+      // The markup's search box shows the keyword; no page of it says its own number.
+      read.place.keyword = platform::EncodeCodePage(
+          platform::CP_UTF8,
+          platform::DecodeCodePage(platform::CP_GBK, ReadMarkupKeyword(text).View()));
+      return read;
+    }
     case ResultFormat::kPageConfig: {
       const Bytes body(Utf8Body(response.body, page));
       ReadAnswer read = FromPages(ReadPageConfigFirstPage(body), ReadPageConfigSellers(body),
@@ -231,7 +238,7 @@ bool SavedSearches::Add(const SavedResponse& response) {
       if (search->offset < 0 || search->offset / read.pageSize >= kMaxPage) return false;
       keyword = std::move(search->keyword);
       pageNumber = search->offset / read.pageSize + 1;
-    } else if (read.format == ResultFormat::kPageConfig && !read.place.keyword.empty()) {
+    } else if (!read.place.keyword.empty()) {
       keyword = std::move(read.place.keyword);
       if (read.place.page > 0) pageNumber = read.place.page;
     } else {

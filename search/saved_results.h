@@ -58,8 +58,9 @@ class SavedSearches {
   // Reads `response`: a markup or page-config result page (or its no-result answer) at a search
   // address or with no address, or an answer of the search API at its call's address. Its
   // keyword and page come from the address: the search page's `q` and `s` / page size + 1, the
-  // API call's `q` and `page`; with no address, a page-config page's own query and current page
-  // (page_config_reader.h), and otherwise the keyword is `fileStem` and the page is 1.
+  // API call's `q` and `page`; with no address, the page's own keyword where it shows one (the
+  // markup's search box, page-config's query) and its page number where it says it (page-config's
+  // current page; else 1), and otherwise the keyword is `fileStem` and the page is 1.
   // A page already read for its keyword counts once (the first one read). True when the answer
   // was such a page; false for anything else (another address, the script-only search page, a
   // login wall or check, a page no reader recognises), which leaves nothing behind.

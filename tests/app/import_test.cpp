@@ -234,7 +234,9 @@ TEST_F(ImportTest, ASavedPageGivesItsSearchAndAnImportAgainReplacesTheRow) {
   const std::string saved =
       Write("skirt.html",
             "<!-- saved from url=(0042)https://s.taobao.com/search?q=skirt~2&s=40 -->\n" + page);
-  const std::string pasted = Write("my skirt.txt", page);
+  // A page's source pasted into a file: its keyword from its search box, as page 1.
+  const std::string pasted =
+      Write("my coat.txt", mk::RenderPage("coat~2", 0, Rules(mk::Format::kMarkup, 8)));
   const std::string out = folder_ + "/found";
   for (int time = 0; time < 2; ++time) {
     const Ran run = Import({"--import", saved, pasted, "--out", out, "--quiet"}, folder_);
@@ -242,14 +244,14 @@ TEST_F(ImportTest, ASavedPageGivesItsSearchAndAnImportAgainReplacesTheRow) {
     EXPECT_EQ(run.error, "");
   }
   EXPECT_EQ(ReadFile(out + "/skirt~2.txt"), ExpectedIds(mk::Format::kMarkup, "skirt~2", {2}));
-  EXPECT_EQ(ReadFile(out + "/my skirt.txt"), ExpectedIds(mk::Format::kMarkup, "skirt~2", {2}));
+  EXPECT_EQ(ReadFile(out + "/coat~2.txt"), ExpectedIds(mk::Format::kMarkup, "coat~2", {1}));
   std::string why;
   const auto rows = ParseSummary(ReadFile(out + "/summary.tsv"), &why);
   ASSERT_TRUE(rows) << why;
-  ASSERT_EQ(rows->size(), 2u);
+  ASSERT_EQ(rows->size(), 2u) << "the second import replaced the rows";
   EXPECT_EQ((*rows)[0].message, "第1页不在保存的文件中");
-  EXPECT_EQ((*rows)[1].keyword, "my skirt");
-  EXPECT_EQ((*rows)[1].message, "第2页不在保存的文件中；关键词取自文件名");
+  EXPECT_EQ((*rows)[1].keyword, "coat~2");
+  EXPECT_EQ((*rows)[1].message, "第2页不在保存的文件中");
 }
 
 TEST_F(ImportTest, NothingIsWrittenWhenNoFileHoldsAResultPageOrOneCannotBeRead) {

@@ -11,6 +11,7 @@
 
 #include "platform/codepage.h"
 #include "search/api_client.h"
+#include "search/markup_reader.h"
 #include "tools/marketplace/marketplace.h"
 #include "tools/marketplace/page_parts.h"
 
@@ -152,10 +153,10 @@ TEST(SavedSearchesTest, TheKeywordAndPageComeFromTheAddressWhereverTheFileKeepsI
        "skirt~4",
        false,
        4},
-      {"no address anywhere: the file's name, page 1",
-       {"", page2, "", "skirt saved"},
-       "skirt saved",
-       true,
+      {"markup without an address: its search box's keyword, page 1",
+       {"", page2, "", "stem"},
+       "skirt~4",
+       false,
        1},
   };
   for (const auto& c : cases) {
@@ -172,6 +173,39 @@ TEST(SavedSearchesTest, TheKeywordAndPageComeFromTheAddressWhereverTheFileKeepsI
   }
 }
 
+TEST(SavedSearchesTest, APageThatShowsNoKeywordTakesTheFilesName) {
+  std::string page = mk::RenderPage("skirt~4", 40, Rules(mk::Format::kMarkup, 4));
+  const std::size_t box = page.find("name=\"q\"");
+  ASSERT_NE(box, std::string::npos);
+  page.replace(box, 8, "name=\"x\"");
+  SavedSearches found;
+  ASSERT_TRUE(found.Add({"", page, "", "skirt saved"}));
+  EXPECT_EQ(found.Searches()[0].keyword, "skirt saved");
+  EXPECT_TRUE(found.Searches()[0].keywordFromFileName);
+  EXPECT_EQ(found.Searches()[0].pages, std::vector<std::int32_t>{1});
+}
+
+TEST(MarkupKeywordTest, TheSearchBoxValueWithItsReferencesUndone) {
+  const struct {
+    const char* label;
+    const char* page;
+    const char* keyword;
+  } cases[] = {
+      {"plain", R"(<input id="q" name="q" value="dress" />)", "dress"},
+      {"references", R"(<input name="q" value="a&amp;b&#95;c&#x3C;&quot;&lt;">)", "a&b_c<\"<"},
+      {"a reference beyond ASCII stays", R"(<input name="q" value="&#20320;">)", "&#20320;"},
+      {"a lone ampersand", R"(<input name="q" value="a & b">)", "a & b"},
+      {"blank", R"(<input name="q" value="  ">)", ""},
+      {"no value", R"(<input name="q">)", ""},
+      {"no box", R"(<input name="s" value="x">)", ""},
+      {"a value that never closes", R"(<input name="q" value="abc>)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(std::string(ReadMarkupKeyword(Text(c.page)).View()), c.keyword);
+  }
+}
+
 TEST(SavedSearchesTest, PageConfigPagesAreNumberedBy44) {
   // Page 11 sits at offset 440, which 40 a page would make page 12.
   SavedSearches found;
@@ -181,6 +215,8 @@ TEST(SavedSearchesTest, PageConfigPagesAreNumberedBy44) {
 
 TEST(SavedSearchesTest, WhatHoldsNoResultPageLeavesNothing) {
   const std::string page = mk::RenderPage("shoe~2", 0, Rules(mk::Format::kMarkup, 4));
+  std::string pageWithoutBox = page;
+  pageWithoutBox.replace(pageWithoutBox.find("name=\"q\""), 8, "name=\"x\"");
   const struct {
     const char* label;
     SavedResponse response;
@@ -198,7 +234,7 @@ TEST(SavedSearchesTest, WhatHoldsNoResultPageLeavesNothing) {
        {"https://s.taobao.com/search?q=a", Answer(mk::Format::kApi, "a", 1).body, "", "x"}},
       {"an offset beyond any walk",
        {"https://s.taobao.com/search?q=a&s=999999999999", page, "", "x"}},
-      {"no keyword in the address or the file name", {"", page, "", ""}},
+      {"no keyword in the address, the page or the file name", {"", pageWithoutBox, "", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
