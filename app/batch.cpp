@@ -27,12 +27,13 @@
 #include "app/command_line.h"
 #include "app/import.h"
 #include "app/merge.h"
-#include "platform/codepage.h"
-#include "platform/cookie_import.h"
+#include "platform/codepage/codepage.h"
 #include "search/page_pause.h"
 #include "search/walk.h"
 #include "text/fatal_error.h"
+#include "text/file_io.h"
 #include "web/browser_cookies.h"
+#include "web/cookie_import.h"
 
 namespace zorvane {
 namespace {
@@ -52,32 +53,13 @@ std::string Reason(int error) { return std::strerror(error); }
 
 // The whole of LIST, or nothing after telling why on standard error.
 std::optional<std::string> ReadList(const std::string& path) {
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    PrintError("cannot read the keyword list " + path + ": " + Reason(errno));
+  FileBytes list =
+      path == "-" ? ReadWholeFile(STDIN_FILENO, kMaxListBytes) : ReadWholeFile(path, kMaxListBytes);
+  if (!list.error.empty()) {
+    PrintError("cannot read the keyword list " + path + ": " + list.error);
     return std::nullopt;
   }
-  std::string bytes;
-  char buffer[65536];
-  int error = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    if (bytes.size() + static_cast<std::size_t>(got) > kMaxListBytes) {
-      error = EFBIG;
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  if (!standardInput) ::close(fd);
-  if (error != 0) {
-    PrintError("cannot read the keyword list " + path + ": " + Reason(error));
-    return std::nullopt;
-  }
-  return bytes;
+  return std::move(list.bytes);
 }
 
 std::string Utf8Of(const Text& text) {
@@ -337,25 +319,18 @@ std::optional<Folder> OpenFolder(const std::string& path) {
   }
   RemoveLeftTemporaryFiles(path);
   const std::string summaryPath = path + "/" + std::string(kSummaryFileName);
-  const int fd = ::open(summaryPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    std::string bytes;
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
+  const FileBytes summary = ReadWholeFile(summaryPath);
+  if (summary.error.empty()) {
     std::string why;
-    std::optional<std::vector<SummaryRow>> rows = ParseSummary(bytes, &why);
-    if (got < 0 || !rows) {
-      PrintError(summaryPath + " is no summary of a batch run (" + (got < 0 ? Reason(errno) : why) +
+    std::optional<std::vector<SummaryRow>> rows = ParseSummary(summary.bytes, &why);
+    if (!rows) {
+      PrintError(summaryPath + " is no summary of a batch run (" + why +
                  "); move it away or choose another folder");
       return std::nullopt;
     }
     folder.rows = std::move(*rows);
-  } else if (errno != ENOENT) {
-    PrintError("cannot read " + summaryPath + ": " + Reason(errno));
+  } else if (summary.number != ENOENT) {
+    PrintError("cannot read " + summaryPath + ": " + summary.error);
     return std::nullopt;
   }
   // Written at once: a folder that takes no file is found now, before any request.
@@ -386,14 +361,14 @@ int RunBatch(const BatchOptions& options) {
   // --cookies FILE and --cookies-from-browser (one refused is an input error). Their values are
   // never shown.
   const std::int64_t now = std::time(nullptr);
-  const platform::SavedCookies saved = platform::LoadSavedCookies(now);
+  const SavedCookies saved = LoadSavedCookies(now);
   if (saved.found && saved.import.error.empty()) {
-    static_cast<void>(platform::StoreCookies(saved.import.cookies, now));
+    static_cast<void>(StoreCookies(saved.import.cookies, now));
   } else if (saved.found) {
     PrintError("the remembered cookies are not used: " + Utf8Of(Text(saved.import.error)));
   }
   if (!options.cookies.empty()) {
-    const platform::CookieImport import = platform::ImportCookieFile(options.cookies, now);
+    const CookieImport import = ImportCookieFile(options.cookies, now);
     if (!import.error.empty()) {
       PrintError("the cookies file " + options.cookies + ": " + Utf8Of(Text(import.error)));
       return kBatchUsageError;
@@ -519,6 +494,9 @@ int BatchMain(int argc, char** argv) {
   switch (command.mode) {
     case CommandLine::Mode::kHelp:
       WriteAllBytes(STDOUT_FILENO, CommandLineHelp());
+      return 0;
+    case CommandLine::Mode::kVersion:
+      WriteAllBytes(STDOUT_FILENO, CommandLineVersion());
       return 0;
     case CommandLine::Mode::kWindow:
       PrintError("--batch LIST and --out DIR are needed (see --help)");

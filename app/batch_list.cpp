@@ -5,7 +5,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 namespace zorvane {
 namespace {

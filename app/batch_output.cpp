@@ -106,15 +106,6 @@ std::optional<std::int32_t> ReadCount(std::string_view field) {
   return value;
 }
 
-std::string Reason(int error) { return std::strerror(error); }
-
-struct FdCloser {
-  void operator()(const int* fd) const {
-    ::close(*fd);
-    delete fd;
-  }
-};
-
 }  // namespace
 
 std::string BatchFileName(std::string_view keyword) {
@@ -192,79 +183,6 @@ std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes, std:
   }
   if (number == 0) return fail(1, "no header");
   return rows;
-}
-
-std::string WriteFileAtomically(const std::string& folder, std::string_view name,
-                                std::string_view bytes) {
-  // The new file is made without a name (O_TMPFILE), so that a process killed while writing it
-  // leaves nothing behind; it is given a temporary name only once it is whole and on the disk.
-  // Where the file system cannot make such a file, it is made under the temporary name at once.
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd < 0) return Reason(errno);
-  const std::unique_ptr<const int, FdCloser> folderOwner(new int(folderFd));
-  std::string temporary = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
-  // mkstemp makes its file 0600; the results are the user's, shared as a file normally is.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool named = false;
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666 & ~mask);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    named = fd >= 0;
-    if (named && ::fchmod(fd, 0666 & ~mask) != 0) {
-      const int error = errno;
-      ::unlink(temporary.c_str());
-      ::close(fd);
-      return Reason(error);
-    }
-  }
-  if (fd < 0) return Reason(errno);
-  const std::unique_ptr<const int, FdCloser> owner(new int(fd));
-  const auto failed = [&](int error) {
-    if (named) ::unlink(temporary.c_str());
-    return Reason(error);
-  };
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return failed(errno);
-    }
-    if (written == 0) return failed(ENOSPC);
-    done += static_cast<std::size_t>(written);
-  }
-  if (::fsync(fd) != 0) return failed(errno);
-  if (!named) {
-    // A name that no other file has: mkstemp's, freed again, then taken by the link (which
-    // fails rather than replace a file that took the name meanwhile).
-    for (int attempt = 0; !named; ++attempt) {
-      temporary = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
-      const int probe = ::mkostemp(temporary.data(), O_CLOEXEC);
-      if (probe < 0) return Reason(errno);
-      ::close(probe);
-      ::unlink(temporary.c_str());
-      const std::string self = "/proc/self/fd/" + std::to_string(fd);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        named = true;
-      } else if (errno != EEXIST || attempt > 8) {
-        return Reason(errno);
-      }
-    }
-  }
-  const std::string target = folder + "/" + std::string(name);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return failed(errno);
-  // The rename is kept only once the folder that records it is on the disk as well.
-  if (::fsync(folderFd) != 0) return Reason(errno);
-  return {};
-}
-
-void RemoveLeftTemporaryFiles(const std::string& folder) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name.starts_with(kTemporaryPrefix)) ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
-  }
 }
 
 }  // namespace zorvane

@@ -1,5 +1,5 @@
 // What a batch run leaves in its folder: one file of ids per keyword and summary.tsv, each
-// written whole or not at all.
+// written whole or not at all (WriteFileAtomically, text/file_io.h).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/file_io.h"
 
 namespace zorvane {
 
@@ -45,20 +47,5 @@ struct SummaryRow {
 // where it goes wrong).
 [[nodiscard]] std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes,
                                                                   std::string* error);
-
-// The temporary files of WriteFileAtomically are named so: they begin with this and never end
-// in ".txt" or ".tsv". One left behind by a process that was killed is no result.
-inline constexpr std::string_view kTemporaryPrefix = ".zorvane-partial-";
-
-// Writes `bytes` as `folder`/`name`: into a new temporary file in `folder`, which is flushed to
-// the disk (fsync) and then renamed over `name`, after which the folder is flushed too. A
-// failure leaves the earlier file as it was and no temporary file; it gives the reason
-// ("No space left on device"), else the empty string. A process killed on the way leaves either
-// nothing or a whole temporary file (kTemporaryPrefix), never a partial `name`.
-[[nodiscard]] std::string WriteFileAtomically(const std::string& folder, std::string_view name,
-                                              std::string_view bytes);
-
-// Removes the temporary files of WriteFileAtomically left in `folder` by a killed process.
-void RemoveLeftTemporaryFiles(const std::string& folder);
 
 }  // namespace zorvane

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "web/browser_cookies.h"
+#include "web/browser_choice.h"
 
 namespace zorvane {
 namespace {
@@ -35,6 +35,13 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       return help;
     }
   }
+  for (const std::string_view argument : arguments) {
+    if (argument == "--version") {
+      CommandLine version;
+      version.mode = CommandLine::Mode::kVersion;
+      return version;
+    }
+  }
   CommandLine result;
   bool batch = false;  // a batch-only option was met
   bool ours = false;   // any option of ours was met
@@ -57,38 +64,41 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       result.quiet = true;
       continue;
     }
-    std::string_view value;
-    bool hasValue = false;
-    if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      hasValue = true;
-    }
-    if (name == "--merge" || name == "--import") {
-      const bool merge = name == "--merge";
+    if (name == "--merge" || name.starts_with("--merge=") || name == "--import" ||
+        name.starts_with("--import=")) {
+      const bool merge = name.starts_with("--merge");
+      const std::string_view option = merge ? "--merge" : "--import";
       bool& given = merge ? mergeGiven : importGiven;
       std::vector<std::string>& names = merge ? result.folders : result.files;
       const std::string what = merge ? "folder" : "file";
-      if (given) return Failed(std::string(name) + " is given twice");
+      if (given) return Failed(std::string(option) + " is given twice");
       given = true;
-      if (hasValue) {
-        if (value.empty()) return Failed(std::string(name) + " needs a value");
+      if (name.size() > option.size()) {
+        const std::string_view value = name.substr(option.size() + 1);
+        if (value.empty()) return Failed(std::string(option) + " needs a value");
         names.emplace_back(value);
       }
       while (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
         if (arguments[i + 1].empty()) {
-          return Failed(std::string(name) + " needs " + what + "s, not an empty name");
+          return Failed(std::string(option) + " needs " + what + "s, not an empty name");
         }
         names.emplace_back(arguments[++i]);
       }
-      if (names.empty()) return Failed(std::string(name) + " needs a " + what + " at least");
+      if (names.empty()) return Failed(std::string(option) + " needs a " + what + " at least");
       continue;
     }
     const ValueOption* option = nullptr;
+    std::optional<std::string_view> value;
     for (const ValueOption& candidate : kValueOptions) {
-      if (candidate.name == name) option = &candidate;
+      value = ReadOptionValue(arguments, i, candidate.name);
+      if (value) {
+        option = &candidate;
+        break;
+      }
     }
-    if (option == nullptr) return Failed("unknown option " + std::string(name));
+    if (option == nullptr)
+      return Failed("unknown option " + std::string(name.substr(0, name.find('='))));
+    name = option->name;
     if (name != "--cookies" && name != "--cookies-from-browser") batch = true;
     bool& given = name == "--batch"     ? listGiven
                   : name == "--out"     ? outGiven
@@ -96,12 +106,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
                                         : browserGiven;
     if (given) return Failed(std::string(name) + " is given twice");
     given = true;
-    if (!hasValue) {
-      if (i + 1 >= arguments.size()) return Failed(std::string(name) + " needs a value");
-      value = arguments[++i];
-    }
-    if (value.empty()) return Failed(std::string(name) + " needs a value");
-    result.*(option->field) = std::string(value);
+    if (value->empty()) return Failed(std::string(name) + " needs a value");
+    result.*(option->field) = std::string(*value);
   }
   if (mergeGiven && importGiven) return Failed("--merge and --import cannot go together");
   if (importGiven) {
@@ -129,6 +135,20 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   if (!outGiven) return Failed("--out DIR is missing");
   result.mode = CommandLine::Mode::kBatch;
   return result;
+}
+
+std::optional<std::string_view> ReadOptionValue(const std::vector<std::string_view>& arguments,
+                                                std::size_t& index, std::string_view name) {
+  if (index >= arguments.size()) return std::nullopt;
+  const std::string_view argument = arguments[index];
+  if (argument == name) {
+    if (index + 1 >= arguments.size()) return std::string_view();
+    return arguments[++index];
+  }
+  if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=') {
+    return argument.substr(name.size() + 1);
+  }
+  return std::nullopt;
 }
 
 std::string_view CommandLineHelp() {
@@ -159,6 +179,7 @@ and writes what each search found into DIR.
                    Chrome's newer values need the desktop's keyring (libsecret).
   --quiet          print nothing but errors.
   --help           show this text.
+  --version        show the version.
 
 In DIR:
   KEYWORD.txt      the ids found, each once, in the order found, one a line (UTF-8).
@@ -210,5 +231,7 @@ file (nothing written) or DIR could not be written; 2 a usage error or a file th
 read (nothing written).
 )";
 }
+
+std::string_view CommandLineVersion() { return "zorvane " ZORVANE_VERSION "\n"; }
 
 }  // namespace zorvane

@@ -17,10 +17,11 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/codepage.h"
-#include "platform/cookie_import.h"
-#include "platform/gui_handover.h"
+#include "app/command_line.h"
+#include "platform/codepage/codepage.h"
+#include "platform/gui/gui_handover.h"
 #include "web/browser_cookies.h"
+#include "web/cookie_import.h"
 
 namespace zorvane {
 namespace {
@@ -53,7 +54,7 @@ void ReadFileIntoField(QDialog* dialog, QPlainTextEdit* field, QLabel* status) {
       QFileDialog::getOpenFileName(dialog, QString::fromUtf8("从文件导入"), QDir::homePath(),
                                    QString::fromUtf8("Cookie 文件 (*.txt);;所有文件 (*)"));
   if (path.isEmpty()) return;
-  const platform::FileText file = platform::ReadCookieFile(QFile::encodeName(path).toStdString());
+  const FileText file = ReadCookieFile(QFile::encodeName(path).toStdString());
   if (!file.error.empty()) {
     ShowStatus(status,
                QDir::toNativeSeparators(path) + QString::fromUtf8("：") + FromGbk(file.error),
@@ -66,7 +67,7 @@ void ReadFileIntoField(QDialog* dialog, QPlainTextEdit* field, QLabel* status) {
 }
 
 void Clear(QLabel* status) {
-  const std::string error = platform::ClearSavedCookies();
+  const std::string error = ClearSavedCookies();
   if (error.empty()) {
     ShowStatus(status, QString::fromUtf8("已清除保存的Cookie和淘宝的全部Cookie"), false);
   } else {
@@ -76,15 +77,15 @@ void Clear(QLabel* status) {
 
 // Stores the cookies `import` took, remembers them when 记住 is ticked and shows, in a box that
 // does not wait, `summary` with what happened. True when they are stored and the dialog may close.
-bool Take(QDialog* dialog, const platform::CookieImport& import, QString summary,
+bool Take(QDialog* dialog, const CookieImport& import, QString summary,
           QCheckBox* remember, QLabel* status) {
   const std::int64_t now = Now();
-  if (!platform::StoreCookies(import.cookies, now)) {
+  if (!StoreCookies(import.cookies, now)) {
     ShowStatus(status, QString::fromUtf8("Cookie存储拒绝了这些Cookie"), true);
     return false;
   }
   if (remember->isChecked()) {
-    const std::string error = platform::SaveCookies(import.cookies);
+    const std::string error = SaveCookies(import.cookies);
     if (!error.empty()) summary += QString::fromUtf8("\n未能记住：") + FromGbk(error);
   }
   ShowBox(dialog->parentWidget(), QMessageBox::Information, summary, "cookieSummary");
@@ -99,7 +100,7 @@ bool Import(QDialog* dialog, QPlainTextEdit* field, QCheckBox* remember, QLabel*
   std::string text;
   text.reserve(static_cast<std::size_t>(typed.size()));
   for (const QChar c : typed) text += static_cast<char>(c.unicode() > 0xFF ? 0xFF : c.unicode());
-  const platform::CookieImport import = platform::ParseCookieText(text, Now());
+  const CookieImport import = ParseCookieText(text, Now());
   if (!import.error.empty()) {
     ShowStatus(status, FromGbk(import.error), true);
     return false;
@@ -266,25 +267,21 @@ GuiArguments ReadGuiArguments(int argc, char** argv) {
       {"--cookies-from-browser", &GuiArguments::cookiesFromBrowser,
        "--cookies-from-browser 后面需要浏览器的名称（firefox、chromium 或 chrome）"},
   };
+  std::vector<std::string_view> given;
   for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
-    const std::string_view argument = argv[i];
-    for (const auto& option : options) {
-      if (argument == option.name) {
-        if (i + 1 >= argc || argv[i + 1] == nullptr) {
-          arguments.error = option.missing;
-          return arguments;
-        }
-        arguments.*option.field = argv[++i];
-      } else if (argument.starts_with(option.name) && argument.size() > option.name.size() &&
-                 argument[option.name.size()] == '=') {
-        arguments.*option.field = std::string(argument.substr(option.name.size() + 1));
-      }
-    }
+    given.emplace_back(argv[i]);
   }
-  for (const auto& option : options) {
-    if ((arguments.*option.field) && (arguments.*option.field)->empty()) {
-      (arguments.*option.field).reset();
-      arguments.error = option.missing;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    for (const auto& option : options) {
+      const std::optional<std::string_view> value = ReadOptionValue(given, i, option.name);
+      if (!value) continue;
+      if (value->empty()) {
+        (arguments.*option.field).reset();
+        arguments.error = option.missing;
+        return arguments;
+      }
+      arguments.*option.field = std::string(*value);
+      break;
     }
   }
   return arguments;
@@ -292,9 +289,11 @@ GuiArguments ReadGuiArguments(int argc, char** argv) {
 
 void LoadStartupCookies(const GuiArguments& arguments) {
   const std::int64_t now = Now();
-  const platform::SavedCookies saved = platform::LoadSavedCookies(now);
+  const SavedCookies saved = LoadSavedCookies(now);
   if (saved.found && saved.import.error.empty()) {
-    (void)platform::StoreCookies(saved.import.cookies, now);
+    // Not looked at: ParseCookieText has read each cookie as the store reads it (cookie_import.h),
+    // so the store takes them all.
+    (void)StoreCookies(saved.import.cookies, now);
   } else if (saved.found) {
     QMessageBox::warning(nullptr, QString::fromUtf8(kTitle), FromGbk(saved.import.error));
   }
@@ -302,7 +301,7 @@ void LoadStartupCookies(const GuiArguments& arguments) {
     QMessageBox::warning(nullptr, QString::fromUtf8(kTitle), QString::fromUtf8(arguments.error));
   }
   if (arguments.cookiesFile) {
-    const platform::CookieImport import = platform::ImportCookieFile(*arguments.cookiesFile, now);
+    const CookieImport import = ImportCookieFile(*arguments.cookiesFile, now);
     if (!import.error.empty()) {
       QMessageBox::warning(nullptr, QString::fromUtf8(kTitle),
                            QString::fromLocal8Bit(*arguments.cookiesFile) +

@@ -14,7 +14,7 @@ class QWidget;
 namespace zorvane {
 
 // Makes the dialog, not yet shown, owned by `parent` (none: a window of its own). On 确定 it
-// reads the field (platform/cookie_import.h), stores the cookies, writes the remembered file when
+// reads the field (web/cookie_import.h), stores the cookies, writes the remembered file when
 // 记住 is ticked, closes with Accepted and shows, in a box that does not wait, what it did:
 // "已导入 12 个Cookie，忽略 3 个其他网站的". Bad input, all of it refused, is named in the dialog,
 // which stays open. 从文件导入… puts a cookies.txt file's text into the field; 从浏览器读取…

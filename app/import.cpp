@@ -14,7 +14,7 @@
 
 #include "app/seller_table.h"
 #include "app/terminal_text.h"
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "text/fatal_error.h"
 #include "web/har.h"
 #include "web/saved_page.h"

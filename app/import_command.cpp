@@ -14,7 +14,7 @@
 
 #include "app/import.h"
 #include "app/main_window_controls.h"
-#include "platform/gui.h"
+#include "platform/gui/control.h"
 #include "text/number.h"
 
 namespace zorvane {

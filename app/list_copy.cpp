@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -12,13 +13,13 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSet>
 #include <QShortcut>
 #include <QStandardPaths>
 
 #include "app/cookie_dialog.h"
 #include "app/file_name.h"
+#include "text/file_io.h"
 
 namespace zorvane {
 namespace {
@@ -76,28 +77,14 @@ QString ExportFileName(const QString& keyword, QDate day) {
 }
 
 QString SaveIds(const QListWidget& list, const QString& path) {
-  // QSaveFile writes a new file beside the target and renames it over the target in commit();
-  // any failure on the way removes the new file and leaves the target as it was. It never falls
-  // back to writing the target in place (setDirectWriteFallback is off).
-  QSaveFile file(path);
-  // Unbuffered, so that every write reaches the file here, where its failure is seen: Qt 6.4's
-  // commit() does not look at a failure of the last buffered write and would put the short file
-  // in place. A short write sets no error either, so the rest is written again until all of it
-  // is in or a write fails and says why (a file size limit first cuts a write short, then fails
-  // the next).
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+  const QFileInfo file(path);
+  const QByteArray folder = QFile::encodeName(file.absolutePath());
+  const QByteArray name = QFile::encodeName(file.fileName());
   const QByteArray bytes = AllIdsForCopy(list).toUtf8();
-  for (qsizetype done = 0; done < bytes.size();) {
-    const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-    if (written <= 0) {
-      const QString reason = file.errorString();
-      file.cancelWriting();
-      return reason;
-    }
-    done += written;
-  }
-  if (!file.commit()) return file.errorString();
-  return {};
+  const std::string why =
+      WriteFileAtomically(folder.toStdString(), std::string_view(name.constData(), name.size()),
+                          std::string_view(bytes.constData(), bytes.size()));
+  return QString::fromLocal8Bit(why.data(), static_cast<qsizetype>(why.size()));
 }
 
 void AddListCommands(QListWidget* list, const QLineEdit* keyword) {

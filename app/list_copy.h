@@ -21,10 +21,9 @@ namespace zorvane {
 // (旺旺-2026-12-12.txt).
 [[nodiscard]] QString ExportFileName(const QString& keyword, QDate day);
 
-// Writes AllIdsForCopy(list) to `path` as UTF-8: into a new temporary file in the same folder,
-// which replaces `path` only once it is complete, so a failure leaves neither a partial file nor
-// a changed earlier one. Gives the empty string when the file is written, otherwise the reason
-// the system gave (for example "Permission denied").
+// Writes AllIdsForCopy(list) to `path` as UTF-8 through WriteFileAtomically (text/file_io.h):
+// a failure leaves neither a partial file nor a changed earlier one. Gives the empty string when
+// the file is written, otherwise the reason the system gave (for example "Permission denied").
 [[nodiscard]] QString SaveIds(const QListWidget& list, const QString& path);
 
 // Gives `list` its context menu, "复制全部旺旺" (to the clipboard) and below it "导出到文件…"

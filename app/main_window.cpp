@@ -20,8 +20,8 @@
 #include "app/list_copy.h"
 #include "app/main_window_controls.h"
 #include "app/search_worker.h"
-#include "platform/gui.h"
-#include "platform/gui_widgets.h"
+#include "platform/gui/gui_widgets.h"
+#include "platform/windows/gui_services.h"
 
 namespace zorvane {
 namespace {

@@ -3,7 +3,7 @@
 // makes them alone. Either way they do not change while a search runs.
 #pragma once
 
-#include "platform/control.h"
+#include "platform/gui/control.h"
 #include "text/text.h"
 
 namespace zorvane {

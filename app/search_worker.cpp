@@ -5,7 +5,8 @@
 
 #include "app/main_window_controls.h"
 #include "app/unrecognised_page.h"
-#include "platform/gui.h"
+#include "platform/windows/gui_services.h"
+#include "platform/windows/message_box.h"
 #include "search/page_pause.h"
 #include "text/text.h"
 #include "web/charset.h"
@@ -29,8 +30,8 @@ const Text kSavedTo("\xD2\xD1\xB1\xA3\xB4\xE6\xB5\xBD ");          // 已保存�
 const Text kNotSaved("\xCE\xB4\xC4\xDC\xB1\xA3\xB4\xE6\xA3\xBA");  // 未能保存：
 
 // The buttons of the box that asks whether to bring in login cookies, and its answer 是.
-constexpr std::int32_t kYesNoQuestion = 0x4 | 0x20;  // MB_YESNO | MB_ICONQUESTION
-constexpr std::int32_t kYes = 5;
+constexpr platform::UINT kYesNoQuestion = platform::MB_YESNO | platform::MB_ICONQUESTION;
+constexpr std::int32_t kYes = platform::kAnswerYes;
 
 // Which search may use the program state and the window's controls. One search at a time holds
 // its turn: from StartSearch, which disables 按钮1, until the worker steps back, when it enables
@@ -116,7 +117,7 @@ class WindowView final : public SearchView {
   void ShowBox(const Text& title, const Text& message) override {
     if (Superseded()) return;
     StepBack();
-    platform::ShowMessage(message, 0, title);
+    platform::ShowMessage(message, platform::MB_OK, title);
   }
 
   // Lets a new search begin, and enables 按钮1 for it, unless one has begun already.

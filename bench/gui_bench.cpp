@@ -27,9 +27,9 @@
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "bench/clocks.h"
-#include "platform/gui.h"
-#include "platform/gui_handover.h"
 #include "app/main_window_controls.h"
+#include "platform/gui/gui_handover.h"
+#include "platform/windows/gui_services.h"
 
 namespace {
 

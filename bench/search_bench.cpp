@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/search_worker.h"
 #include "app/shell.h"
 #include "bench/clocks.h"
-#include "app/search_worker.h"
 #include "search/page_pause.h"
 
 namespace {
@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: search_bench HOST:PORT KEYWORD PAGES [PAUSE_MS]\n");
     return 2;
   }
-  const std::string connectTo = std::string("s.taobao.com:80:") + argv[1] +
-                                ",h5api.m.taobao.com:80:" + argv[1];
+  const std::string connectTo =
+      std::string("s.taobao.com:80:") + argv[1] + ",h5api.m.taobao.com:80:" + argv[1];
   setenv("ZORVANE_CONNECT_TO", connectTo.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const int pages = std::atoi(argv[3]);

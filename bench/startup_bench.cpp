@@ -1,5 +1,6 @@
-// Start-up: Zorvane up to its shown main window, beside a minimal Qt 6 window program built in
-// the same tree that shows the same texts. Each run is one whole process, the two programs taking
+// Start-up: Zorvane up to its shown main window, started directly and through the launcher
+// (zorvane, which execs the window program), beside a minimal Qt 6 window program built in the
+// same tree that shows the same texts. Each run is one whole process, the two programs taking
 // turns; prints for each the median wall time of a run and the median of their peak resident
 // memory.
 //
@@ -52,7 +53,9 @@ int main(int argc, char** argv) {
     const char* name;
     const char* path;
     std::vector<double> wallMs, peakMb;
-  } programs[] = {{"zorvane", ZORVANE_PROBE, {}, {}}, {"minimal_window", ZORVANE_MINIMAL, {}, {}}};
+  } programs[] = {{"zorvane", ZORVANE_PROBE, {}, {}},
+                  {"via_launcher", ZORVANE_LAUNCHER, {}, {}},
+                  {"minimal_window", ZORVANE_MINIMAL, {}, {}}};
   // One run of each first, not counted: the programs and their libraries are read from disk.
   for (int i = -1; i < runs; ++i) {
     for (Program& program : programs) {

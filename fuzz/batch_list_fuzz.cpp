@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/batch_list.h"
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 namespace {
 

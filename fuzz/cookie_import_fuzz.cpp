@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/ascii.h"
-#include "platform/cookie_import.h"
+#include "text/ascii.h"
+#include "web/cookie_import.h"
 
+using namespace zorvane;
 using namespace zorvane::platform;
 
 namespace {

@@ -13,10 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/cookie_line.h"
-#include "platform/request_lines.h"
+#include "platform/http/cookie_line.h"
+#include "platform/http/request_lines.h"
+#include "text/ascii.h"
 
+using namespace zorvane;
 using namespace zorvane::platform;
 
 namespace {

@@ -30,12 +30,12 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "collects the Wangwang ids of Taobao selle
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/description.txt)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# dpkg-shlibdeps works the libraries out of the binary: Qt 6 Widgets, ICU, xcb. What it cannot
-# see is added here: libcurl (loaded by name on the first fetch, not linked), SQLite and
-# libcrypto (loaded by name when a browser profile's cookies are first read), the Qt platform
-# plugins (only a Recommends of Qt's GUI library, so an install without recommends could not open
-# a window), a font with Chinese characters (without one every caption is boxes) and Qt's own
-# translations of its standard buttons.
+# dpkg-shlibdeps works the libraries out of the binary: Qt 6 Widgets, ICU, xcb, simdjson and
+# OpenSSL's libcrypto. What it cannot see is added here: libcurl (loaded by name on the first
+# fetch, not linked), SQLite (loaded by name when a browser profile's cookies are first read),
+# the Qt platform plugins (only a Recommends of Qt's GUI library, so an install without
+# recommends could not open a window), a font with Chinese characters (without one every caption
+# is boxes) and Qt's own translations of its standard buttons.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libcurl4, libsqlite3-0, libssl3, qt6-qpa-plugins, fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, qt6-translations-l10n")

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/crypto.h"
-#include "platform/wininet.h"
+#include "platform/codepage/codepage.h"
+#include "platform/http/crypto.h"
+#include "platform/http/wininet.h"
 #include "search/api_reader.h"
 #include "search/search_address.h"
 #include "web/fetch.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "text/fatal_error.h"
 
 namespace zorvane::json_answer {

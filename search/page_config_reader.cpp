@@ -1,5 +1,7 @@
 #include "search/page_config_reader.h"
 
+#include <string.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +22,19 @@ constexpr std::string_view kScriptEnd = "</script>";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// `sought` in `page` from `from` on, or npos. glibc's memmem: a page is mostly the object
+// itself, full of the letters the marker begins with, where a search by its first byte crawls.
+std::size_t Find(std::string_view page, std::string_view sought, std::size_t from) {
+  if (from > page.size()) return std::string_view::npos;
+  const void* found = memmem(page.data() + from, page.size() - from, sought.data(), sought.size());
+  return found == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - page.data());
+}
+
 // The object's text: from the "{" after "g_page_config =" to the last "}" before what follows
 // it in the script. Empty with `problem` set when the page has no such object.
 std::string_view ObjectText(std::string_view page, Text& problem) {
-  std::size_t at = page.find(kObjectName);
+  std::size_t at = Find(page, kObjectName, 0);
   if (at == std::string_view::npos) {
     problem = ja::Lacks(kObjectName);
     return {};
@@ -36,8 +47,8 @@ std::string_view ObjectText(std::string_view page, Text& problem) {
     problem = ja::Lacks("g_page_config = {");
     return {};
   }
-  std::size_t end = page.find(kAfterObject, at);
-  if (end == std::string_view::npos) end = page.find(kScriptEnd, at);
+  std::size_t end = Find(page, kAfterObject, at);
+  if (end == std::string_view::npos) end = Find(page, kScriptEnd, at);
   if (end == std::string_view::npos) {
     problem = ja::Lacks("g_srp_loadCss");
     return {};
@@ -71,7 +82,7 @@ bool ShowsNoResult(dom::element root) {
 }  // namespace
 
 bool HoldsPageConfig(const Bytes& body) {
-  return body.View().find(kObjectName) != std::string_view::npos;
+  return Find(body.View(), kObjectName, 0) != std::string_view::npos;
 }
 
 ResultPage ReadPageConfigFirstPage(const Bytes& body) {

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/gui.h"
+#include "platform/windows/gui_services.h"
 #include "search/walk.h"
 
 namespace zorvane {

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "search/api_client.h"
 #include "search/api_reader.h"
 #include "search/json_answer.h"

@@ -1,6 +1,7 @@
 #include "search/search_address.h"
 
-#include "platform/gui.h"
+#include "platform/windows/gui_services.h"
+#include "text/ascii.h"
 #include "web/program_state.h"
 
 namespace zorvane {
@@ -15,12 +16,11 @@ const Text kFragment("#J_FilterTabBar");
 }  // namespace
 
 Text EncodeKeyword(const Text& keyword) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   const Bytes bytes = ToBytes(keyword);
   TextBuilder encoded(static_cast<std::size_t>(bytes.Length()) * 3);
   for (char c : bytes.View()) {
     const auto byte = static_cast<unsigned char>(c);
-    encoded.Append('%').Append(kDigits[byte >> 4]).Append(kDigits[byte & 0x0F]);
+    encoded.Append('%').Append(kUpperHexDigits[byte >> 4]).Append(kUpperHexDigits[byte & 0x0F]);
     platform::ProcessEvents();
   }
   return encoded.Finish();

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/wininet.h"
+#include "platform/http/wininet.h"
 #include "search/markup_reader.h"
 
 namespace zorvane {

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "text/ascii.h"
 #include "text/fatal_error.h"
 
 namespace zorvane {
@@ -43,7 +44,6 @@ std::size_t CharLength(std::string_view s, std::size_t i) {
   return IsLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
 
 // Positions at the interface count bytes from 1; offsets into the bytes count from 0. These two

@@ -16,28 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cookie_import.h"
+#include "web/browser_choice.h"
+#include "web/cookie_import.h"
 
 namespace zorvane {
 
-enum class Browser { kFirefox, kChromium, kChrome };
-
-// "firefox", "chromium", "chrome": the names --cookies-from-browser takes.
-[[nodiscard]] std::string_view BrowserName(Browser browser);
-// "Firefox", "Chromium", "Chrome": the names a user reads.
-[[nodiscard]] std::string_view BrowserTitle(Browser browser);
-
-// --cookies-from-browser BROWSER[:PROFILE]: the browser, letter case ignored, and the profile as
-// given (a name, or a folder when it holds a "/"; empty: the browser's default). `error` (UTF-8,
-// one line) when the browser is none of the three.
-//   ParseBrowserChoice("firefox:work") -> kFirefox, profile "work"
-//   ParseBrowserChoice("edge").error == "unknown browser \"edge\" (firefox, chromium, chrome)"
-struct BrowserChoice {
-  Browser browser = Browser::kFirefox;
-  std::string profile;
-  std::string error;
-};
-[[nodiscard]] BrowserChoice ParseBrowserChoice(std::string_view text);
 
 struct BrowserProfile {
   Browser browser = Browser::kFirefox;
@@ -79,7 +62,7 @@ struct BrowserCookies {
   // The marketplace's cookies (taobao.com and its subdomains), checked as ParseCookieText checks
   // a cookies.txt; `import.otherSites` counts the profile's cookies of other sites, which are
   // never read. `import.error` says why nothing is taken, naming the profile.
-  platform::CookieImport import;
+  CookieImport import;
   std::int32_t undecryptable = 0;  // marketplace values that did not decrypt, left out
 };
 

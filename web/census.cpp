@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/user32.h"
+#include "platform/windows/user32.h"
 #include "web/program_state.h"
 
 namespace zorvane {
@@ -33,9 +33,7 @@ platform::DWORD WindowThreadId(platform::HWND hwnd) {
 
 Text WindowTitle(platform::HWND hwnd) { return QueryText(hwnd, 256, platform::GetWindowTextA); }
 
-Text WindowClassName(platform::HWND hwnd) {
-  return QueryText(hwnd, 50, platform::GetClassNameA);
-}
+Text WindowClassName(platform::HWND hwnd) { return QueryText(hwnd, 50, platform::GetClassNameA); }
 
 platform::BOOL CensusCallback(platform::HWND hwnd, std::intptr_t /*unused*/) {
   if (platform::IsWindowVisible(hwnd) == 0) return 1;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "text/fatal_error.h"
 
 namespace zorvane {
@@ -91,8 +91,8 @@ Text Big5ToGbk(const Text& text) {
   if (k == 0) return Text();
   // No default character given, so a character that 936 lacks becomes "?". An empty default
   // character would put a zero byte there and cut off the rest of the text.
-  const int m = platform::WideCharToMultiByte(kGbk, 0, units.data(), k, nullptr, 0, nullptr,
-                                              nullptr);
+  const int m =
+      platform::WideCharToMultiByte(kGbk, 0, units.data(), k, nullptr, 0, nullptr, nullptr);
   if (m <= 0) return Text();
   std::string buffer = Buffer(m);
   platform::WideCharToMultiByte(kGbk, 0, units.data(), k, buffer.data(), m, nullptr, nullptr);
@@ -105,8 +105,8 @@ Text ToSimplifiedChinese(const Text& text) {
   std::string buffer = Buffer(length);
   // Traditional and simplified forms are both two-byte characters, so the mapped text fits
   // the buffer exactly. When the mapping fails the prepared spaces are the result.
-  platform::LCMapStringA(platform::LOCALE_ZH_CN, platform::LCMAP_SIMPLIFIED_CHINESE,
-                         text.CStr(), length, buffer.data(), length);
+  platform::LCMapStringA(platform::LOCALE_ZH_CN, platform::LCMAP_SIMPLIFIED_CHINESE, text.CStr(),
+                         length, buffer.data(), length);
   return Text(std::string_view(buffer));
 }
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ascii.h"
-#include "platform/gui.h"
-#include "platform/wininet.h"
+#include "platform/http/wininet.h"
+#include "platform/windows/gui_services.h"
+#include "text/ascii.h"
 #include "text/memory_text_file.h"
 #include "web/charset.h"
 #include "web/reminder_box.h"
@@ -78,7 +78,7 @@ std::int32_t WrittenPort(const Text& address, bool secure) {
 // what follows would go out as a header line of the address's choosing: each one goes out
 // percent-encoded instead, as the request line has it.
 Text RefererOf(const Text& address) {
-  return Text(platform::PercentEncodeControls(address.View(), /*spaceToo=*/false));
+  return Text(PercentEncodeControls(address.View(), /*spaceToo=*/false));
 }
 
 // The length that the response announced, 0 when none: a hint for the body's buffer, never

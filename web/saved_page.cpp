@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 
 namespace zorvane {
 namespace {

@@ -33,8 +33,9 @@
 #include <vector>
 
 #include "app/batch_output.h"
+#include "app/command_line.h"
 #include "app/main_window.h"
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "app/search_worker.h"
 #include "search/page_pause.h"
 #include "tests/support/browser_profiles.h"
@@ -823,11 +824,15 @@ std::string Command(const std::string& command) {
   return output;
 }
 
-TEST_F(BatchTest, TheBatchProgramLoadsNoWindowSystemAndZorvaneHandsOverToIt) {
+TEST_F(BatchTest, TheBatchProgramAndTheLauncherLoadNoWindowSystemAndZorvaneHandsOver) {
   const std::regex windowSystem(
+      R"(libQt6|libX11|libEGL|libGL|libfontconfig|libfreetype|libharfbuzz|libxcb|libicu|\.tt[fc]|\.otf)");
+  const std::regex windowSystemOnly(
       R"(libQt6|libX11|libEGL|libGL|libfontconfig|libfreetype|libharfbuzz|\.tt[fc]|\.otf)");
   const std::string libraries = Command("ldd " ZORVANE_BATCH_PROGRAM);
-  EXPECT_FALSE(std::regex_search(libraries, windowSystem)) << libraries;
+  EXPECT_FALSE(std::regex_search(libraries, windowSystemOnly)) << libraries;
+  const std::string launcher = Command("ldd " ZORVANE_LAUNCHER);
+  EXPECT_FALSE(std::regex_search(launcher, windowSystem)) << launcher;
   EXPECT_TRUE(
       std::regex_search(Command("ldd " ZORVANE_WINDOW_PROGRAM), std::regex("libQt6Widgets")));
 
@@ -835,22 +840,21 @@ TEST_F(BatchTest, TheBatchProgramLoadsNoWindowSystemAndZorvaneHandsOverToIt) {
   TemporaryFolder folder;
   server->HoldAnswers(40);
   Program program = Batch("-", folder / "out");
-  program.path = ZORVANE_WINDOW_PROGRAM;
+  program.path = ZORVANE_LAUNCHER;
   program.standardInput = "连衣裙~2\n";
   const std::size_t before = server->Requests().size();
   Child child(program);
   ASSERT_TRUE(WaitFor([&] { return Offsets(before).size() >= 3; }));
   const std::string maps = ReadFile("/proc/" + std::to_string(child.Pid()) + "/maps");
   EXPECT_NE(maps.find("zorvane-batch"), std::string::npos) << "handed over";
-  EXPECT_FALSE(std::regex_search(maps, windowSystem)) << maps;
+  EXPECT_FALSE(std::regex_search(maps, windowSystemOnly)) << maps;
   server->ReleaseHeldAnswers();
   EXPECT_EQ(child.Finish(), 0) << child.Error();
   EXPECT_EQ(ReadFile(folder / "out/连衣裙~2.txt"), ExpectedIds("连衣裙~2", 2));
 
-  Program help;
-  help.path = ZORVANE_WINDOW_PROGRAM;
-  help.arguments = {"--help"};
-  EXPECT_EQ(RunToTheEnd(help).exitCode, 0);
+  // --help and --version are answered by the launcher itself.
+  EXPECT_EQ(Command(ZORVANE_LAUNCHER " --help"), CommandLineHelp());
+  EXPECT_EQ(Command(ZORVANE_LAUNCHER " --version"), CommandLineVersion());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ endif()
 set(expected
     bin/zorvane
     libexec/zorvane/zorvane-batch
+    libexec/zorvane/zorvane-window
     share/applications/com.kelvaro.zorvane.desktop
     share/metainfo/com.kelvaro.zorvane.metainfo.xml
     share/icons/hicolor/16x16/apps/com.kelvaro.zorvane.png
@@ -22,3 +23,11 @@ foreach(path ${expected})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
+
+# The installed launcher finds the installed programs from its own place: a batch command line
+# in error is explained by zorvane-batch (the launcher alone would say it cannot start it).
+execute_process(COMMAND ${PREFIX}/bin/zorvane --batch list.txt
+                RESULT_VARIABLE result ERROR_VARIABLE error OUTPUT_QUIET)
+if(NOT result EQUAL 2 OR NOT error MATCHES "--out DIR are needed|see --help")
+  message(FATAL_ERROR "the installed zorvane did not hand over to zorvane-batch: ${result} ${error}")
+endif()

@@ -28,12 +28,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/cookie_import.h"
-#include "platform/wininet.h"
+#include "web/cookie_import.h"
+#include "platform/http/wininet.h"
 #include "tests/support/browser_profiles.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
+#include "web/cookie_import.h"
 #include "web/fetch.h"
 
 namespace zorvane {
@@ -273,7 +274,11 @@ TEST_F(CookieDialogTest, RememberWritesAFileOnlyTheUserCanRead) {
   EXPECT_EQ(status.st_mode & 07777, 0600u);
   ASSERT_EQ(::stat((home_ + "/zorvane").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0700u);
-  // A restart: the store is empty, the remembered file fills it before the window comes.
+  // A restart: the store is empty, the remembered file fills it before the window comes. The
+  // summary box of the import above goes first, so that only the restart's boxes are counted.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == QStringLiteral("cookieSummary")) window->close();
+  }
   ASSERT_TRUE(platform::InternetClearCookiesA("taobao.com"));
   EXPECT_EQ(BoxesDuring([] { LoadStartupCookies({}); }), QStringList());
   EXPECT_TRUE(SearchOnce().served);

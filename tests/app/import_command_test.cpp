@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "tools/marketplace/marketplace.h"
 
 namespace zorvane {

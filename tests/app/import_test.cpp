@@ -17,7 +17,7 @@
 
 #include "app/batch_output.h"
 #include "app/seller_table.h"
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "search/api_client.h"
 #include "tools/marketplace/marketplace.h"
 #include "tools/marketplace/page_parts.h"

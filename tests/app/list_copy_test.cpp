@@ -33,7 +33,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window_controls.h"
-#include "platform/gui.h"
+#include "platform/windows/gui_services.h"
 #include "tests/support/scoped_environment.h"
 
 namespace zorvane {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "platform/curl_library.h"
-#include "platform/wininet.h"
+#include "platform/http/curl_library.h"
+#include "platform/http/wininet.h"
 #include "app/search_worker.h"
 #include "tests/support/local_server.h"
 

@@ -32,8 +32,8 @@
 
 #include "app/main_window.h"
 #include "app/test_seams.h"
-#include "platform/gui.h"
-#include "platform/gui_handover.h"
+#include "platform/windows/gui_services.h"
+#include "platform/gui/gui_handover.h"
 #include "app/main_window_controls.h"
 #include "app/search_worker.h"
 #include "tests/support/fake_opener.h"

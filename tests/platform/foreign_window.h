@@ -19,7 +19,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/gui_widgets.h"
+#include "platform/gui/gui_widgets.h"
 
 extern char** environ;
 

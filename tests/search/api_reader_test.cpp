@@ -123,6 +123,13 @@ TEST(ApiReader, AnAnswerWithoutUsableSellersIsNamedAndKeepsItsItems) {
       Bytes(Failure("FAIL_SYS_USER_VALIDATE", "https://s.taobao.com//punish")), "mtopjsonp1");
   EXPECT_EQ(slider.page.kind, PageKind::kCheck);
   EXPECT_TRUE(ReadApiSellers(Bytes(), "mtopjsonp1").page.items.empty());
+  // An answer over the bound is not parsed: "页面过大，未解析".
+  const ApiAnswer huge = ReadApiSellers(
+      Bytes(Items({R"({"nick":"a","pad":")" + std::string(17 << 20, 'x') + "\"}"})), "mtopjsonp1");
+  EXPECT_EQ(huge.page.kind, PageKind::kUnrecognised);
+  EXPECT_TRUE(huge.page.items.empty());
+  EXPECT_TRUE(Names(huge.page.problem, "\xD2\xB3\xC3\xE6\xB9\xFD\xB4\xF3"))
+      << huge.page.problem.View();
 }
 
 }  // namespace

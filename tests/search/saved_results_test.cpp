@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "search/api_client.h"
 #include "search/markup_reader.h"
 #include "tools/marketplace/marketplace.h"

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "platform/gui_widgets.h"
+#include "platform/gui/gui_widgets.h"
 #include "web/program_state.h"
 
 namespace zorvane {

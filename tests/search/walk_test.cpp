@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wininet.h"
+#include "platform/http/wininet.h"
 #include "search/api_client.h"
 #include "search/api_reader.h"
 #include "search/markup_reader.h"
@@ -290,6 +290,35 @@ TEST(Walk, AnApiSearchMapsItsAnswersToTheWalksEnds) {
     EXPECT_EQ(Joined(view.sellers), InPageOrder(c.keyword, c.pagesWithSellers));
     EXPECT_EQ(std::string(report.message.View()).rfind(c.messageStart, 0), 0u)
         << report.message.View();
+  }
+}
+
+// --- The choice of a format
+
+TEST(ChooseSource, EachFormatsFirstPageChoosesItsReader) {
+  mp::PageRules markup;
+  markup.pageKb = 300;  // padded with script data that holds a page-config object of its own
+  mp::PageRules pageConfig = markup;
+  pageConfig.format = mp::Format::kPageConfig;
+  struct Case {
+    const char* label;
+    std::string page;
+    std::int32_t pageSize;
+  } cases[] = {
+      {"markup whose scripts hold a page-config object", mp::RenderPage("dress~3", 0, markup), 40},
+      {"the page-config page", mp::RenderPage("dress~3", 0, pageConfig), 44},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_NE(c.page.find("g_page_config"), std::string::npos);
+    FetchedPage fetched;
+    fetched.body = Bytes(c.page);
+    const auto source = ChooseSource(Text("dress~3"), fetched);
+    const ResultPage first = source->ReadFirst(fetched.body);
+    EXPECT_EQ(first.kind, PageKind::kResults);
+    EXPECT_EQ(first.pageCount, 3);
+    EXPECT_EQ(first.pageSize, c.pageSize);
+    EXPECT_EQ(source->ReadSellers(fetched.body).kind, PageKind::kResults);
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "tests/support/browser_profiles.h"
 #include "web/browser_cookies.h"
 

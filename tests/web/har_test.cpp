@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "tools/marketplace/marketplace.h"
 #include "web/saved_page.h"
 

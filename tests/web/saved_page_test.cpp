@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/codepage/codepage.h"
 #include "tools/marketplace/marketplace.h"
 
 namespace zorvane {
