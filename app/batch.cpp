@@ -27,6 +27,8 @@
 #include "app/command_line.h"
 #include "app/import.h"
 #include "app/merge.h"
+#include "app/seller_table.h"
+#include "app/terminal_text.h"
 #include "platform/codepage/codepage.h"
 #include "search/page_pause.h"
 #include "search/walk.h"
@@ -42,6 +44,9 @@ using Clock = std::chrono::steady_clock;
 
 // A list larger than this is no keyword list; it is refused before it fills the memory.
 constexpr std::size_t kMaxListBytes = 64 << 20;
+// An earlier run's summary.tsv larger than this is refused: a row a keyword of the largest list
+// takes a few hundred bytes.
+constexpr std::size_t kMaxSummaryBytes = std::size_t{1} << 30;
 // How often the progress line on a terminal is drawn again.
 constexpr int kProgressMilliseconds = 250;
 
@@ -74,26 +79,6 @@ std::string UtcNow() {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
   return stamp;
-}
-
-// `utf8` as it may be shown on a terminal: control characters (C0, DEL and C1) become "?".
-std::string Shown(std::string_view utf8) {
-  std::string shown;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const bool c1 = c == 0xC2 && i + 1 < utf8.size() &&
-                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
-    if (c < 0x20 || c == 0x7F) {
-      shown += '?';
-    } else if (c1) {
-      shown += '?';
-      ++i;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
 }
 
 std::string Duration(double seconds) {
@@ -203,7 +188,7 @@ std::string ProgressLine(RunState& state) {
   const double pagesLeft =
       std::max(0, pages - page) + pagesPerKeyword * static_cast<double>(state.keywordsAfter);
   std::string line = "[" + std::to_string(state.position) + "/" + std::to_string(state.listSize) +
-                     "] " + Shown(state.keyword) + "  page ";
+                     "] " + ShownOnTerminal(state.keyword) + "  page ";
   line += pages > 0 ? std::to_string(page) + "/" + std::to_string(pages) : std::string("-");
   line += "  ids " + std::to_string(ids) + "  elapsed " + Duration(elapsed) + "  left ~" +
           Duration(pagesLeft * std::max(perPage, 1.0));
@@ -281,6 +266,7 @@ class BatchView final : public SearchView {
   void AddSeller(const FoundSeller& seller) override {
     if (!seller.item.nick.IsEmpty()) ++state_.ids;
     sellers_.push_back(seller);
+    foundTimes_.push_back(FoundTimeNow());
   }
   void Pause(std::int32_t page) override { PauseAfterPage(page); }
   bool AskForLogin(const Text&, const Text&) override { return false; }
@@ -288,9 +274,22 @@ class BatchView final : public SearchView {
 
   [[nodiscard]] const std::vector<FoundSeller>& Sellers() const { return sellers_; }
 
+  // The rows of KEYWORD.csv: one a seller with a nick, in the order given, each with the time
+  // it was given.
+  [[nodiscard]] std::vector<SellerRow> Rows(std::string_view keyword) const {
+    std::vector<SellerRow> rows;
+    for (std::size_t i = 0; i < sellers_.size(); ++i) {
+      if (!sellers_[i].item.nick.IsEmpty()) {
+        rows.push_back(SellerRowOf(keyword, sellers_[i], foundTimes_[i]));
+      }
+    }
+    return rows;
+  }
+
  private:
   RunState& state_;
   std::vector<FoundSeller> sellers_;
+  std::vector<std::string> foundTimes_;  // beside each seller: when it was given (UTC)
 };
 
 // The folder, made and checked, with summary.tsv read back: nothing after telling why.
@@ -319,7 +318,7 @@ std::optional<Folder> OpenFolder(const std::string& path) {
   }
   RemoveLeftTemporaryFiles(path);
   const std::string summaryPath = path + "/" + std::string(kSummaryFileName);
-  const FileBytes summary = ReadWholeFile(summaryPath);
+  const FileBytes summary = ReadWholeFile(summaryPath, kMaxSummaryBytes);
   if (summary.error.empty()) {
     std::string why;
     std::optional<std::vector<SummaryRow>> rows = ParseSummary(summary.bytes, &why);
@@ -440,6 +439,9 @@ int RunBatch(const BatchOptions& options) {
         if (WalkBegan(report)) {
           row.file = BatchFileName(keyword.utf8);
           why = WriteFileAtomically(options.out, row.file, found.file);
+          if (why.empty()) {
+            why = WriteKeywordTable(options.out, keyword.utf8, view.Rows(keyword.utf8));
+          }
         }
         if (why.empty()) {
           const auto [at, added] = rowOf.try_emplace(keyword.utf8, folder->rows.size());
@@ -465,9 +467,9 @@ int RunBatch(const BatchOptions& options) {
       if (options.quiet) continue;
       std::string line =
           "[" + std::to_string(i + 1) + "/" + std::to_string(list.keywords.size()) + "] " +
-          Shown(keyword.utf8) + "  " + row.status + "  pages " + std::to_string(row.pagesWalked) +
-          "/" + std::to_string(row.pages) + "  ids " + std::to_string(row.ids) + " (" +
-          std::to_string(row.distinctIds) + " distinct)  " +
+          ShownOnTerminal(keyword.utf8) + "  " + row.status + "  pages " +
+          std::to_string(row.pagesWalked) + "/" + std::to_string(row.pages) + "  ids " +
+          std::to_string(row.ids) + " (" + std::to_string(row.distinctIds) + " distinct)  " +
           Duration(std::chrono::duration<double>(Clock::now() - state.keywordStarted).count());
       // On a terminal the progress line is replaced; elsewhere each keyword has its own line.
       WriteAllBytes(STDERR_FILENO, (terminal ? "\r" + line + "\x1B[K\n" : line + "\n"));

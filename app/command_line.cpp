@@ -186,6 +186,9 @@ In DIR:
                    Characters that cannot stand in a file name become "_"; a name that
                    had to change ends in "-" and 16 hex digits, so that no two keywords
                    share a file.
+  KEYWORD.csv      beside it, the same search as a table: one row a result with an id,
+                   in the order found, with the columns of OUT.csv below (found: when it
+                   was found, UTC).
   summary.tsv      one row per keyword searched: keyword, status, pages, pages_walked,
                    ids, distinct_ids, file, message, started, finished (UTC). A tab, line
                    end or backslash inside a field is written \t, \n, \r or \\.

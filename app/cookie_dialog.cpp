@@ -77,8 +77,8 @@ void Clear(QLabel* status) {
 
 // Stores the cookies `import` took, remembers them when 记住 is ticked and shows, in a box that
 // does not wait, `summary` with what happened. True when they are stored and the dialog may close.
-bool Take(QDialog* dialog, const CookieImport& import, QString summary,
-          QCheckBox* remember, QLabel* status) {
+bool Take(QDialog* dialog, const CookieImport& import, QString summary, QCheckBox* remember,
+          QLabel* status) {
   const std::int64_t now = Now();
   if (!StoreCookies(import.cookies, now)) {
     ShowStatus(status, QString::fromUtf8("Cookie存储拒绝了这些Cookie"), true);

@@ -19,6 +19,8 @@
 
 #include "app/cookie_dialog.h"
 #include "app/file_name.h"
+#include "app/search_table.h"
+#include "app/table_file.h"
 #include "text/file_io.h"
 
 namespace zorvane {
@@ -35,8 +37,18 @@ void ExportToFile(QListWidget* list, const QLineEdit* keyword) {
   QFileDialog dialog(list->window(), title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(QString::fromUtf8("文本文件 (*.txt)"));
-  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  // Each type with the ending a name typed without one gets.
+  const QStringList filters = {QString::fromUtf8("文本文件 (*.txt)"),
+                               QString::fromUtf8("CSV 表格 (*.csv)"),
+                               QString::fromUtf8("Excel 工作簿 (*.xlsx)")};
+  const QStringList suffixes = {QStringLiteral("txt"), QStringLiteral("csv"),
+                                QStringLiteral("xlsx")};
+  dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(suffixes.front());
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, filters, suffixes](const QString& filter) {
+                     dialog.setDefaultSuffix(suffixes.value(filters.indexOf(filter), "txt"));
+                   });
   const QString proposed = ProposedPath(keyword != nullptr ? keyword->text() : QString());
   dialog.setDirectory(QFileInfo(proposed).absolutePath());
   dialog.selectFile(QFileInfo(proposed).fileName());
@@ -44,7 +56,8 @@ void ExportToFile(QListWidget* list, const QLineEdit* keyword) {
   if (dialog.exec() != QDialog::Accepted || alive.isNull()) return;
   const QString path = dialog.selectedFiles().value(0);
   if (path.isEmpty()) return;
-  const QString reason = SaveIds(*list, path);
+  const QString reason = TableFormatOf(path.toStdString()) ? SaveSellers(SearchTableRows(), path)
+                                                           : SaveIds(*list, path);
   if (reason.isEmpty()) return;
   QMessageBox::warning(
       list->window(), title,
@@ -85,6 +98,19 @@ QString SaveIds(const QListWidget& list, const QString& path) {
       WriteFileAtomically(folder.toStdString(), std::string_view(name.constData(), name.size()),
                           std::string_view(bytes.constData(), bytes.size()));
   return QString::fromLocal8Bit(why.data(), static_cast<qsizetype>(why.size()));
+}
+
+QString SaveSellers(const std::vector<SellerRow>& rows, const QString& path) {
+  const std::string target = QFile::encodeName(path).toStdString();
+  std::string why;
+  const std::unique_ptr<TableFile> table = CreateTableFile(
+      target, TableFormatOf(target).value_or(TableFormat::kCsv), &why, ExistingFile::kReplace);
+  if (!table) return QString::fromStdString(why);
+  for (const SellerRow& row : rows) {
+    if (why = table->Add(row); !why.empty()) return QString::fromStdString(why);
+  }
+  why = table->Finish({});
+  return QString::fromStdString(why);
 }
 
 void AddListCommands(QListWidget* list, const QLineEdit* keyword) {

@@ -1,9 +1,12 @@
 // Taking the ids out of 列表框1: its context menu copies every id to the clipboard or saves them
-// to a file, Ctrl+C copies the selected one.
+// to a file, or saves the search's table of sellers; Ctrl+C copies the selected one.
 #pragma once
 
 #include <QDate>
 #include <QString>
+#include <vector>
+
+#include "app/seller_table.h"
 
 class QLineEdit;
 class QListWidget;
@@ -26,11 +29,21 @@ namespace zorvane {
 // the file is written, otherwise the reason the system gave (for example "Permission denied").
 [[nodiscard]] QString SaveIds(const QListWidget& list, const QString& path);
 
+// Writes `rows` to `path` as a table of sellers (table_file.h): CSV or XLSX by the path's ending
+// (TableFormatOf; any other ending is taken as CSV), replacing an earlier file only once the new
+// one is whole on the disk. Gives the empty string when the file is written, otherwise the
+// reason.
+//   SaveSellers(SearchTableRows(), "/home/u/旺旺-裙-2026-12-12.xlsx") == ""
+[[nodiscard]] QString SaveSellers(const std::vector<SellerRow>& rows, const QString& path);
+
 // Gives `list` its context menu, "复制全部旺旺" (to the clipboard) and below it "导出到文件…"
 // (a save dialog in the documents folder proposing ExportFileName of what `keyword` holds and
-// today's date; a failure is shown in a box that names the file and the reason). The second is
-// disabled while the list is empty. Below them "登录Cookie…" opens the dialog "登录Cookie"
-// (app/cookie_dialog.h). Ctrl+C copies the selected item.
+// today's date, with the types 文本文件 (*.txt), CSV 表格 (*.csv) and Excel 工作簿 (*.xlsx): a
+// name ending in .csv or .xlsx saves the search's table (search_table.h, SaveSellers), any other
+// the ids (SaveIds); choosing a type gives the proposed name its ending, and a name typed
+// without an ending gets the chosen type's. A failure is shown in a box that names the file and
+// the reason). The second is disabled while the list is empty. Below them "登录Cookie…" opens
+// the dialog "登录Cookie" (app/cookie_dialog.h). Ctrl+C copies the selected item.
 void AddListCommands(QListWidget* list, const QLineEdit* keyword);
 
 }  // namespace zorvane

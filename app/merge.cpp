@@ -18,6 +18,7 @@
 #include "app/table_file.h"
 #include "app/terminal_text.h"
 #include "text/fatal_error.h"
+#include "text/file_io.h"
 
 namespace zorvane {
 namespace {
@@ -33,29 +34,6 @@ void PrintError(std::string_view message) {
 }
 
 std::string Reason(int error) { return std::strerror(error); }
-
-// The whole of `path` into `bytes`. Gives ENOENT's number when there is no such file, another
-// errno on failure (EFBIG past kMaxFileBytes), else 0.
-int ReadWholeFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = 0;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    if (bytes.size() + static_cast<std::size_t>(got) > kMaxFileBytes) {
-      error = EFBIG;
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return error;
-}
 
 // Where `path` goes: the folder that holds it ("." when none is named).
 std::string ParentOf(std::string path) {
@@ -83,15 +61,15 @@ std::optional<Source> ReadSource(const std::string& folder) {
     return std::nullopt;
   }
   const std::string summaryPath = folder + "/" + std::string(kSummaryFileName);
-  std::string bytes;
-  if (const int error = ReadWholeFile(summaryPath, bytes); error != 0) {
-    PrintError(error == ENOENT
+  const FileBytes summary = ReadWholeFile(summaryPath, kMaxFileBytes);
+  if (!summary.error.empty()) {
+    PrintError(summary.number == ENOENT
                    ? folder + " is no batch folder: it has no " + std::string(kSummaryFileName)
-                   : "cannot read " + summaryPath + ": " + Reason(error));
+                   : "cannot read " + summaryPath + ": " + summary.error);
     return std::nullopt;
   }
   std::string why;
-  std::optional<std::vector<SummaryRow>> rows = ParseSummary(bytes, &why);
+  std::optional<std::vector<SummaryRow>> rows = ParseSummary(summary.bytes, &why);
   if (!rows) {
     PrintError(folder + " is no batch folder: " + summaryPath + " is no summary of a batch run (" +
                why + ")");
@@ -125,22 +103,26 @@ std::optional<KeywordFiles> ReadKeywordFiles(const std::string& folder, const Su
   KeywordFiles files;
   if (row.file.empty()) return files;
   const std::string idsPath = folder + "/" + row.file;
-  if (const int error = ReadWholeFile(idsPath, files.ids); error != 0) {
-    PrintError(error == ENOENT ? folder + " is no batch folder: " + std::string(kSummaryFileName) +
-                                     " names " + row.file + ", which is missing"
-                               : "cannot read " + idsPath + ": " + Reason(error));
+  FileBytes ids = ReadWholeFile(idsPath, kMaxFileBytes);
+  if (!ids.error.empty()) {
+    PrintError(ids.number == ENOENT
+                   ? folder + " is no batch folder: " + std::string(kSummaryFileName) + " names " +
+                         row.file + ", which is missing"
+                   : "cannot read " + idsPath + ": " + ids.error);
     return std::nullopt;
   }
+  files.ids = std::move(ids.bytes);
   const std::string tablePath = folder + "/" + BatchTableName(row.keyword);
-  std::string table;
-  if (const int error = ReadWholeFile(tablePath, table); error == 0) {
-    if (const std::string why = ReadSellerTable(table, [](const SellerRow&) {}); !why.empty()) {
+  FileBytes table = ReadWholeFile(tablePath, kMaxFileBytes);
+  if (table.error.empty()) {
+    if (const std::string why = ReadSellerTable(table.bytes, [](const SellerRow&) {});
+        !why.empty()) {
       PrintError(tablePath + " is no table of sellers that a batch run wrote (" + why + ")");
       return std::nullopt;
     }
-    files.table = std::move(table);
-  } else if (error != ENOENT) {
-    PrintError("cannot read " + tablePath + ": " + Reason(error));
+    files.table = std::move(table.bytes);
+  } else if (table.number != ENOENT) {
+    PrintError("cannot read " + tablePath + ": " + table.error);
     return std::nullopt;
   }
   return files;

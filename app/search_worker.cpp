@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "app/main_window_controls.h"
+#include "app/search_table.h"
 #include "app/unrecognised_page.h"
+#include "platform/codepage/codepage.h"
 #include "platform/windows/gui_services.h"
 #include "platform/windows/message_box.h"
 #include "search/page_pause.h"
@@ -51,7 +53,11 @@ std::atomic<bool (*)()> loginCookieAsker{nullptr};
 class WindowView final : public SearchView {
  public:
   // `turn` 0: a search that StartSearch did not start, which owns the window throughout.
-  explicit WindowView(std::uint64_t turn) : turn_(turn) {}
+  // `keyword`: the search's, in code page 936, for the rows of the search's table.
+  WindowView(std::uint64_t turn, const Text& keyword)
+      : turn_(turn),
+        keyword_(platform::EncodeCodePage(
+            platform::CP_UTF8, platform::DecodeCodePage(platform::CP_GBK, keyword.View()))) {}
 
   bool StopRequested() override {
     if (Superseded()) return true;
@@ -74,6 +80,7 @@ class WindowView final : public SearchView {
     if (Superseded()) return;
     platform::SetDisabled(mainWindow.按钮1, true);
     platform::ClearList(mainWindow.列表框1);
+    ClearSearchTable();
     platform::WriteCaption(mainWindow.标签2,
                            JoinText({kAllTogether, ToText(pageCount), kPageWord}));
   }
@@ -97,6 +104,9 @@ class WindowView final : public SearchView {
   void AddSeller(const FoundSeller& seller) override {
     if (Superseded()) return;
     platform::AppendItem(mainWindow.列表框1, seller.item.nick);
+    if (!seller.item.nick.IsEmpty()) {
+      AddToSearchTable(SellerRowOf(keyword_, seller, FoundTimeNow()));
+    }
   }
 
   void Pause(std::int32_t page) override { PauseAfterPage(page); }
@@ -167,15 +177,16 @@ class WindowView final : public SearchView {
   }
 
   const std::uint64_t turn_;
-  Bytes lastBody_;  // the last answer received
+  Bytes lastBody_;             // the last answer received
+  const std::string keyword_;  // UTF-8
   bool steppedBack_ = false;
   bool superseded_ = false;
 };
 
 // The search of the turn `turn`.
 SearchReport RunSearchOfTurn(std::uint64_t turn) {
-  WindowView view(turn);
   const Text keyword = platform::ReadContent(mainWindow.编辑框1);
+  WindowView view(turn, keyword);
   SearchReport report = Walk(keyword, view);
   view.StepBack();
   return report;

@@ -1,7 +1,8 @@
 // The window's search: StartSearch, bound to 按钮1's click, runs SearchWorker on a thread of its
 // own. The worker walks the result pages (search/walk.h) for the keyword in 编辑框1 and shows
-// them on the window: every seller's Wangwang id appended to 列表框1, the page count in 标签2,
-// the page being searched in 标签3; 按钮2's caption is its stop flag.
+// them on the window: every seller's Wangwang id appended to 列表框1 (and its row to the search's
+// table, search_table.h), the page count in 标签2, the page being searched in 标签3; 按钮2's
+// caption is its stop flag.
 #pragma once
 
 #include "search/walk.h"

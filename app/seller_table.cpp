@@ -1,8 +1,10 @@
 #include "app/seller_table.h"
 
 #include <charconv>
+#include <ctime>
 
 #include "app/batch_output.h"
+#include "platform/codepage/codepage.h"
 
 namespace zorvane {
 namespace {
@@ -67,7 +69,33 @@ bool ReadCount(std::string_view cell, std::int32_t& count) {
   return true;
 }
 
+std::string Utf8Of(const Text& text) {
+  return platform::EncodeCodePage(platform::CP_UTF8,
+                                  platform::DecodeCodePage(platform::CP_GBK, text.View()));
+}
+
 }  // namespace
+
+SellerRow SellerRowOf(std::string_view keyword, const FoundSeller& seller, std::string found) {
+  SellerRow row;
+  row.keyword = keyword;
+  row.page = seller.page;
+  row.position = seller.item.position;
+  row.nick = Utf8Of(seller.item.nick);
+  row.sellerId = Utf8Of(seller.item.sellerId);
+  row.shop = Utf8Of(seller.item.shop);
+  row.found = std::move(found);
+  return row;
+}
+
+std::string FoundTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  ::gmtime_r(&now, &parts);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return stamp;
+}
 
 std::string BatchTableName(std::string_view keyword) {
   std::string name = BatchFileName(keyword);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "search/walk.h"
+
 namespace zorvane {
 
 // One result item. Texts are UTF-8.
@@ -21,6 +23,16 @@ struct SellerRow {
   std::string found;          // when, in UTC (2026-12-12T21:30:05Z); may be empty
   friend bool operator==(const SellerRow&, const SellerRow&) = default;
 };
+
+// One seller as the walk gave it, as a row of `keyword`'s table: the nick, seller id and shop
+// turned from code page 936 into UTF-8, its page and place as given, and `found` as it is.
+//   SellerRowOf("裙", {{Text("tb1"), Text("77"), Text("店"), 5}, 2}, "2026-12-12T21:30:05Z")
+//   == {"裙", 2, 5, "tb1", "77", "店", "2026-12-12T21:30:05Z"}
+[[nodiscard]] SellerRow SellerRowOf(std::string_view keyword, const FoundSeller& seller,
+                                    std::string found);
+
+// The time now as the column `found` holds it: UTC to the second, as 2026-12-12T21:30:05Z.
+[[nodiscard]] std::string FoundTimeNow();
 
 // The table's columns, in order: its header line in a CSV file, its first row in a sheet.
 inline constexpr std::string_view kSellerColumns[] = {"keyword",   "page", "position", "nick",

@@ -7,7 +7,7 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <cstdio>  // renameat2
+#include <cstdio>
 #include <cstring>
 
 #include "text/fatal_error.h"
@@ -104,8 +104,9 @@ class PendingFile {
   }
 
   // Makes the temporary file. Gives the reason of a failure, else "".
-  std::string Open(const std::string& target) {
+  std::string Open(const std::string& target, ExistingFile existing) {
     target_ = target;
+    existing_ = existing;
     const std::size_t slash = target.rfind('/');
     folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     std::string temporary = folder_ + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
@@ -123,41 +124,29 @@ class PendingFile {
   const std::string& Folder() const { return folder_; }
   int Fd() const { return fd_; }
 
-  // Flushes the file to the disk, gives it the target's name unless a file took that name
-  // meanwhile, then flushes the folder. A file system that cannot rename without replacing
-  // (EINVAL) is asked for a hard link instead, which fails as well rather than replace.
+  // Flushes the file to the disk and gives it the target's name (NameFinishedFile).
   std::string Commit() {
     if (::fsync(fd_) != 0) return Reason(errno);
-    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) !=
-        0) {
-      if (errno != EINVAL || ::link(temporary_.c_str(), target_.c_str()) != 0) {
-        return Reason(errno);
-      }
-      ::unlink(temporary_.c_str());
-    }
-    committed_ = true;
-    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return Reason(errno);
-    const int synced = ::fsync(folder);
-    const int error = errno;
-    ::close(folder);
-    return synced == 0 ? std::string() : Reason(error);
+    std::string why = NameFinishedFile(temporary_, target_, folder_, existing_);
+    committed_ = why.empty();
+    return why;
   }
 
  private:
   std::string target_;
   std::string folder_;
   std::string temporary_;
+  ExistingFile existing_ = ExistingFile::kKeep;
   int fd_ = -1;
   bool committed_ = false;
 };
 
 class CsvTableFile final : public TableFile {
  public:
-  std::string Open(const std::string& path) {
+  std::string Open(const std::string& path, ExistingFile existing) {
     buffer_.reserve(kCsvBufferBytes + 4096);
     AppendCsvHeader(buffer_);
-    return file_.Open(path);
+    return file_.Open(path, existing);
   }
 
   std::string Add(const SellerRow& row) override {
@@ -193,8 +182,8 @@ class XlsxTableFile final : public TableFile {
     if (workbook_ != nullptr) lxw_workbook_free(workbook_);
   }
 
-  std::string Open(const std::string& path) {
-    if (std::string why = file_.Open(path); !why.empty()) return why;
+  std::string Open(const std::string& path, ExistingFile existing) {
+    if (std::string why = file_.Open(path, existing); !why.empty()) return why;
     // The sheets' rows wait in temporary files until the workbook is closed: beside the table,
     // where there is room for the table itself, rather than in /tmp, which may be memory.
     temporaryFolder_ = file_.Folder();
@@ -233,6 +222,19 @@ class XlsxTableFile final : public TableFile {
   }
 
   std::string Finish(const std::vector<SummaryRow>& summary) override {
+    if (!summary.empty()) {
+      if (std::string why = AddSummarySheet(summary); !why.empty()) return why;
+    }
+    lxw_workbook* workbook = workbook_;
+    workbook_ = nullptr;  // workbook_close frees it, whatever it gives
+    if (const lxw_error closed = workbook_close(workbook); closed != LXW_NO_ERROR) {
+      return lxw_strerror(closed);
+    }
+    return file_.Commit();
+  }
+
+ private:
+  std::string AddSummarySheet(const std::vector<SummaryRow>& summary) {
     lxw_worksheet* sheet = workbook_add_worksheet(workbook_, "summary");
     if (sheet == nullptr) return "the summary sheet cannot be made";
     lxw_error error = WriteHeader(sheet, kSummaryColumns);
@@ -252,16 +254,9 @@ class XlsxTableFile final : public TableFile {
       }
       ++at;
     }
-    if (error != LXW_NO_ERROR) return lxw_strerror(error);
-    lxw_workbook* workbook = workbook_;
-    workbook_ = nullptr;  // workbook_close frees it, whatever it gives
-    if (const lxw_error closed = workbook_close(workbook); closed != LXW_NO_ERROR) {
-      return lxw_strerror(closed);
-    }
-    return file_.Commit();
+    return error == LXW_NO_ERROR ? std::string() : lxw_strerror(error);
   }
 
- private:
   template <std::size_t N>
   lxw_error WriteHeader(lxw_worksheet* sheet, const std::string_view (&columns)[N]) {
     worksheet_freeze_panes(sheet, 1, 0);
@@ -317,16 +312,16 @@ std::optional<TableFormat> TableFormatOf(std::string_view path) {
 }
 
 std::unique_ptr<TableFile> CreateTableFile(const std::string& path, TableFormat format,
-                                           std::string* error) {
+                                           std::string* error, ExistingFile existing) {
   std::string why;
   std::unique_ptr<TableFile> table;
   if (format == TableFormat::kCsv) {
     auto csv = std::make_unique<CsvTableFile>();
-    why = csv->Open(path);
+    why = csv->Open(path, existing);
     table = std::move(csv);
   } else {
     auto xlsx = std::make_unique<XlsxTableFile>();
-    why = xlsx->Open(path);
+    why = xlsx->Open(path, existing);
     table = std::move(xlsx);
   }
   if (why.empty()) return table;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/batch_output.h"
+#include "text/file_io.h"
 #include "app/seller_table.h"
 
 namespace zorvane {
@@ -26,14 +27,15 @@ class TableFile {
   // Appends one row. Gives the reason of a failure ("No space left on device"), else "".
   [[nodiscard]] virtual std::string Add(const SellerRow& row) = 0;
 
-  // Ends the table, the XLSX with `summary` on a second sheet (the CSV leaves it out), flushes it
-  // to the disk and gives it its name, which must still be free: an existing file is never
-  // replaced. Gives the reason of a failure, else "". A table dropped without Finish, or whose
-  // Finish failed, leaves no file behind.
+  // Ends the table, the XLSX with `summary` on a second sheet (the CSV leaves it out, and so does
+  // an XLSX when `summary` is empty), flushes it to the disk and gives it its name, which must
+  // still be free unless it was made with ExistingFile::kReplace (text/file_io.h). Gives the reason
+  // of a failure, else "". A table dropped without Finish, or whose Finish failed, leaves no file
+  // behind and an earlier file of that name as it was.
   [[nodiscard]] virtual std::string Finish(const std::vector<SummaryRow>& summary) = 0;
 };
 
-// Begins the table `path` in a temporary file beside it (batch_output.h's kTemporaryPrefix).
+// Begins the table `path` in a temporary file beside it (text/file_io.h's kTemporaryPrefix).
 // CSV: RFC 4180 with a byte-order mark, cells that look like formulas defused (seller_table.h).
 // XLSX: through libxlsxwriter in its constant-memory mode; sheet "sellers" with the columns of
 // kSellerColumns (page and position as numbers, every other cell as text, so that nothing is
@@ -44,7 +46,8 @@ class TableFile {
 // made.
 //   auto table = CreateTableFile("all.csv", TableFormat::kCsv, &error);
 //   table->Add(row); table->Finish({});
-[[nodiscard]] std::unique_ptr<TableFile> CreateTableFile(const std::string& path,
-                                                         TableFormat format, std::string* error);
+[[nodiscard]] std::unique_ptr<TableFile> CreateTableFile(
+    const std::string& path, TableFormat format, std::string* error,
+    ExistingFile existing = ExistingFile::kKeep);
 
 }  // namespace zorvane

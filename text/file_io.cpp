@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -109,6 +110,24 @@ std::string WriteFileAtomically(const std::string& folder, std::string_view name
   const std::string target = folder + "/" + std::string(name);
   if (::rename(temporary.c_str(), target.c_str()) != 0) return failed(errno);
   // The rename is kept only once the folder that records it is on the disk as well.
+  if (::fsync(folderFd.Get()) != 0) return SystemReason(errno);
+  return {};
+}
+
+std::string NameFinishedFile(const std::string& temporary, const std::string& target,
+                             const std::string& folder, ExistingFile existing) {
+  if (existing == ExistingFile::kReplace) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return SystemReason(errno);
+  } else if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) !=
+             0) {
+    if (errno != EINVAL || ::link(temporary.c_str(), target.c_str()) != 0) {
+      return SystemReason(errno);
+    }
+    ::unlink(temporary.c_str());
+  }
+  // The rename is kept only once the folder that records it is on the disk as well.
+  const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folderFd.IsOpen()) return SystemReason(errno);
   if (::fsync(folderFd.Get()) != 0) return SystemReason(errno);
   return {};
 }

@@ -77,6 +77,21 @@ inline constexpr std::string_view kTemporaryPrefix = ".zorvane-partial-";
                                               std::string_view bytes,
                                               FileAccess access = FileAccess::kAsUmaskAllows);
 
+// What naming a finished file does when a file already has that name.
+enum class ExistingFile {
+  kKeep,     // fails with EEXIST: --merge never overwrites
+  kReplace,  // replaces it whole: a batch folder's files, a save the user confirmed
+};
+
+// The last steps of a file written aside: gives `temporary`, already whole and flushed to the
+// disk, the name `target` in the same folder `folder`, then flushes the folder, so that the name
+// is kept too. With kKeep a file that has the name fails it (a file system that cannot rename
+// without replacing is asked for a hard link, which fails as well rather than replace). Gives the
+// reason of a failure, else "". A failure of the rename leaves `temporary` as it was.
+//   NameFinishedFile("found/.zorvane-partial-x1", "found/a.txt", "found", ExistingFile::kReplace)
+[[nodiscard]] std::string NameFinishedFile(const std::string& temporary, const std::string& target,
+                                           const std::string& folder, ExistingFile existing);
+
 // Removes the temporary files of WriteFileAtomically left in `folder` by a killed process.
 void RemoveLeftTemporaryFiles(const std::string& folder);
 

@@ -2,8 +2,9 @@
 # A keyword list split over two machines with GNU parallel, as the README shows it: one shard on
 # this machine, one over ssh to 127.0.0.1 (an sshd of the test's own, on a free loopback port
 # with throwaway keys), both against one marketplace simulator. The two output folders, joined
-# by zorvane --merge, must equal one run's folder but for the times; a keyword whose file name
-# begins with "." is kept. Where the ssh part cannot start the test says so and runs both shards here.
+# by zorvane --merge, must equal one run's folder but for the times, and merged into one table,
+# must hold the rows of its KEYWORD.csv files; a keyword whose file name begins with "." is kept.
+# Where the ssh part cannot start the test says so and runs both shards here.
 #
 #   batch_parallel_test.sh BATCH_PROGRAM MARKETPLACE
 set -euo pipefail
@@ -106,5 +107,21 @@ untimed() { cut -f 1-8 "$1" | LC_ALL=C sort; }
 diff <(untimed "$work/single/summary.tsv") <(untimed "$work/merged/summary.tsv") ||
   fail "the merged summary differs from the single run's"
 rm "$work/single/summary.tsv" "$work/merged/summary.tsv"
+# The shards as one table: every row of the single run's KEYWORD.csv files, taken from the
+# shards' own KEYWORD.csv (from the ids alone, page and position would be empty).
+"$batch" --merge "$work"/shard-* --out "$work/all.csv" --quiet ||
+  fail "--merge into a table exited with $?"
+# The rows of tables, without byte-order mark, header and time, sorted.
+rows() {
+  sed -s -e '1s/^\xEF\xBB\xBF//' -e '/^keyword,page,position,/d' -e 's/,[^,]*\r$//' "$@" |
+    LC_ALL=C sort
+}
+diff <(rows "$work"/single/*.csv "$work"/single/.*.csv) <(rows "$work/all.csv") ||
+  fail "the merged table differs from the single run's tables"
+# Each KEYWORD.csv without its last column, the time each seller was found.
+for table in "$work"/single/*.csv "$work"/single/.*.csv "$work"/merged/*.csv "$work"/merged/.*.csv; do
+  if [[ -f $table ]]; then sed -i 's/,[^,]*\r$/\r/' "$table"; fi
+done
+[[ -f $work/merged/.shoes~1.csv ]] || fail "the table whose name begins with . was not kept"
 diff -r "$work/single" "$work/merged" || fail "the merged files differ from the single run's"
 echo "the merged folder equals the single run's"

@@ -37,6 +37,8 @@
 #include "app/main_window.h"
 #include "platform/codepage/codepage.h"
 #include "app/search_worker.h"
+#include "app/seller_table.h"
+#include "platform/codepage/codepage.h"
 #include "search/page_pause.h"
 #include "tests/support/browser_profiles.h"
 #include "tests/support/simulator_main.h"
@@ -74,6 +76,31 @@ std::string ExpectedIds(std::string_view keyword, int pages) {
   return file;
 }
 
+// The rows the run must write in KEYWORD.csv for `keyword` (UTF-8) over its first `pages`
+// pages: one a result with an id, in the order the worker meets them, each with its place in page
+// order; `found` left empty (the simulator's pages name no seller id and no shop).
+std::vector<SellerRow> ExpectedRows(std::string_view keyword, int pages) {
+  std::vector<SellerRow> rows;
+  for (int page = 0; page < pages; ++page) {
+    const std::vector<std::string> ids = marketplace::SellerIds(Gbk(keyword), page * 40, kRules);
+    for (std::size_t i = ids.size(); i-- > 0;) {
+      if (ids[i].empty()) continue;
+      rows.push_back({std::string(keyword), page + 1, static_cast<std::int32_t>(i + 1),
+                      Utf8(ids[i]), "", "", ""});
+    }
+  }
+  return rows;
+}
+
+// A KEYWORD.csv read back; its reading fault fails the test.
+std::vector<SellerRow> TableRows(std::string_view bytes) {
+  std::vector<SellerRow> rows;
+  const std::string why =
+      ReadSellerTable(bytes, [&rows](const SellerRow& row) { rows.push_back(row); });
+  EXPECT_EQ(why, "");
+  return rows;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), {});
@@ -104,8 +131,9 @@ class TemporaryFolder {
   std::string path_;
 };
 
-// Every file of a folder by name, with summary.tsv's times blanked and its rows in keyword
-// order, so that two runs compare equal when they found the same.
+// Every file of a folder by name, with the times of summary.tsv and of each KEYWORD.csv blanked
+// and the summary's rows in keyword order, so that two runs compare equal when they found the
+// same.
 std::map<std::string, std::string> FolderContents(const std::string& folder) {
   std::map<std::string, std::string> contents;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
@@ -125,6 +153,13 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
                   [](const SummaryRow& a, const SummaryRow& b) { return a.keyword < b.keyword; });
         bytes = FormatSummary(*rows);
       }
+    } else if (name.ends_with(".csv")) {
+      std::vector<SellerRow> rows;
+      const std::string why = ReadSellerTable(bytes, [&rows](const SellerRow& row) {
+        rows.push_back(row);
+        rows.back().found.clear();
+      });
+      bytes = why.empty() ? FormatSellerTable(rows) : "corrupt table: " + why;
     }
     contents[name] = bytes;
   }
@@ -346,10 +381,14 @@ TEST_F(BatchTest, AListLeavesOneFileAKeywordAndARowEach) {
   const std::string abFile = BatchFileName("a/b~1");
   EXPECT_TRUE(abFile.starts_with("a_b~1-")) << abFile;
   const auto contents = FolderContents(folder / "out");
-  EXPECT_EQ(contents.size(), 3u) << "summary.tsv and the files of the two keywords walked";
+  EXPECT_EQ(contents.size(), 5u) << "summary.tsv and the two files of each keyword walked";
   EXPECT_EQ(contents.count("连衣裙 女~3.txt"), 1u);
   EXPECT_EQ(ReadFile(folder / "out/连衣裙 女~3.txt"), ExpectedIds("连衣裙 女~3", 3));
   EXPECT_EQ(ReadFile(folder / "out" + "/" + abFile), ExpectedIds("a/b~1", 1));
+  EXPECT_EQ(BatchTableName("a/b~1"), abFile.substr(0, abFile.size() - 4) + ".csv");
+  EXPECT_EQ(contents.at(BatchTableName("a/b~1")), FormatSellerTable(ExpectedRows("a/b~1", 1)));
+  // Each result with an id is a row of its keyword's table, found while its keyword was searched.
+  const std::vector<SellerRow> table = TableRows(ReadFile(folder / "out/连衣裙 女~3.csv"));
 
   const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
   ASSERT_EQ(rows.size(), 4u);
@@ -382,6 +421,14 @@ TEST_F(BatchTest, AListLeavesOneFileAKeywordAndARowEach) {
   const std::string ids = ExpectedIds("连衣裙 女~3", 3);
   EXPECT_EQ(rows[0].distinctIds, std::count(ids.begin(), ids.end(), '\n'));
   EXPECT_LT(rows[0].distinctIds, rows[0].ids);
+  std::vector<SellerRow> untimed = table;
+  for (SellerRow& row : untimed) {
+    EXPECT_GE(row.found, rows[0].started);
+    EXPECT_LE(row.found, rows[0].finished);
+    row.found.clear();
+  }
+  EXPECT_EQ(untimed, ExpectedRows("连衣裙 女~3", 3));
+  EXPECT_EQ(static_cast<std::int32_t>(table.size()), rows[0].ids);
   // The repeat was searched once: first page and page 1 at 0, then 40 and 80; one request each
   // for the others (the login wall's redirect is followed).
   const std::vector<int> offsets = Offsets(firstRequest_);
@@ -486,7 +533,7 @@ const std::map<std::string, std::string>& UninterruptedFolder() {
 
 TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
   const auto& whole = UninterruptedFolder();
-  ASSERT_EQ(whole.size(), 5u);
+  ASSERT_EQ(whole.size(), 9u);
   // Moments: a number of requests the server has seen, or a time since the start.
   const struct {
     const char* label;
@@ -529,6 +576,7 @@ TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
         done.push_back(row.keyword);
         if (!row.file.empty()) {
           EXPECT_EQ(killed.count(row.file), 1u) << row.file;
+          EXPECT_EQ(killed.count(BatchTableName(row.keyword)), 1u) << row.keyword;
         }
       }
     }

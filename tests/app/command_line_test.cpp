@@ -293,7 +293,7 @@ TEST(CommandLineTest, HelpTellsTheRunItsFilesAndExitCodes) {
   const std::string_view help = CommandLineHelp();
   for (const char* part :
        {"--batch LIST", "--out DIR", "--cookies FILE", "--cookies-from-browser BROWSER[:PROFILE]",
-        "--quiet", "summary.tsv", "interrupted", "130", "--merge DIR... --out OUT",
+        "--quiet", "KEYWORD.csv", "summary.tsv", "interrupted", "130", "--merge DIR... --out OUT",
         "--import FILE... --out DIR", "keyword,page,position,nick,seller_id,shop,found"}) {
     EXPECT_NE(help.find(part), std::string_view::npos) << part;
   }

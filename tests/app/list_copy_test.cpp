@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -33,6 +34,8 @@
 
 #include "app/main_window.h"
 #include "app/main_window_controls.h"
+#include "app/search_table.h"
+#include "app/seller_table.h"
 #include "platform/windows/gui_services.h"
 #include "tests/support/scoped_environment.h"
 
@@ -87,6 +90,23 @@ ModalAnswers::Step SaveAs(const QString& path, QString* proposed = nullptr) {
     ASSERT_NE(name, nullptr);
     name->setText(path);
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as its Save button does
+  };
+}
+// The save dialog, its type chosen as a user chooses it in the list of types (the `index`th),
+// then answered with `name` as SaveAs does; `shown` gets the name the dialog then proposes.
+ModalAnswers::Step SaveAsType(int index, const QString& name, QString* shown = nullptr) {
+  return [index, name, shown](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    types->setCurrentIndex(index);
+    emit types->activated(index);
+    emit types->textActivated(types->currentText());
+    if (shown != nullptr) {
+      *shown = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    }
+    SaveAs(name)(modal);
   };
 }
 ModalAnswers::Step Cancel() {
@@ -316,10 +336,108 @@ TEST_F(ListCopyTest, ExportWritesEveryIdOnceAsUtf8LinesAndReplacesAnEarlierFileW
   EXPECT_EQ(FilesIn(folder_), QStringList({"home", "ids.txt"}));
 }
 
+// The search's table as a search leaves it: texts that a spreadsheet would run, quote or split,
+// a seller id and a shop where the page's format has them.
+std::vector<SellerRow> SearchRows() {
+  const std::string found = "2026-12-12T21:30:05Z";
+  return {
+      {"连衣裙", 1, 40, "東方_01", "2206823541723", "好店,第一", found},
+      {"连衣裙", 1, 39, "=1+1", "", "say \"hi\"", found},
+      {"连衣裙", 2, 1, "-小店-", "", "line\nbreak", "2026-12-12T21:30:07Z"},
+  };
+}
+
+// Every row of a CSV table read back; a fault in it fails the test.
+std::vector<SellerRow> CsvRows(const QByteArray& bytes) {
+  std::vector<SellerRow> rows;
+  EXPECT_EQ(
+      ReadSellerTable(bytes.toStdString(), [&rows](const SellerRow& row) { rows.push_back(row); }),
+      "");
+  return rows;
+}
+
+// What a workbook holds as Python's zipfile and XML reader find it: each sheet's name and then its
+// rows, a cell's text or number each, cells parted by a tab, rows by a line feed.
+std::string WorkbookText(const QString& path) {
+  const std::string script = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+z = zipfile.ZipFile(sys.argv[1])
+names = [e.get("name") for e in ET.fromstring(z.read("xl/workbook.xml")).iter() if e.tag.endswith("}sheet")]
+for i, name in enumerate(names, 1):
+    print("sheet", name)
+    for row in ET.fromstring(z.read("xl/worksheets/sheet%d.xml" % i)).iter():
+        if row.tag.endswith("}row"):
+            cells = {}
+            for c in row:
+                letters = c.get("r").rstrip("0123456789")
+                column = sum((ord(x) - 64) * 26 ** k for k, x in enumerate(reversed(letters)))
+                cells[column] = "".join(t.text or "" for t in c.iter() if t.tag.endswith(("}t", "}v")))
+            print("\t".join(cells.get(k, "") for k in range(1, max(cells) + 1)))
+)";
+  const std::string command = "python3 -c '" + script + "' '" + path.toStdString() + "' 2>&1";
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+TEST_F(ListCopyTest, ExportSavesTheSearchsTableAsCsvOrXlsxByTheNamesEnding) {
+  ClearSearchTable();
+  for (const SellerRow& row : SearchRows()) AddToSearchTable(row);
+  const ScopedUmask usualMask(022);
+
+  // A name ending in .csv: the table, whatever the chosen type.
+  const QString csv = Path("sellers.csv");
+  EXPECT_EQ(Export({SaveAs(csv)}), 1u);
+  const QByteArray bytes = Contents(csv);
+  EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFkeyword,page,position,nick,seller_id,shop,found\r\n"));
+  EXPECT_TRUE(bytes.contains("\r\n连衣裙,1,39,'=1+1,,\"say \"\"hi\"\"\",")) << "defused and quoted";
+  EXPECT_EQ(CsvRows(bytes), SearchRows());
+  struct stat info {};
+  ASSERT_EQ(::stat(csv.toUtf8(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u) << "an ordinary file, not a private temporary one";
+
+  // The proposed name takes the chosen type's ending, and a name typed without an ending gets
+  // it too; the list itself goes on as ids.
+  keyword_->setText(QString::fromUtf8("连衣裙"));
+  QString proposed;
+  EXPECT_EQ(Export({SaveAsType(1, Path("typed"), &proposed)}), 1u);
+  EXPECT_TRUE(proposed.startsWith(QString::fromUtf8("旺旺-连衣裙-")) &&
+              proposed.endsWith(QStringLiteral(".csv")))
+      << proposed.toStdString();
+  EXPECT_EQ(CsvRows(Contents(Path("typed.csv"))), SearchRows());
+  EXPECT_EQ(Export({SaveAsType(0, Path("ids"))}), 1u);
+  EXPECT_EQ(Contents(Path("ids.txt")), QByteArray("東方_01\ntb123\nmoon-7\n"));
+
+  // Over an earlier file, once its replacement is confirmed: a workbook with the table alone,
+  // every text a text cell.
+  const QString xlsx = Path("sellers.xlsx");
+  WriteFile(xlsx, "earlier\n");
+  EXPECT_EQ(Export({SaveAsType(2, Path("sellers")), Press(QMessageBox::Yes)}), 2u);
+  EXPECT_EQ(WorkbookText(xlsx),
+            "sheet sellers\n"
+            "keyword\tpage\tposition\tnick\tseller_id\tshop\tfound\n"
+            "连衣裙\t1\t40\t東方_01\t2206823541723\t好店,第一\t2026-12-12T21:30:05Z\n"
+            "连衣裙\t1\t39\t=1+1\t\tsay \"hi\"\t2026-12-12T21:30:05Z\n"
+            "连衣裙\t2\t1\t-小店-\t\tline\nbreak\t2026-12-12T21:30:07Z\n");
+  EXPECT_EQ(FilesIn(folder_), QStringList({"ids.txt", "sellers.csv", "sellers.xlsx", "typed.csv"}))
+      << "nothing else left behind";
+
+  // The table of a new search: cleared, then its rows.
+  ClearSearchTable();
+  AddToSearchTable(SearchRows().back());
+  EXPECT_EQ(Export({SaveAs(csv), Press(QMessageBox::Yes)}), 2u);
+  EXPECT_EQ(CsvRows(Contents(csv)), std::vector<SellerRow>{SearchRows().back()});
 }
 
 TEST_F(ListCopyTest, ExportIntoAFolderWithoutWritePermissionShowsWhyAndKeepsTheEarlierFile) {

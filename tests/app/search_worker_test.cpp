@@ -32,6 +32,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window_controls.h"
+#include "app/search_table.h"
 #include "app/shell.h"
 #include "platform/codepage/codepage.h"
 #include "platform/windows/gui_services.h"
@@ -234,6 +235,32 @@ class SearchWorkerTest : public testing::Test {
     return items;
   }
 
+  // The search's table (search_table.h) with its times taken out, each checked to be one.
+  static std::vector<SellerRow> UntimedTable() {
+    std::vector<SellerRow> rows = SearchTableRows();
+    for (SellerRow& row : rows) {
+      EXPECT_EQ(row.found.size(), 20u) << row.found;
+      EXPECT_TRUE(row.found.starts_with("20") && row.found.ends_with('Z')) << row.found;
+      row.found.clear();
+    }
+    return rows;
+  }
+
+  // What pages 1 to `pages` of a keyword (ASCII) put in the search's table: a row for each id,
+  // in list order, with its place in page order.
+  static std::vector<SellerRow> ExpectedTable(const std::string& keyword, int pages) {
+    std::vector<SellerRow> rows;
+    for (int page = 0; page < pages; ++page) {
+      const auto ids = mp::SellerIds(keyword, page * 40, kRules);
+      for (std::size_t i = ids.size(); i-- > 0;) {
+        if (ids[i].empty()) continue;
+        rows.push_back({keyword, page + 1, static_cast<std::int32_t>(i + 1),
+                        FromGbk(ids[i]).toStdString(), "", "", ""});
+      }
+    }
+    return rows;
+  }
+
   std::unique_ptr<QWidget> window_;
   std::shared_ptr<Pauses> pauses_ = std::make_shared<Pauses>();
   std::vector<Box> boxes_;
@@ -255,6 +282,7 @@ TEST_F(SearchWorkerTest, WalksEveryPageAndCollectsTheIdsInReversePageOrder) {
   }
   EXPECT_EQ(Items(), expected);
   EXPECT_EQ(std::count(expected.begin(), expected.end(), QString()), 15) << "a short last page";
+  EXPECT_EQ(UntimedTable(), ExpectedTable(keyword, 3)) << "each id's row for 导出到文件…";
   EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共3页"));
   EXPECT_EQ(CurrentPageLabel(), QString::fromUtf8("当前查找3页"));
   EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{1, true}, {2, true}, {3, true}}))
@@ -427,6 +455,7 @@ TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
     SearchToTheEnd("earlier~1/3");
     const std::vector<QString> earlier = Items();
     ASSERT_EQ(earlier, ExpectedWalk("earlier~1/3", 1));
+    const std::vector<SellerRow> earlierTable = SearchTableRows();
     if (!c.servedPage.empty()) server->ServePage(c.keyword, c.servedPage);
     server->SetFaults(c.faults);
     firstRequest_ = server->Requests().size();
@@ -443,6 +472,7 @@ TEST_F(SearchWorkerTest, FirstPageFailuresShowABoxAndChangeNothingElse) {
       EXPECT_TRUE(server->Requests()[firstRequest_ + 1].target.starts_with("/member/login.jhtml?"));
     }
     EXPECT_EQ(Items(), earlier);
+    EXPECT_EQ(SearchTableRows(), earlierTable);
     EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共1页"));
     EXPECT_EQ(CurrentPageLabel(), QString::fromUtf8("当前查找1页"));
     EXPECT_TRUE(SearchButton()->isEnabled());
@@ -817,6 +847,7 @@ TEST_F(SearchWorkerTest, AClickWhileTheClosingBoxIsOpenSearchesTheKeywordTyped) 
     ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
     EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40}));
     EXPECT_EQ(Items(), ExpectedWalk("fresh~2", 2));
+    EXPECT_EQ(UntimedTable(), ExpectedTable("fresh~2", 2)) << "nothing of the earlier search";
     EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共2页"));
     EXPECT_EQ(CurrentPageLabel(), QString::fromUtf8("当前查找2页"));
     EXPECT_TRUE(SearchButton()->isEnabled());

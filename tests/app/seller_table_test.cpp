@@ -137,5 +137,17 @@ TEST(SellerTableTest, TheTableIsNamedAfterTheFileOfIds) {
   EXPECT_TRUE(hashed.ends_with(".csv"));
 }
 
+TEST(SellerTableTest, ASellerAsTheWalkGaveItBecomesAUtf8Row) {
+  // 東方 (96 7C: a second byte that is '|') and 店 in code page 936.
+  const FoundSeller seller{
+      {Text("\x96\x7C\xB7\xBD_01"), Text("2206823541723"), Text("\xB5\xEA"), 7}, 3};
+  EXPECT_EQ(SellerRowOf("连衣裙", seller, "2026-12-12T21:30:05Z"),
+            (SellerRow{"连衣裙", 3, 7, "東方_01", "2206823541723", "店", "2026-12-12T21:30:05Z"}));
+  const std::string now = FoundTimeNow();
+  EXPECT_EQ(now.size(), 20u) << now;
+  EXPECT_EQ(now[10], 'T') << now;
+  EXPECT_EQ(now.back(), 'Z') << now;
+}
+
 }  // namespace
 }  // namespace zorvane
