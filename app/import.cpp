@@ -16,6 +16,7 @@
 #include "app/terminal_text.h"
 #include "platform/codepage/codepage.h"
 #include "text/fatal_error.h"
+#include "text/file_io.h"
 #include "web/har.h"
 #include "web/saved_page.h"
 
@@ -43,35 +44,6 @@ std::string UtcNow() {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
   return stamp;
-}
-
-// The file at `path` as a saved page: its bytes, up to kMaxPageBytes; nullopt when it is
-// larger. `error` is set when it cannot be read.
-std::optional<std::string> ReadPageFile(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[65536];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = "cannot read " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(got) > kMaxPageBytes) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
 }
 
 // "第2、4页不在保存的文件中" and "关键词取自文件名", as they apply.
@@ -115,12 +87,14 @@ SavedFilesRead ReadSavedFiles(const std::vector<std::string>& paths) {
       return read;
     }
     if (!har.error.empty() && har.taken == 0) {
-      std::string error;
-      std::optional<std::string> bytes = ReadPageFile(path, error);
-      if (!error.empty()) {
-        read.error = error;
+      FileBytes file = ReadWholeFile(path, kMaxPageBytes);
+      if (!file.error.empty() && file.number != EFBIG) {
+        read.error = path + ": " + file.error;
         return read;
       }
+      // Larger than any page: no page.
+      std::optional<std::string> bytes;
+      if (file.error.empty()) bytes = std::move(file.bytes);
       // A file that begins as JSON was meant as a HAR: say what is wrong with it.
       const std::size_t start = bytes ? bytes->find_first_not_of(" \t\r\n") : 0;
       const bool json = bytes && start != std::string::npos && (*bytes)[start] == '{';
@@ -184,12 +158,11 @@ int RunImport(const ImportOptions& options) {
   RemoveLeftTemporaryFiles(options.out);
   std::vector<SummaryRow> rows;
   const std::string summaryPath = options.out + "/" + std::string(kSummaryFileName);
-  if (std::filesystem::exists(summaryPath, error)) {
-    std::string unread;
-    std::optional<std::string> bytes = ReadPageFile(summaryPath, unread);
-    if (!bytes) bytes = "";  // too large or unreadable: ParseSummary says it is no summary
-    std::string why;
-    std::optional<std::vector<SummaryRow>> earlier = ParseSummary(*bytes, &why);
+  if (const FileBytes summary = ReadWholeFile(summaryPath, kMaxPageBytes);
+      summary.number != ENOENT) {
+    std::string why = summary.error;
+    std::optional<std::vector<SummaryRow>> earlier;
+    if (why.empty()) earlier = ParseSummary(summary.bytes, &why);
     if (!earlier) {
       PrintError(summaryPath + " is no summary of a batch run (" + why +
                  "); move it away or choose another folder");
