@@ -25,6 +25,7 @@
 #include "app/batch_list.h"
 #include "app/batch_output.h"
 #include "app/command_line.h"
+#include "app/import.h"
 #include "app/merge.h"
 #include "app/seller_table.h"
 #include "app/terminal_text.h"
@@ -617,6 +618,8 @@ int BatchMain(int argc, char** argv) {
       return kBatchUsageError;
     case CommandLine::Mode::kMerge:
       return RunMerge({command.folders, command.out, command.quiet});
+    case CommandLine::Mode::kImport:
+      return RunImport({command.files, command.out, command.quiet});
     case CommandLine::Mode::kError:
       PrintError(command.error + " (see --help)");
       return kBatchUsageError;

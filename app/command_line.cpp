@@ -49,6 +49,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   bool outGiven = false;
   bool cookiesGiven = false;
   bool mergeGiven = false;
+  bool importGiven = false;
   bool browserGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view name = arguments[i];
@@ -64,19 +65,27 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       flag = true;
       continue;
     }
-    if (name == "--merge" || name.starts_with("--merge=")) {
-      if (mergeGiven) return Failed("--merge is given twice");
-      mergeGiven = true;
-      if (name.starts_with("--merge=")) {
-        const std::string_view value = name.substr(8);
-        if (value.empty()) return Failed("--merge needs a value");
-        result.folders.emplace_back(value);
+    if (name == "--merge" || name.starts_with("--merge=") || name == "--import" ||
+        name.starts_with("--import=")) {
+      const bool merge = name.starts_with("--merge");
+      const std::string_view option = merge ? "--merge" : "--import";
+      bool& given = merge ? mergeGiven : importGiven;
+      std::vector<std::string>& names = merge ? result.folders : result.files;
+      const std::string what = merge ? "folder" : "file";
+      if (given) return Failed(std::string(option) + " is given twice");
+      given = true;
+      if (name.size() > option.size()) {
+        const std::string_view value = name.substr(option.size() + 1);
+        if (value.empty()) return Failed(std::string(option) + " needs a value");
+        names.emplace_back(value);
       }
       while (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
-        if (arguments[i + 1].empty()) return Failed("--merge needs folders, not an empty name");
-        result.folders.emplace_back(arguments[++i]);
+        if (arguments[i + 1].empty()) {
+          return Failed(std::string(option) + " needs " + what + "s, not an empty name");
+        }
+        names.emplace_back(arguments[++i]);
       }
-      if (result.folders.empty()) return Failed("--merge needs a folder at least");
+      if (names.empty()) return Failed(std::string(option) + " needs a " + what + " at least");
       continue;
     }
     const ValueOption* option = nullptr;
@@ -100,6 +109,15 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     given = true;
     if (value->empty()) return Failed(std::string(name) + " needs a value");
     result.*(option->field) = std::string(*value);
+  }
+  if (mergeGiven && importGiven) return Failed("--merge and --import cannot go together");
+  if (importGiven) {
+    if (listGiven) return Failed("--import and --batch cannot go together");
+    if (cookiesGiven) return Failed("--cookies has no use with --import");
+    if (browserGiven) return Failed("--cookies-from-browser has no use with --import");
+    if (!outGiven) return Failed("--out DIR is missing");
+    result.mode = CommandLine::Mode::kImport;
+    return result;
   }
   if (mergeGiven) {
     if (listGiven) return Failed("--merge and --batch cannot go together");
@@ -140,6 +158,7 @@ std::string_view CommandLineHelp() {
        zorvane --batch LIST --out DIR [--cookies FILE]
                [--cookies-from-browser BROWSER[:PROFILE]] [--quiet] [--no-lock]
        zorvane --merge DIR... --out OUT [--quiet]
+       zorvane --import FILE... --out DIR [--quiet]
 
 Searches every keyword of LIST, one after the other and with no window, exactly as the
 window's search button does (the same requests, the same one-second pause after each page),
@@ -215,6 +234,17 @@ OUT must not exist; it is made aside and appears whole or not at all. Exit statu
 1 OUT could not be written; 2 a usage or input error (a folder that is no batch folder, two
 folders with different files for a keyword finished at the same second, an OUT that
 exists), with nothing written.
+
+--import reads the sellers from what a browser saved: a HAR file ("Save all as HAR"),
+whose answers of search pages and of the search API are read in every format Zorvane
+knows, or a result page saved as HTML or its source pasted into a file. Each search found
+(its keyword from the page's address, else from the file's name) gives KEYWORD.txt,
+KEYWORD.csv and its row of summary.tsv in DIR, as --batch writes them: status ok (or
+no-result), pages the count the pages give, pages_walked the pages found, each id once in
+page order, the message naming pages that are missing. The files are never changed. A file
+with no result page is named on standard error. Exit status: 0 done; 1 no result page in any
+file (nothing written) or DIR could not be written; 2 a usage error or a file that cannot be
+read (nothing written).
 )";
 }
 

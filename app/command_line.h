@@ -12,10 +12,11 @@
 namespace zorvane {
 
 struct CommandLine {
-  enum class Mode { kWindow, kBatch, kMerge, kHelp, kVersion, kError };
+  enum class Mode { kWindow, kBatch, kMerge, kImport, kHelp, kVersion, kError };
   Mode mode = Mode::kWindow;
   std::string list;                  // --batch LIST: a file, or "-" for standard input
   std::vector<std::string> folders;  // --merge DIR...
+  std::vector<std::string> files;    // --import FILE...
   std::string out;                   // --out DIR
   std::string cookies;               // --cookies FILE; empty when not given
   std::string cookiesFromBrowser;    // --cookies-from-browser BROWSER[:PROFILE]; empty: none
@@ -30,11 +31,12 @@ struct CommandLine {
 // any of --batch, --out, --quiet and --no-lock makes it a batch command line, which needs --batch and
 // --out, each once. --cookies-from-browser names a browser that web/browser_choice.h knows.
 // --merge takes every argument after it up to the next one beginning with "--" as a folder (one
-// at least) and needs --out; it goes with --quiet alone. An unknown option beginning with "--",
-// an option given twice or an argument that belongs to no option gives kError, which says what
-// is wrong.
+// at least) and needs --out; it goes with --quiet alone. --import takes its files the same way,
+// with the same needs. An unknown option beginning with "--", an option given twice or an
+// argument that belongs to no option gives kError, which says what is wrong.
 //   ParseCommandLine({"--batch", "-", "--out", "found"}) -> kBatch, list "-", out "found"
 //   ParseCommandLine({"--merge", "a", "b", "--out", "all.csv"}) -> kMerge, folders a, b
+//   ParseCommandLine({"--import", "walk.har", "--out", "found"}) -> kImport, files walk.har
 //   ParseCommandLine({"--cookies", "c.txt"}) -> kWindow, cookies "c.txt"
 //   ParseCommandLine({"-platform", "offscreen"}) -> kWindow
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);

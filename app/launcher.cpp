@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
       return Become("zorvane-window", argv);
     case zorvane::CommandLine::Mode::kBatch:
     case zorvane::CommandLine::Mode::kMerge:
+    case zorvane::CommandLine::Mode::kImport:
     case zorvane::CommandLine::Mode::kError:
       return Become("zorvane-batch", argv);
   }

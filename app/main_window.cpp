@@ -16,6 +16,7 @@
 #include <new>
 
 #include "app/id_row_delegate.h"
+#include "app/import_command.h"
 #include "app/list_copy.h"
 #include "app/main_window_controls.h"
 #include "app/search_worker.h"
@@ -131,6 +132,7 @@ std::unique_ptr<QWidget> CreateMainWindow() {
     QObject::connect(list, &QListWidget::itemDoubleClicked, &IgnoreListDoubleClick);
     platform::AttachWidget(controls.列表框1, list);
     AddListCommands(list, keyword);
+    AddImportCommand(list);
 
     MakeLabel(window.get(), u"标签2", {216, 216, 80, 16}, Qt::AlignHCenter, controls.标签2);
     MakeLabel(window.get(), u"标签3", {312, 216, 80, 16}, Qt::AlignHCenter, controls.标签3);

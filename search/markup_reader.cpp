@@ -83,4 +83,58 @@ ResultPage ReadMarkupSellers(const Text& page) {
   return result;
 }
 
+Text ReadMarkupKeyword(const Text& page) {
+  const std::string_view text = page.View();
+  const std::size_t name = text.find("name=\"q\"");
+  if (name == std::string_view::npos) return Text();
+  const std::size_t tagStart = text.rfind('<', name);
+  const std::size_t tagEnd = text.find('>', name);
+  if (tagStart == std::string_view::npos || tagEnd == std::string_view::npos) return Text();
+  const std::string_view tag = text.substr(tagStart, tagEnd - tagStart);
+  std::size_t value = tag.find(" value=\"");
+  if (value == std::string_view::npos) return Text();
+  value += 8;
+  const std::size_t close = tag.find('"', value);
+  if (close == std::string_view::npos) return Text();
+  const std::string_view raw = tag.substr(value, close - value);
+  std::string keyword;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '&') {
+      keyword += raw[i];
+      continue;
+    }
+    const std::size_t semicolon = raw.find(';', i);
+    const std::string_view entity = semicolon == std::string_view::npos
+                                        ? std::string_view()
+                                        : raw.substr(i + 1, semicolon - i - 1);
+    int code = -1;
+    if (entity == "amp") code = '&';
+    if (entity == "lt") code = '<';
+    if (entity == "gt") code = '>';
+    if (entity == "quot") code = '"';
+    if (entity.size() >= 2 && entity.size() <= 5 && entity[0] == '#') {
+      const bool hex = entity[1] == 'x' || entity[1] == 'X';
+      int number = 0;
+      bool digits = entity.size() > (hex ? 2u : 1u);
+      for (const char c : entity.substr(hex ? 2 : 1)) {
+        const int digit = c >= '0' && c <= '9'          ? c - '0'
+                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                        : -1;
+        if (digit < 0) digits = false;
+        number = number * (hex ? 16 : 10) + (digit < 0 ? 0 : digit);
+      }
+      if (digits && number >= 0x20 && number < 0x7F) code = number;
+    }
+    if (code < 0) {
+      keyword += '&';
+      continue;
+    }
+    keyword += static_cast<char>(code);
+    i = semicolon;
+  }
+  if (keyword.find_first_not_of(' ') == std::string::npos) return Text();
+  return Text(keyword);
+}
+
 }  // namespace zorvane

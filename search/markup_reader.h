@@ -33,4 +33,11 @@ inline constexpr std::int32_t kMarkupMostPages = 100;
 //   ReadMarkupSellers(page with ids a, b).items: "b", "a", then 38 empty items
 [[nodiscard]] ResultPage ReadMarkupSellers(const Text& page);
 
+// The keyword the page was searched for, as its search box shows it: the `value` of the first
+// tag with `name="q"` (double quotes), its character references (&amp; &lt; &gt; &quot; and
+// decimal or hex ones below 128) undone; code page 936. Empty when the page has no such box, or
+// its value is blank.
+//   ReadMarkupKeyword("<input name=\"q\" value=\"a&amp;b\">") == "a&b"
+[[nodiscard]] Text ReadMarkupKeyword(const Text& page);
+
 }  // namespace zorvane

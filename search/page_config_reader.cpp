@@ -25,7 +25,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // `sought` in `page` from `from` on, or npos. glibc's memmem: a page is mostly the object
 // itself, full of the letters the marker begins with, where a search by its first byte crawls.
 std::size_t Find(std::string_view page, std::string_view sought, std::size_t from) {
-  if (from > page.size()) return std::string_view::npos;
+  // memmem takes no null pointer, not even for no bytes: an empty page has none to search.
+  if (from > page.size() || page.data() == nullptr) return std::string_view::npos;
   const void* found = memmem(page.data() + from, page.size() - from, sought.data(), sought.size());
   return found == nullptr ? std::string_view::npos
                           : static_cast<std::size_t>(static_cast<const char*>(found) - page.data());
@@ -142,6 +143,24 @@ ResultPage ReadPageConfigSellers(const Bytes& body) {
     page.problem = ja::Problem(kFormat, ja::NoNick("mods.itemlist.data.auctions"));
   }
   return page;
+}
+
+PageConfigPlace ReadPageConfigPlace(const Bytes& body) {
+  PageConfigPlace place;
+  ResultPage unused;
+  const std::optional<dom::element> root = ReadObject(body, unused);
+  if (!root) return place;
+  std::string_view keyword;
+  if (const std::optional<dom::element> query = ja::At(*root, "/mods/itemlist/data/query");
+      query && query->get_string().get(keyword) == simdjson::SUCCESS) {
+    place.keyword = keyword;
+  }
+  const std::optional<dom::element> current = ja::At(*root, "/mods/pager/data/currentPage");
+  const std::optional<std::int64_t> number = current ? ja::IntegerOf(*current) : std::nullopt;
+  if (number && *number >= 1 && *number <= kPageConfigMaxPages) {
+    place.page = static_cast<std::int32_t>(*number);
+  }
+  return place;
 }
 
 }  // namespace zorvane

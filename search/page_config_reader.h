@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "search/result_page.h"
 #include "text/text.h"
@@ -35,5 +36,15 @@ inline constexpr std::int32_t kPageConfigMaxPages = 100;
 // give no items.
 //   ReadPageConfigSellers(page with auctions of nicks "a", "b").items: "a" (1), "b" (2)
 [[nodiscard]] ResultPage ReadPageConfigSellers(const Bytes& body);
+
+// Where a page stands in its search: the keyword searched (`mods.itemlist.data.query`, UTF-8)
+// and the page's number (`mods.pager.data.currentPage`, 1 to 100); an empty keyword and page 0
+// where the page lacks them or holds no readable object.
+//   ReadPageConfigPlace(page of "dress" at offset 44) -> {"dress", 2}
+struct PageConfigPlace {
+  std::string keyword;
+  std::int32_t page = 0;
+};
+[[nodiscard]] PageConfigPlace ReadPageConfigPlace(const Bytes& body);
 
 }  // namespace zorvane

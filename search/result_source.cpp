@@ -88,12 +88,24 @@ FetchedPage FetchSearchPage(const Text& keyword, std::int32_t offset, std::int32
   return fetched;
 }
 
-std::unique_ptr<ResultSource> ChooseSource(const Text& keyword, const FetchedPage& searchPage) {
+ResultFormat RecogniseFormat(const Bytes& body) {
   // The markup's own signs come first: its pages carry a page-config object of their own in
   // their scripts, with no seller in it.
-  if (ReadMarkupFirstPage(ToText(searchPage.body)).kind == PageKind::kUnrecognised) {
-    if (HoldsPageConfig(searchPage.body)) return std::make_unique<PageConfigSource>(keyword);
-    if (IsScriptOnlySearchPage(searchPage.body)) return std::make_unique<ApiSource>(keyword);
+  if (ReadMarkupFirstPage(ToText(body)).kind == PageKind::kUnrecognised) {
+    if (HoldsPageConfig(body)) return ResultFormat::kPageConfig;
+    if (IsScriptOnlySearchPage(body)) return ResultFormat::kApi;
+  }
+  return ResultFormat::kMarkup;
+}
+
+std::unique_ptr<ResultSource> ChooseSource(const Text& keyword, const FetchedPage& searchPage) {
+  switch (RecogniseFormat(searchPage.body)) {
+    case ResultFormat::kPageConfig:
+      return std::make_unique<PageConfigSource>(keyword);
+    case ResultFormat::kApi:
+      return std::make_unique<ApiSource>(keyword);
+    case ResultFormat::kMarkup:
+      break;
   }
   return std::make_unique<MarkupSource>(keyword);
 }

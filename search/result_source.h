@@ -49,11 +49,19 @@ class ResultSource {
 [[nodiscard]] FetchedPage FetchSearchPage(const Text& keyword, std::int32_t offset,
                                           std::int32_t pageSize);
 
+// The formats the marketplace has written its search pages in.
+enum class ResultFormat { kMarkup, kPageConfig, kApi };
+
+// The format the search page `body` (as received: code page 936 for markup) is written in. The
+// markup format when its reader finds a count or the no-result hint; otherwise the page-config
+// format when the page holds "g_page_config", and the search API when it is the script-only
+// page that calls it ("lib-mtop"); the markup format when no other one is recognised, so that
+// its reader names what the page lacked.
+//   RecogniseFormat(Bytes("<script src=\"lib-mtop.js\">")) == ResultFormat::kApi
+[[nodiscard]] ResultFormat RecogniseFormat(const Bytes& body);
+
 // The source for the rest of a search whose search page answered `searchPage`: the format that
-// answer is written in. The markup format when its reader finds a count or the no-result hint;
-// otherwise the page-config format when the page holds "g_page_config", and the search API when
-// it is the script-only page that calls it ("lib-mtop"); the markup format when
-// no other one is recognised, so that its reader names what the page lacked.
+// answer is written in (RecogniseFormat).
 [[nodiscard]] std::unique_ptr<ResultSource> ChooseSource(const Text& keyword,
                                                          const FetchedPage& searchPage);
 

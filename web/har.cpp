@@ -522,12 +522,14 @@ HarRead ReadHarFile(const std::string& path,
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     read.error = "cannot open " + path + ": " + std::strerror(errno);
+    read.unreadable = true;
     return read;
   }
   const FileCloser closer{fd};
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     read.error = path + " is no regular file";
+    read.unreadable = true;
     return read;
   }
   // Read whole into memory of its own, at most the size the file had when opened: a mapping of
@@ -538,6 +540,7 @@ HarRead ReadHarFile(const std::string& path,
   const Buffer buffer(size);
   if (size > 0 && buffer.data == nullptr) {
     read.error = "not enough memory to read " + path;
+      read.unreadable = true;
     return read;
   }
   std::size_t got = 0;
@@ -547,6 +550,7 @@ HarRead ReadHarFile(const std::string& path,
     if (piece < 0 && errno == EINTR) continue;
     if (piece < 0) {
       read.error = "cannot read " + path + ": " + std::strerror(errno);
+      read.unreadable = true;
       return read;
     }
     if (piece == 0) break;  // the file got shorter: what there is, is read

@@ -29,6 +29,7 @@ struct HarRead {
   std::int32_t taken = 0;        // entries handed to the caller
   std::int32_t undecodable = 0;  // wanted entries whose base64 body is broken, left out
   std::string error;             // empty when the file is a HAR; otherwise why it is none
+  bool unreadable = false;       // ReadHarFile: the file itself could not be read (see error)
 };
 
 // Reads the HAR text `bytes` (UTF-8 JSON: {"log": {"entries": [{"request": {"url": ...},

@@ -243,12 +243,58 @@ TEST(CommandLineTest, MergeTakesEveryFolderUpToTheNextOption) {
   }
 }
 
+TEST(CommandLineTest, ImportTakesEveryFileUpToTheNextOption) {
+  const MergeCase cases[] = {
+      {"files, then --out",
+       {"--import", "a.har", "b.html", "--out", "found"},
+       {"a.har", "b.html"},
+       "found",
+       ""},
+      {"a file after =, quiet",
+       {"--out=found", "--import=a.har", "--quiet"},
+       {"a.har"},
+       "found",
+       ""},
+      {"no file", {"--import", "--out", "x"}, {}, "", "--import needs a file at least"},
+      {"no --out", {"--import", "a.har"}, {}, "", "--out DIR is missing"},
+      {"with --merge",
+       {"--import", "a.har", "--merge", "d", "--out", "x"},
+       {},
+       "",
+       "--merge and --import cannot go together"},
+      {"with --batch",
+       {"--import", "a", "--batch", "l", "--out", "x"},
+       {},
+       "",
+       "--import and --batch cannot go together"},
+      {"with --cookies",
+       {"--import", "a", "--cookies", "c", "--out", "x"},
+       {},
+       "",
+       "--cookies has no use with --import"},
+      {"twice",
+       {"--import", "a", "--import", "b", "--out", "x"},
+       {},
+       "",
+       "--import is given twice"},
+  };
+  for (const MergeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.error, c.error);
+    EXPECT_EQ(line.mode, c.folders.empty() ? Mode::kError : Mode::kImport);
+    if (c.folders.empty()) continue;
+    EXPECT_EQ(line.files, c.folders);
+    EXPECT_EQ(line.out, c.out);
+  }
+}
+
 TEST(CommandLineTest, HelpTellsTheRunItsFilesAndExitCodes) {
   const std::string_view help = CommandLineHelp();
   for (const char* part :
        {"--batch LIST", "--out DIR", "--cookies FILE", "--cookies-from-browser BROWSER[:PROFILE]",
         "--quiet", "KEYWORD.csv", "summary.tsv", "interrupted", "130", "--merge DIR... --out OUT",
-        "keyword,page,position,nick,seller_id,shop,found"}) {
+        "--import FILE... --out DIR", "keyword,page,position,nick,seller_id,shop,found"}) {
     EXPECT_NE(help.find(part), std::string_view::npos) << part;
   }
 }

@@ -33,7 +33,6 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "platform/windows/gui_services.h"
 #include "app/main_window_controls.h"
 #include "app/search_table.h"
 #include "app/seller_table.h"
@@ -218,10 +217,11 @@ class ListCopyTest : public testing::Test {
 
 TEST_F(ListCopyTest, ContextMenuCopiesEveryIdOnceInListOrder) {
   ASSERT_EQ(list_->contextMenuPolicy(), Qt::ActionsContextMenu);
-  ASSERT_EQ(list_->actions().size(), 3);
+  ASSERT_EQ(list_->actions().size(), 4);
   EXPECT_EQ(list_->actions().at(0)->text(), QString::fromUtf8("复制全部旺旺"));
   EXPECT_EQ(list_->actions().at(1)->text(), QString::fromUtf8("导出到文件…")) << "below copying";
   EXPECT_EQ(list_->actions().at(2)->text(), QString::fromUtf8("登录Cookie…")) << "below saving";
+  EXPECT_EQ(list_->actions().at(3)->text(), QString::fromUtf8("从保存的页面导入…")) << "last";
   QAction* copyAll = Command("复制全部旺旺");
   ASSERT_NE(copyAll, nullptr);
   copyAll->trigger();

@@ -115,10 +115,11 @@ TEST_F(ScreenshotTest, ListContextMenuOffersCopyingAndSavingTheIds) {
       list->viewport()->mapTo(window.get(), list->visualItemRect(list->item(1)).center());
   QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, click);
 
-  EXPECT_EQ(commands,
-            QStringList({QString::fromUtf8("复制全部旺旺"), QString::fromUtf8("导出到文件…"),
-                         QString::fromUtf8("登录Cookie…")}));
-  EXPECT_EQ(enabled, QList<bool>({true, true, true}));
+  EXPECT_EQ(
+      commands,
+      QStringList({QString::fromUtf8("复制全部旺旺"), QString::fromUtf8("导出到文件…"),
+                   QString::fromUtf8("登录Cookie…"), QString::fromUtf8("从保存的页面导入…")}));
+  EXPECT_EQ(enabled, QList<bool>({true, true, true, true}));
   ASSERT_FALSE(saved.isEmpty()) << "no screenshot of the menu";
   std::printf("screenshot: %s\n", qPrintable(saved));
   EXPECT_GT(Colours(menuShot), 4) << "the menu is not drawn";

@@ -1,0 +1,213 @@
+#include "app/import.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "app/seller_table.h"
+#include "app/terminal_text.h"
+#include "platform/codepage/codepage.h"
+#include "text/fatal_error.h"
+#include "text/file_io.h"
+#include "web/har.h"
+#include "web/saved_page.h"
+
+namespace zorvane {
+namespace {
+
+// A saved page or a saved answer is below 16 MB; a larger file that is no HAR is no page.
+constexpr std::size_t kMaxPageBytes = 64 << 20;
+// Missing pages named in a row's message; the count of a page is what a server announced.
+constexpr std::size_t kMissingPagesNamed = 20;
+
+void PrintError(std::string_view message) {
+  WriteAllBytes(STDERR_FILENO, "zorvane: " + ShownOnTerminal(message) + "\n");
+}
+
+std::string Utf8Of(const Text& text) {
+  return platform::EncodeCodePage(platform::CP_UTF8,
+                                  platform::DecodeCodePage(platform::CP_GBK, text.View()));
+}
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  ::gmtime_r(&now, &parts);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return stamp;
+}
+
+// "第2、4页不在保存的文件中" and "关键词取自文件名", as they apply.
+std::string ImportMessage(const SavedSearch& search) {
+  std::string message;
+  const std::vector<std::int32_t> missing = MissingPages(search, kMissingPagesNamed + 1);
+  if (!missing.empty()) {
+    message = "第";
+    for (std::size_t i = 0; i < missing.size() && i < kMissingPagesNamed; ++i) {
+      if (i > 0) message += "、";
+      message += std::to_string(missing[i]);
+    }
+    if (missing.size() > kMissingPagesNamed) message += "等";
+    message += "页不在保存的文件中";
+  }
+  if (search.keywordFromFileName) {
+    if (!message.empty()) message += "；";
+    message += "关键词取自文件名";
+  }
+  return message;
+}
+
+}  // namespace
+
+SavedFilesRead ReadSavedFiles(const std::vector<std::string>& paths) {
+  SavedFilesRead read;
+  SavedSearches found;
+  for (const std::string& path : paths) {
+    bool any = false;
+    const HarRead har = ReadHarFile(path, &SavedSearches::IsWanted, [&](HarEntry&& entry) {
+      SavedResponse response;
+      response.address = std::move(entry.url);
+      response.body = std::move(entry.body);
+      // The browser decoded a text body into Unicode (UTF-8 here); base64 is the server's bytes.
+      response.charset =
+          entry.base64 ? std::string(CharsetOfMimeType(entry.mimeType)) : std::string("utf-8");
+      if (found.Add(response)) any = true;
+    });
+    if (har.unreadable) {
+      read.error = har.error;
+      return read;
+    }
+    if (!har.error.empty() && har.taken == 0) {
+      FileBytes file = ReadWholeFile(path, kMaxPageBytes);
+      if (!file.error.empty() && file.number != EFBIG) {
+        read.error = path + ": " + file.error;
+        return read;
+      }
+      // Larger than any page: no page.
+      std::optional<std::string> bytes;
+      if (file.error.empty()) bytes = std::move(file.bytes);
+      // A file that begins as JSON was meant as a HAR: say what is wrong with it.
+      const std::size_t start = bytes ? bytes->find_first_not_of(" \t\r\n") : 0;
+      const bool json = bytes && start != std::string::npos && (*bytes)[start] == '{';
+      if (bytes) {
+        SavedResponse response;
+        response.body = std::move(*bytes);
+        response.fileStem = std::filesystem::path(path).stem().string();
+        any = found.Add(response);
+      }
+      if (!any) read.withoutResults.push_back(json ? path + " (" + har.error + ")" : path);
+      continue;
+    }
+    if (!any)
+      read.withoutResults.push_back(har.error.empty() ? path : path + " (" + har.error + ")");
+  }
+  read.searches = found.Searches();
+  return read;
+}
+
+SummaryRow ImportedRow(const SavedSearch& search, const std::string& now) {
+  SummaryRow row;
+  row.keyword = search.keyword;
+  row.status = search.noResult ? "no-result" : "ok";
+  row.pages = search.pageCount;
+  row.pagesWalked = static_cast<std::int32_t>(search.pages.size());
+  row.ids = static_cast<std::int32_t>(search.sellers.size());
+  row.distinctIds = row.ids;
+  row.file = BatchFileName(search.keyword);
+  row.message = ImportMessage(search);
+  row.started = now;
+  row.finished = now;
+  return row;
+}
+
+int RunImport(const ImportOptions& options) {
+  const SavedFilesRead read = ReadSavedFiles(options.files);
+  if (!read.error.empty()) {
+    PrintError(read.error);
+    return kImportUsageError;
+  }
+  for (const std::string& file : read.withoutResults) PrintError(file + ": no result page in it");
+  if (read.searches.empty()) {
+    PrintError("no result page in any file given; nothing written");
+    return kImportNothingFound;
+  }
+
+  std::error_code error;
+  std::filesystem::create_directories(options.out, error);
+  if (error || !std::filesystem::is_directory(options.out, error)) {
+    PrintError("cannot make the folder " + options.out + ": " +
+               (error ? error.message() : std::string("a file of that name is in the way")));
+    return kImportNothingFound;
+  }
+  // Held like a batch run's folder, so that neither replaces summary.tsv under the other.
+  const int lock = ::open(options.out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    PrintError("the folder " + options.out + " cannot be opened or is in use by a batch run");
+    if (lock >= 0) ::close(lock);
+    return kImportNothingFound;
+  }
+  RemoveLeftTemporaryFiles(options.out);
+  std::vector<SummaryRow> rows;
+  const std::string summaryPath = options.out + "/" + std::string(kSummaryFileName);
+  if (const FileBytes summary = ReadWholeFile(summaryPath, kMaxPageBytes);
+      summary.number != ENOENT) {
+    std::string why = summary.error;
+    std::optional<std::vector<SummaryRow>> earlier;
+    if (why.empty()) earlier = ParseSummary(summary.bytes, &why);
+    if (!earlier) {
+      PrintError(summaryPath + " is no summary of a batch run (" + why +
+                 "); move it away or choose another folder");
+      ::close(lock);
+      return kImportNothingFound;
+    }
+    rows = std::move(*earlier);
+  }
+
+  const std::string now = UtcNow();
+  std::string why;
+  for (const SavedSearch& search : read.searches) {
+    const SummaryRow row = ImportedRow(search, now);
+    std::string ids;
+    std::vector<SellerRow> table;
+    for (const SavedSeller& seller : search.sellers) {
+      const std::string nick = Utf8Of(seller.item.nick);
+      ids += nick + "\n";
+      table.push_back({search.keyword, seller.page, seller.item.position, nick,
+                       Utf8Of(seller.item.sellerId), Utf8Of(seller.item.shop), now});
+    }
+    why = WriteFileAtomically(options.out, row.file, ids);
+    if (why.empty()) why = WriteKeywordTable(options.out, search.keyword, table);
+    if (!why.empty()) break;
+    bool replaced = false;
+    for (SummaryRow& earlier : rows) {
+      if (earlier.keyword == row.keyword) {
+        earlier = row;
+        replaced = true;
+      }
+    }
+    if (!replaced) rows.push_back(row);
+  }
+  if (why.empty()) why = WriteFileAtomically(options.out, kSummaryFileName, FormatSummary(rows));
+  ::close(lock);
+  if (!why.empty()) {
+    PrintError("cannot write in the folder " + options.out + ": " + why);
+    return kImportNothingFound;
+  }
+  if (!options.quiet) {
+    WriteAllBytes(
+        STDERR_FILENO,
+        ShownOnTerminal("zorvane: " + std::to_string(read.searches.size()) + " searches from " +
+                        std::to_string(options.files.size()) + " files written to " + options.out) +
+            "\n");
+  }
+  return kImportDone;
+}
+
+}  // namespace zorvane
