@@ -34,8 +34,8 @@
 
 #include "app/batch_output.h"
 #include "app/main_window.h"
-#include "platform/codepage.h"
 #include "app/search_worker.h"
+#include "platform/codepage.h"
 #include "search/page_pause.h"
 #include "tests/support/browser_profiles.h"
 #include "tests/support/simulator_main.h"
@@ -162,8 +162,8 @@ class Child {
       }
       environment.emplace_back(text);
     }
-    environment.push_back("ZORVANE_CONNECT_TO=s.taobao.com:80:127.0.0.1:" +
-                          std::to_string(server->Port()));
+    environment.push_back("ZORVANE_CONNECT_TO=" + testing_support::SimulatorConnectTo(*server));
+    environment.push_back("ZORVANE_CA_FILE=" + testing_support::SimulatorCa().CaFile());
     // No remembered cookies but those a test puts there.
     environment.push_back("XDG_CONFIG_HOME=" + program.configHome);
     environment.push_back("HOME=" + program.home);

@@ -54,7 +54,7 @@ struct Sent {
 };
 Sent SearchOnce() {
   const std::size_t before = server->Requests().size();
-  Text address("http://s.taobao.com/search?q=dress~1&s=0");
+  Text address("https://s.taobao.com/search?q=dress~1&s=0");
   const Bytes body = 网页_访问(address);
   Sent sent;
   const auto requests = server->Requests();
