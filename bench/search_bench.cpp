@@ -1,7 +1,10 @@
 // A whole search through the real main window (offscreen) against the marketplace simulator,
 // which runs as a process of its own so that its work is not counted.
 //
-// usage: search_bench HOST:PORT KEYWORD PAGES [PAUSE_MS]
+// usage: ZORVANE_CA_FILE=CA.pem search_bench HOST:PORT KEYWORD PAGES [PAUSE_MS]
+//
+// HOST:PORT is the simulator's TLS port (the marketplace is asked over https); CA.pem the CA
+// that signed its certificate.
 //
 // Without PAUSE_MS: the real one-second pause after each page. Prints the CPU time (user plus
 // system) of this process per page, the wall time per page beyond the pause and the peak
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string connectTo =
-      std::string("s.taobao.com:80:") + argv[1] + ",h5api.m.taobao.com:80:" + argv[1];
+      std::string("s.taobao.com:443:") + argv[1] + ",h5api.m.taobao.com:443:" + argv[1];
   setenv("ZORVANE_CONNECT_TO", connectTo.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const int pages = std::atoi(argv[3]);

@@ -2,11 +2,13 @@
 """The same search done the way a user might script it: urllib for the pages and str.rfind for
 the ids, with the same one-second pause after each page. Prints the same figures as the
 program's benchmark: pages, ids, CPU seconds per page, wall overhead per page beyond the pause,
-and peak memory.
+and peak memory. With CA_FILE, over https (the simulator's TLS port), its certificate verified
+against that CA alone, as the program does with ZORVANE_CA_FILE.
 
-usage: search_by_script.py HOST:PORT KEYWORD
+usage: search_by_script.py HOST:PORT KEYWORD [CA_FILE]
 """
 import resource
+import ssl
 import sys
 import time
 import urllib.parse
@@ -17,10 +19,10 @@ QUERY = ("&commend=all&pid=mm_30517284_7745390_2068847"
          "&p4p_str=firstpage_pushleft%3D0%26lo1%3D0%26lo2%3D0%26nt%3D1&s=")
 
 
-def fetch(server, keyword, offset):
-    url = "http://%s/search?q=%s%s%d" % (server, urllib.parse.quote(keyword.encode("gbk")),
-                                         QUERY, offset)
-    with urllib.request.urlopen(url) as answer:
+def fetch(server, keyword, offset, tls):
+    url = "%s://%s/search?q=%s%s%d" % ("https" if tls else "http", server,
+                                       urllib.parse.quote(keyword.encode("gbk")), QUERY, offset)
+    with urllib.request.urlopen(url, context=tls) as answer:
         return answer.read().decode("gbk", errors="replace")
 
 
@@ -36,13 +38,14 @@ def ids_of(page):
 
 def main():
     server, keyword = sys.argv[1], sys.argv[2]
+    tls = ssl.create_default_context(cafile=sys.argv[3]) if len(sys.argv) > 3 else None
     wall0, cpu0 = time.monotonic(), time.process_time()
-    first = fetch(server, keyword, 0)
+    first = fetch(server, keyword, 0, tls)
     count_at = first.find("共") + 1
     pages = int("".join(c for c in first[count_at:first.find("页", count_at)] if c.isdigit()) or 0)
     found = []
     for page in range(pages):
-        found += ids_of(fetch(server, keyword, page * 40))
+        found += ids_of(fetch(server, keyword, page * 40, tls))
         time.sleep(PAUSE)
     wall, cpu = time.monotonic() - wall0, time.process_time() - cpu0
     peak_kb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss

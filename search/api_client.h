@@ -25,7 +25,7 @@ inline constexpr std::string_view kApiAppKey = "12574478";
 // `token` (empty for the call that only fetches one): `sign` is the lower-case hex MD5 of
 // "TOKEN&t&appKey&data"; `data` is percent-encoded.
 //   ApiAddress(ApiData("dress", 1), "abc", 1700000000000)
-//   == "http://h5api.m.taobao.com/h5/mtop.relationrecommend...&t=1700000000000&sign=...&data=..."
+//   == "https://h5api.m.taobao.com/h5/mtop.relationrecommend...&t=1700000000000&sign=...&data=..."
 [[nodiscard]] Text ApiAddress(const Text& data, std::string_view token, std::int64_t milliseconds);
 
 // Page `page` of `keyword` from the API: when no token is stored, one call that only fetches

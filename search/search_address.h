@@ -10,8 +10,10 @@ namespace zorvane {
 
 // The marketplace's search host, the second piece of every search address.
 inline constexpr std::string_view kSearchHost = "s.taobao.com";
-// The scheme of every address the search asks, the search API's included.
-inline constexpr std::string_view kSearchScheme = "http://";
+// The scheme of every address the search asks, the search API's included. https: the
+// marketplace answers plain http only with a redirect to it, and a plain request would carry
+// the user's login cookies and keyword in clear text.
+inline constexpr std::string_view kSearchScheme = "https://";
 
 // The keyword's bytes, each written as "%" and two upper-case hexadecimal digits: letters,
 // digits and spaces included, nothing trimmed, so the result is three times as long as the
@@ -21,9 +23,9 @@ inline constexpr std::string_view kSearchScheme = "http://";
 [[nodiscard]] Text EncodeKeyword(const Text& keyword);
 
 // The address of the result page at `offset` for the encoded keyword `encoded`:
-//   "http://s.taobao.com/search?q=" + encoded + "&commend=all&pid=...&s=" + offset +
+//   "https://s.taobao.com/search?q=" + encoded + "&commend=all&pid=...&s=" + offset +
 //   "#J_FilterTabBar"
-//   SearchAddress("%61", 40) == "http://s.taobao.com/search?q=%61&commend=...&s=40#J_FilterTabBar"
+//   SearchAddress("%61", 40) == "https://s.taobao.com/search?q=%61&commend=...&s=40#J_FilterTabBar"
 [[nodiscard]] Text SearchAddress(const Text& encoded, std::int32_t offset);
 
 // Whether the searches go over plain http, where a cookie marked secure (https only) is never
@@ -31,7 +33,7 @@ inline constexpr std::string_view kSearchScheme = "http://";
 [[nodiscard]] bool SearchIsPlainHttp();
 
 // Sets searchUrl to the address of the result page at resultOffset for encodedKeyword:
-//   "http://s.taobao.com/search?q=" + encodedKeyword + "&commend=all&pid=...&s=" +
+//   "https://s.taobao.com/search?q=" + encodedKeyword + "&commend=all&pid=...&s=" +
 //   resultOffset + "#J_FilterTabBar"
 void BuildSearchUrl();
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -119,6 +121,54 @@ const std::vector<std::string>& ConnectToEntries() {
   return entries;
 }
 
+// ZORVANE_CA_FILE, read once, whole: the certificates that every TLS connection is verified
+// against instead of the system's. Unset or empty: the system's. A file that cannot be read is
+// said once on stderr, and then every request fails (ERROR_INTERNET_SECURITY_ERROR) rather than
+// trust the system's certificates behind the user's back.
+struct CaBundle {
+  bool given = false;
+  bool readable = false;
+  std::string pem;
+};
+
+constexpr long kMostCaFileBytes = 64L * 1024 * 1024;  // a full system bundle is some 200 KB
+
+const CaBundle& CaFile() {
+  static const CaBundle bundle = [] {
+    CaBundle read;
+    const char* path = std::getenv("ZORVANE_CA_FILE");
+    if (!path || !*path) return read;
+    read.given = true;
+    std::string problem;
+    if (std::FILE* file = std::fopen(path, "rbe")) {
+      char chunk[65536];
+      std::size_t got = 0;
+      while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 &&
+             read.pem.size() <= static_cast<std::size_t>(kMostCaFileBytes)) {
+        read.pem.append(chunk, got);
+      }
+      if (std::ferror(file)) {
+        problem = std::strerror(errno);
+      } else if (read.pem.size() > static_cast<std::size_t>(kMostCaFileBytes)) {
+        problem = "larger than 64 MB, no certificate bundle";
+      } else if (read.pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        problem = "no PEM certificate in it";
+      }
+      std::fclose(file);
+    } else {
+      problem = std::strerror(errno);
+    }
+    read.readable = problem.empty();
+    if (!read.readable) {
+      read.pem.clear();
+      std::fprintf(stderr, "zorvane: ZORVANE_CA_FILE=%s cannot be used (%s): no request is sent\n",
+                   path, problem.c_str());
+    }
+    return read;
+  }();
+  return bundle;
+}
+
 // --- Handles ---------------------------------------------------------------------------------
 // The time-outs of internet handles opened from now on (InternetSetOptionA without a handle).
 std::atomic<long> defaultConnectTimeoutMs{60'000};
@@ -219,6 +269,13 @@ bool NewEasy(Transfer& t, const Session& session) {
   opt(CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);  // the header list goes to the server alone
   if (!session.agent.empty()) opt(CURLOPT_USERAGENT, session.agent.c_str());
   if (t.connectTo) opt(CURLOPT_CONNECT_TO, t.connectTo.get());
+  if (const CaBundle& ca = CaFile(); ca.given) {
+    // The bundle alone: neither the built-in file nor the built-in folder of libcurl.
+    curl_blob blob{const_cast<char*>(ca.pem.data()), ca.pem.size(), CURL_BLOB_NOCOPY};
+    opt(CURLOPT_CAINFO_BLOB, &blob);
+    opt(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    opt(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  }
   if (t.cookies) {
     CURLSH* store = CookieStore();
     if (!store) return false;
@@ -500,6 +557,7 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
   }
   t.lines = HeaderLines(block);
   t.body.assign(body ? static_cast<const char*>(body) : "", body ? bodyLength : 0);
+  if (CaFile().given && !CaFile().readable) return Fail(ERROR_INTERNET_SECURITY_ERROR);
   t.connectTo.reset();
   bool ok = true;
   for (const std::string& entry : ConnectToEntries()) ok = ok && Append(t.connectTo, entry);

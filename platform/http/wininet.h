@@ -10,10 +10,16 @@
 // Calls that return BOOL give TRUE on success; on failure FALSE, with the reason in
 // GetLastError. Calls that return a handle give nullptr on failure.
 //
-// Environment: the one variable read is ZORVANE_CONNECT_TO, a comma-separated list of
-// "host:port:address:port" entries (libcurl's CURLOPT_CONNECT_TO form). A connection to a listed
-// host and port goes to the address and port given instead, while the request itself (request
-// line, Host line, every header) stays as built. It stands where the hosts file stands.
+// Environment, each variable read once, at the first request:
+// - ZORVANE_CONNECT_TO, a comma-separated list of "host:port:address:port" entries (libcurl's
+//   CURLOPT_CONNECT_TO form). A connection to a listed host and port goes to the address and
+//   port given instead, while the request itself (request line, Host line, every header, and for
+//   https the name the certificate must carry) stays as built. It stands where the hosts file
+//   stands: "s.taobao.com:443:127.0.0.1:8443".
+// - ZORVANE_CA_FILE, a PEM file of CA certificates that TLS connections are verified against
+//   instead of the system's (a company proxy's own CA; a test's). When it is set and cannot be
+//   read or holds no certificate, stderr says so once and every request fails with
+//   ERROR_INTERNET_SECURITY_ERROR: the system's certificates are never used in its place.
 #pragma once
 
 #include <string>

@@ -20,10 +20,18 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-coproc SIMULATOR { exec "$marketplace" --port 0 --page-kb 16; }
+# Over https, with a CA made for this test alone in place of the system's.
+"$(dirname "$0")/../../scripts/throwaway-ca" "$work/tls"
+export ZORVANE_CA_FILE=$work/tls/ca.pem
+coproc SIMULATOR {
+  exec "$marketplace" --port 0 --page-kb 16 --tls-cert "$work/tls/server.pem" \
+    --tls-key "$work/tls/server.key"
+}
 pids+=("$SIMULATOR_PID")
 read -r -t 10 line <&"${SIMULATOR[0]}" || fail "the marketplace simulator did not start"
-export ZORVANE_CONNECT_TO="s.taobao.com:80:127.0.0.1:${line##*:}"
+read -r -t 10 line <&"${SIMULATOR[0]}" || fail "the marketplace simulator did not start"
+line=${line% (tls)}
+export ZORVANE_CONNECT_TO="s.taobao.com:443:127.0.0.1:${line##*:}"
 # The page pause of the tests' batch program, in milliseconds: each machine keeps its own.
 export ZORVANE_TEST_PAGE_PAUSE_MS=5
 unset DISPLAY WAYLAND_DISPLAY
@@ -88,7 +96,7 @@ status=0
 
 # Four keywords a shard; each shard is one (LIST, DIR) with DIR named by the job's number.
 parallel --will-cite --pipe -N 4 --jobs 1 --sshloginfile "$work/sshloginfile" \
-  --env ZORVANE_CONNECT_TO --env ZORVANE_TEST_PAGE_PAUSE_MS --joblog "$work/joblog" \
+  --env ZORVANE_CONNECT_TO --env ZORVANE_CA_FILE --env ZORVANE_TEST_PAGE_PAUSE_MS --joblog "$work/joblog" \
   "$batch --batch - --out $work/shard-{#} --quiet" <"$work/list.txt" || true
 cat "$work/joblog" >&2
 if [[ -n $ssh_login ]]; then

@@ -199,8 +199,8 @@ class Child {
       }
       environment.emplace_back(text);
     }
-    environment.push_back("ZORVANE_CONNECT_TO=s.taobao.com:80:127.0.0.1:" +
-                          std::to_string(server->Port()));
+    environment.push_back("ZORVANE_CONNECT_TO=" + testing_support::SimulatorConnectTo(*server));
+    environment.push_back("ZORVANE_CA_FILE=" + testing_support::SimulatorCa().CaFile());
     // No remembered cookies but those a test puts there.
     environment.push_back("XDG_CONFIG_HOME=" + program.configHome);
     environment.push_back("HOME=" + program.home);
@@ -1286,7 +1286,7 @@ TEST_F(BatchTest, CookiesFromABrowserProfileGoWithEveryRequestOrStopTheRunBefore
   }
 }
 
-TEST_F(BatchTest, CookiesMarkedSecureAreCountedAsHttpsOnlyWhenTheSearchIsPlainHttp) {
+TEST_F(BatchTest, CookiesMarkedSecureGoWithTheSearchOverHttpsAndNeedNoNote) {
   TemporaryFolder folder;
   WriteFile(folder / "cookies.txt",
             ".taobao.com\tTRUE\t/\tTRUE\t0\tcookie2\tsecret-secure-1\n"
@@ -1296,15 +1296,13 @@ TEST_F(BatchTest, CookiesMarkedSecureAreCountedAsHttpsOnlyWhenTheSearchIsPlainHt
   program.arguments.insert(program.arguments.end(), {"--cookies", folder / "cookies.txt"});
   const Outcome outcome = RunToTheEnd(program);
   EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
-  EXPECT_NE(outcome.error.find("1 of the 2 cookies given to --cookies are marked secure (https "
-                               "only)"),
-            std::string::npos)
-      << outcome.error;
+  // The note on https-only cookies is for a search over plain http; this one goes over https.
+  EXPECT_EQ(outcome.error.find("marked secure"), std::string::npos) << outcome.error;
   EXPECT_EQ(outcome.error.find("secret"), std::string::npos) << outcome.error;
   const auto requests = server->Requests();
   ASSERT_GT(requests.size(), firstRequest_);
   EXPECT_TRUE(marketplace::CarriesCookie(requests[firstRequest_], "t", "secret-plain-2"));
-  EXPECT_FALSE(marketplace::CarriesCookie(requests[firstRequest_], "cookie2", "secret-secure-1"));
+  EXPECT_TRUE(marketplace::CarriesCookie(requests[firstRequest_], "cookie2", "secret-secure-1"));
 }
 
 // --- Progress

@@ -28,7 +28,6 @@
 #include <string>
 #include <thread>
 
-#include "web/cookie_import.h"
 #include "platform/http/wininet.h"
 #include "tests/support/browser_profiles.h"
 #include "tests/support/scoped_environment.h"
@@ -55,7 +54,7 @@ struct Sent {
 };
 Sent SearchOnce() {
   const std::size_t before = server->Requests().size();
-  Text address("http://s.taobao.com/search?q=dress~1&s=0");
+  Text address("https://s.taobao.com/search?q=dress~1&s=0");
   const Bytes body = 网页_访问(address);
   Sent sent;
   const auto requests = server->Requests();
@@ -173,12 +172,11 @@ TEST_F(CookieDialogTest, ConfirmedCookiesReachTheMarketplaceAndTheDialogSaysWhat
                       "other.test\tFALSE\t/\tFALSE\t0\tb\t2\n")
            .arg(QString::fromUtf8(kToken)),
        QString::fromUtf8("已导入 1 个Cookie，忽略 2 个其他网站的")},
-      {"a cookies.txt with a line marked secure, while the search is plain http",
+      {"a cookies.txt with a line marked secure: the search goes over https, so no note",
        QStringLiteral(".taobao.com\tTRUE\t/\tFALSE\t0\tcookie2\t%1\n"
                       ".taobao.com\tTRUE\t/\tTRUE\t0\tsec\t1\n")
            .arg(QString::fromUtf8(kToken)),
-       QString::fromUtf8("已导入 2 个Cookie，忽略 0 个其他网站的\n其中 1 "
-                         "个仅限https（secure），搜索走http，不会发送")},
+       QString::fromUtf8("已导入 2 个Cookie，忽略 0 个其他网站的")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

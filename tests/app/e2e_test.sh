@@ -21,12 +21,17 @@ clipboard_holds_ids() {
 }
 at_least_gets() { (( $(gets) >= $1 )); }
 
-"$simulator" --port 0 --log "$work/log" >"$work/simulator.out" &
+# The marketplace is asked over https: a CA made for this test alone signs the simulator's
+# certificate, and the program trusts it instead of the system's.
+"$(dirname "$0")/../../scripts/throwaway-ca" "$work/tls"
+"$simulator" --port 0 --log "$work/log" \
+  --tls-cert "$work/tls/server.pem" --tls-key "$work/tls/server.key" >"$work/simulator.out" &
 pids+=($!)
-desktop_wait_until grep -q listening "$work/simulator.out" || fail "the simulator did not start"
-port=$(sed -n 's/^listening on 127.0.0.1://p' "$work/simulator.out")
+desktop_wait_until grep -q '(tls)' "$work/simulator.out" || fail "the simulator did not start"
+port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\) (tls)$/\1/p' "$work/simulator.out")
+export ZORVANE_CA_FILE=$work/tls/ca.pem
 
-ZORVANE_CONNECT_TO="s.taobao.com:80:127.0.0.1:$port" QT_QPA_PLATFORM=xcb "$app" &
+ZORVANE_CONNECT_TO="s.taobao.com:443:127.0.0.1:$port" QT_QPA_PLATFORM=xcb "$app" &
 app_pid=$!
 pids+=("$app_pid")
 desktop_wait_for_window "$app_pid" || fail "the main window did not appear"

@@ -18,11 +18,16 @@ token=made-up-e2e-4d2b
 export XDG_CONFIG_HOME=$work/config
 saved=$XDG_CONFIG_HOME/zorvane/cookies.txt
 
-"$simulator" --port 0 --login-token "$token" --page-kb 20 --log "$work/log" >"$work/simulator.out" &
+# The marketplace is asked over https: a CA made for this test alone signs the simulator's
+# certificate, and the program trusts it instead of the system's.
+"$(dirname "$0")/../../scripts/throwaway-ca" "$work/tls"
+"$simulator" --port 0 --login-token "$token" --page-kb 20 --log "$work/log" \
+  --tls-cert "$work/tls/server.pem" --tls-key "$work/tls/server.key" >"$work/simulator.out" &
 pids+=($!)
-desktop_wait_until grep -q listening "$work/simulator.out" || fail "the simulator did not start"
-port=$(sed -n 's/^listening on 127.0.0.1://p' "$work/simulator.out")
-export ZORVANE_CONNECT_TO="s.taobao.com:80:127.0.0.1:$port"
+desktop_wait_until grep -q '(tls)' "$work/simulator.out" || fail "the simulator did not start"
+port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\) (tls)$/\1/p' "$work/simulator.out")
+export ZORVANE_CA_FILE=$work/tls/ca.pem
+export ZORVANE_CONNECT_TO="s.taobao.com:443:127.0.0.1:$port"
 export QT_QPA_PLATFORM=xcb
 
 lines() { wc -l <"$work/log" 2>/dev/null || echo 0; }

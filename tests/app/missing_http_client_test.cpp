@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   zorvane::platform::SetCurlLibraryForTesting("libcurl-not-installed.so.4");
   // Were the library found after all, the marketplace's host would meet a closed local port.
   const std::string connectTo =
-      "s.taobao.com:80:127.0.0.1:" + std::to_string(zorvane::testing::UnusedPort());
+      "s.taobao.com:443:127.0.0.1:" + std::to_string(zorvane::testing::UnusedPort());
   setenv("ZORVANE_CONNECT_TO", connectTo.c_str(), 1);
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();

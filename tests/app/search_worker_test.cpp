@@ -297,9 +297,9 @@ TEST_F(SearchWorkerTest, WalksEveryPageAndCollectsTheIdsInReversePageOrder) {
   const auto& last = requests.back();
   EXPECT_EQ(last.method, "GET");
   const std::string_view address = searchUrl.View();
-  ASSERT_TRUE(address.starts_with("http://s.taobao.com/search?q=%64%72%65%73%73%7E%33%2F%32%35&"));
+  ASSERT_TRUE(address.starts_with("https://s.taobao.com/search?q=%64%72%65%73%73%7E%33%2F%32%35&"));
   EXPECT_TRUE(address.ends_with("&s=80#J_FilterTabBar"));
-  EXPECT_EQ(last.target, address.substr(std::string_view("http://s.taobao.com").size()));
+  EXPECT_EQ(last.target, address.substr(std::string_view("https://s.taobao.com").size()));
   // The Cookie line stands wherever libcurl puts it: no server depends on its place.
   std::vector<std::string> names;
   for (const auto& [name, value] : last.headers) {

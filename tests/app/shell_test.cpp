@@ -195,7 +195,8 @@ TEST_F(MainWindowTest, SearchButtonStartsTheSearch) {
   // The marketplace is a port on which nothing listens: the search finds no server and says so.
   // ZORVANE_CONNECT_TO is read once per process, at its first request (in this program, this
   // search's); whatever the caller's environment holds is set aside meanwhile.
-  const std::string refused = "s.taobao.com:80:127.0.0.1:" + std::to_string(testing::UnusedPort());
+  const std::string refused =
+      "s.taobao.com:443:127.0.0.1:" + std::to_string(testing::UnusedPort());
   const testing_support::ScopedEnvironment connectTo("ZORVANE_CONNECT_TO", refused.c_str());
   platform::WriteCaption(mainWindow.按钮2, kStartCaption);
   Find<QPushButton>("按钮1")->click();

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/throwaway_ca.h"
 #include "text/text.h"
 #include "tools/marketplace/page_parts.h"
 
@@ -904,6 +906,90 @@ TEST(MarketplaceSeams, StopLetsAHeldAnswerGo) {
   EXPECT_TRUE(held.SeesEnd());
 }
 
+// --- The TLS port -----------------------------------------------------------------------------
+
+// `request` sent over TLS to 127.0.0.1:`port`, the certificate checked for s.taobao.com against
+// `caFile` alone, and everything received until the server closes; "handshake failed" when the
+// certificate is refused or the handshake breaks.
+std::string TlsExchange(std::uint16_t port, const std::string& caFile, const std::string& request) {
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
+                                                            SSL_CTX_free);
+  SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+  if (SSL_CTX_load_verify_locations(context.get(), caFile.c_str(), nullptr) != 1) return "no CA";
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
+  std::string received;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      SSL_set_fd(ssl.get(), fd) != 1 || SSL_set_tlsext_host_name(ssl.get(), "s.taobao.com") != 1 ||
+      SSL_set1_host(ssl.get(), "s.taobao.com") != 1 || SSL_connect(ssl.get()) != 1) {
+    received = "handshake failed";
+  } else if (SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())) > 0) {
+    char chunk[16384];
+    int n = 0;
+    while ((n = SSL_read(ssl.get(), chunk, sizeof chunk)) > 0) {
+      received.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return received;
+}
+
+TEST(MarketplaceTls, TheTlsPortServesAndFailsAsThePlainPortDoes) {
+  const testing_support::ThrowawayCa ca, other;
+  ASSERT_TRUE(ca.Made() && other.Made());
+  Options options;
+  options.pages.forcedPages = 2;
+  options.tlsCertFile = ca.CertFile();
+  options.tlsKeyFile = ca.KeyFile();
+  std::string error;
+  const std::unique_ptr<Server> server = Server::Start(options, &error);
+  ASSERT_NE(server, nullptr) << error;
+  ASSERT_NE(server->TlsPort(), 0);
+  ASSERT_NE(server->TlsPort(), server->Port());
+  const std::string page = RenderPage("tls", 40, options.pages);
+  const std::string request = "GET " + SearchTarget("tls", 40) +
+                              " HTTP/1.1\r\nHost: s.taobao.com\r\nConnection: close\r\n\r\n";
+
+  std::string answer = TlsExchange(server->TlsPort(), ca.CaFile(), request);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer.substr(0, 200);
+  EXPECT_TRUE(answer.ends_with(page)) << "the whole page, " << answer.size() << " bytes";
+  ASSERT_FALSE(server->Requests().empty());
+  EXPECT_EQ(server->Requests().back().target, SearchTarget("tls", 40)) << "logged as any request";
+
+  EXPECT_EQ(TlsExchange(server->TlsPort(), other.CaFile(), request), "handshake failed");
+
+  Faults closing;
+  closing.closeWithoutAnswer = true;
+  server->SetFaults(closing);
+  EXPECT_EQ(TlsExchange(server->TlsPort(), ca.CaFile(), request), "")
+      << "a connection closed unanswered is closed over TLS too";
+}
+
+TEST(MarketplaceTls, ACertificateThatCannotBeUsedRefusesToStart) {
+  const testing_support::ThrowawayCa ca, other;
+  ASSERT_TRUE(ca.Made() && other.Made());
+  struct Case {
+    const char* label;
+    std::string cert, key, named;
+  } cases[] = {
+      {"a missing certificate", "/nonexistent/server.pem", ca.KeyFile(), "/nonexistent/server.pem"},
+      {"a missing key", ca.CertFile(), "/nonexistent/server.key", "/nonexistent/server.key"},
+      {"another certificate's key", ca.CertFile(), other.KeyFile(), other.KeyFile()},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    options.tlsCertFile = c.cert;
+    options.tlsKeyFile = c.key;
+    std::string error;
+    EXPECT_EQ(Server::Start(options, &error), nullptr) << c.label;
+    EXPECT_THAT(error, HasSubstr(c.named)) << c.label;
+  }
+}
+
 // --- The command line and the command ------------------------------------------------------
 
 TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
@@ -931,7 +1017,12 @@ TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
                                              "--login-token",
                                              "made-up-9",
                                              "--format",
-                                             "page-config"});
+                                             "page-config",
+                                             "--tls-cert",
+                                             "s.pem",
+                                             "--tls-key=s.key",
+                                             "--tls-port",
+                                             "8443"});
   ASSERT_EQ(line.error, "");
   const Options& o = line.options;
   EXPECT_EQ(o.pages.format, Format::kPageConfig);
@@ -949,6 +1040,9 @@ TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
   EXPECT_TRUE(o.faults.closeWithoutAnswer);
   EXPECT_EQ(o.faults.onlyOffset, 40);
   EXPECT_EQ(o.loginToken, "made-up-9");
+  EXPECT_EQ(o.tlsCertFile, "s.pem");
+  EXPECT_EQ(o.tlsKeyFile, "s.key");
+  EXPECT_EQ(o.tlsPort, 8443);
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);
 
   for (const std::vector<std::string>& bad :
@@ -964,21 +1058,20 @@ TEST(MarketplaceCommandLine, OptionsAreReadAndBadOnesRefused) {
                                              {"--login-token", "a;b"},
                                              {"--login-token", "a\r\nX: 1"},
                                              {"--format", "json"},
+                                             {"--tls-cert", "s.pem"},
+                                             {"--tls-key", "s.key"},
+                                             {"--tls-port", "65536"},
                                              {"--format"}}) {
     EXPECT_NE(ParseCommandLine(bad).error, "") << bad[0];
   }
   const std::string help = HelpText();
-  for (const char* option : {"--port",         "--page-kb",
-                             "--pages",        "--no-result",
-                             "--log",          "--delay-ms",
-                             "--cut-after",    "--status",
-                             "--huge-headers", "--close-without-answer",
-                             "--fail-offset",  "--login-token",
-                             "--help",         "~login",
-                             "~slider",        "~busy",
-                             "~check@K",       "~cut@K",
-                             "~lost@K",        "--format",
-                             "page-config",    "api"}) {
+  for (const char* option :
+       {"--port",        "--page-kb",     "--pages",    "--no-result",    "--log",
+        "--delay-ms",    "--cut-after",   "--status",   "--huge-headers", "--close-without-answer",
+        "--fail-offset", "--login-token", "--help",     "~login",         "~slider",
+        "~busy",         "~check@K",      "~cut@K",     "~lost@K",        "--format",
+        "page-config",   "api",           "--tls-cert", "--tls-key",      "--tls-port",
+        "(tls)"}) {
     EXPECT_THAT(help, HasSubstr(option));
   }
 }

@@ -67,14 +67,15 @@ TEST(BuildSearchUrl, JoinsTheSevenPiecesForTheCurrentOffset) {
       "&p4p_str=firstpage_pushleft%3D0%26lo1%3D0%26lo2%3D0%26nt%3D1&s=";
   const Case cases[] = {
       {"offset 0", "%B1%A6%B1%B4", 0,
-       "http://s.taobao.com/search?q=%B1%A6%B1%B4" + query + "0#J_FilterTabBar"},
-      {"offset 120", "%61", 120, "http://s.taobao.com/search?q=%61" + query + "120#J_FilterTabBar"},
+       "https://s.taobao.com/search?q=%B1%A6%B1%B4" + query + "0#J_FilterTabBar"},
+      {"offset 120", "%61", 120,
+       "https://s.taobao.com/search?q=%61" + query + "120#J_FilterTabBar"},
       {"the empty keyword leaves q empty", "", 40,
-       "http://s.taobao.com/search?q=&commend=all" + query.substr(12) + "40#J_FilterTabBar"},
+       "https://s.taobao.com/search?q=&commend=all" + query.substr(12) + "40#J_FilterTabBar"},
       {"a negative offset keeps its sign", "%61", -40,
-       "http://s.taobao.com/search?q=%61" + query + "-40#J_FilterTabBar"},
+       "https://s.taobao.com/search?q=%61" + query + "-40#J_FilterTabBar"},
       {"the largest offset", "%61", 2147483647,
-       "http://s.taobao.com/search?q=%61" + query + "2147483647#J_FilterTabBar"},
+       "https://s.taobao.com/search?q=%61" + query + "2147483647#J_FilterTabBar"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -293,7 +293,7 @@ TEST(Walk, AnApiTokenThatIsNoLongerKnownIsRenewedOnce) {
   ONLY_IN(mp::Format::kApi);
   ASSERT_TRUE(platform::InternetClearCookiesA("taobao.com"));
   ASSERT_TRUE(
-      platform::InternetSetCookieA("http://h5api.m.taobao.com", "_m_h5_tk",
+      platform::InternetSetCookieA("https://h5api.m.taobao.com", "_m_h5_tk",
                                    "0123456789abcdef0123456789abcdef_1; Domain=.taobao.com"));
   const std::size_t before = server->Requests().size();
   RecordingView view;

@@ -14,10 +14,15 @@ std::string HelpText() {
 
 Serves Taobao-like search result pages in code page 936 (GBK) on 127.0.0.1 for Zorvane:
   GET /search?q=KEYWORD&...&s=OFFSET   (the keyword percent-encoded GBK; a #fragment is ignored)
-Prints "listening on 127.0.0.1:PORT" once it accepts connections; stops on SIGINT or SIGTERM.
+Prints "listening on 127.0.0.1:PORT" once it accepts connections, and with a certificate a
+second line for the TLS port: listening on 127.0.0.1:PORT (tls)
+Stops on SIGINT or SIGTERM.
 
 Pages:
   --port N                listen on port N (default 0: a free port)
+  --tls-cert FILE         also serve the same over TLS on a second port, with the certificate
+  --tls-key FILE          chain FILE (PEM, leaf first) and its key (PEM); both or neither
+  --tls-port N            the TLS port (default 0: a free port)
   --format F              the format of the result pages: markup (the default: 40 a page,
                           code page 936, "共N页" and a J_WangWang marker by each seller) or
                           page-config (44 a page, UTF-8, the results in the script's
@@ -105,6 +110,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       result.help = true;
     } else if (name == "--port") {
       number(0, 65535, o.port);
+    } else if (name == "--tls-cert") {
+      if (takeValue()) o.tlsCertFile = value;
+    } else if (name == "--tls-key") {
+      if (takeValue()) o.tlsKeyFile = value;
+    } else if (name == "--tls-port") {
+      number(0, 65535, o.tlsPort);
     } else if (name == "--format") {
       if (!takeValue()) continue;
       if (value == "markup") {
@@ -147,6 +158,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else {
       result.error = "unknown option " + name + " (see --help)";
     }
+  }
+  if (result.error.empty() && o.tlsCertFile.empty() != o.tlsKeyFile.empty()) {
+    result.error = "--tls-cert and --tls-key go together";
   }
   return result;
 }

@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(server->Port()));
+  if (server->TlsPort() != 0) {
+    std::printf("listening on 127.0.0.1:%u (tls)\n", static_cast<unsigned>(server->TlsPort()));
+  }
   std::fflush(stdout);
   int received = 0;
   sigwait(&signals, &received);

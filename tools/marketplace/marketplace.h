@@ -110,6 +110,11 @@ struct Faults {
 
 struct Options {
   std::uint16_t port = 0;  // 0: a free port
+  // Both given: a second port speaks TLS with this certificate chain and key (PEM files), and
+  // serves there what the first serves.
+  std::string tlsCertFile;
+  std::string tlsKeyFile;
+  std::uint16_t tlsPort = 0;  // 0: a free port
   PageRules pages;
   Faults faults;
   std::string logPath;  // JSON lines, one per request; empty: no file
@@ -148,6 +153,8 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   [[nodiscard]] std::uint16_t Port() const noexcept;
+  // The TLS port; 0 when no certificate was given.
+  [[nodiscard]] std::uint16_t TlsPort() const noexcept;
   // Replaces the faults for requests that arrive from now on.
   void SetFaults(const Faults& faults);
   // Every request received so far, in the order of arrival.

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -30,6 +31,7 @@
 
 #include "tools/marketplace/marketplace.h"
 #include "tools/marketplace/page_parts.h"
+#include "tools/marketplace/tls_relay.h"
 
 namespace zorvane::marketplace {
 namespace {
@@ -244,6 +246,11 @@ struct Server::State {
   int stopWrite = -1;
   std::uint16_t port = 0;
   std::thread acceptor;
+  // The TLS port, when a certificate was given: its connections are relayed to plain ones.
+  TlsContext tls;
+  int tlsListenFd = -1;
+  std::uint16_t tlsPort = 0;
+  std::thread tlsAcceptor;
   std::atomic<bool> stopped{false};
   std::once_flag stopOnce;
 
@@ -266,7 +273,7 @@ struct Server::State {
   std::list<Connection> connections;
 
   ~State() {
-    for (int fd : {listenFd, stopRead, stopWrite}) {
+    for (int fd : {listenFd, tlsListenFd, stopRead, stopWrite}) {
       if (fd >= 0) ::close(fd);
     }
     if (log) std::fclose(log);
@@ -316,7 +323,9 @@ struct Server::State {
   void Serve(int fd);
   void ServeRequests(int fd);
   void Answer(int fd, const LoggedRequest& request, bool keepAlive, bool& closeNow);
-  void AcceptLoop();
+  void AcceptLoop(int listener, bool relayTls);
+  // Runs `work` on a thread of its own, joined by the acceptor once done and by Stop().
+  void StartConnection(std::function<void()> work);
 };
 
 namespace {
@@ -755,7 +764,16 @@ void Server::State::ServeRequests(int fd) {
   }
 }
 
-void Server::State::AcceptLoop() {
+void Server::State::StartConnection(std::function<void()> work) {
+  std::lock_guard lock(mutex);
+  Connection& connection = connections.emplace_back();
+  connection.thread = std::thread([work = std::move(work), &connection] {
+    work();
+    connection.finished = true;
+  });
+}
+
+void Server::State::AcceptLoop(int listener, bool relayTls) {
   while (!stopped) {
     {
       std::lock_guard lock(mutex);
@@ -768,19 +786,51 @@ void Server::State::AcceptLoop() {
         }
       }
     }
-    if (!Wait(listenFd, POLLIN, 1000)) continue;
-    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (!Wait(listener, POLLIN, 1000)) continue;
+    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::lock_guard lock(mutex);
-    Connection& connection = connections.emplace_back();
-    connection.thread = std::thread([this, fd, &connection] {
-      Serve(fd);
-      connection.finished = true;
-    });
+    if (!relayTls) {
+      StartConnection([this, fd] { Serve(fd); });
+      continue;
+    }
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+      ::close(fd);
+      continue;
+    }
+    StartConnection([this, plain = pair[0]] { Serve(plain); });
+    StartConnection(
+        [this, fd, relayed = pair[1]] { RelayTls(tls.get(), fd, relayed, stopRead, kIdleMs); });
   }
 }
+
+namespace {
+
+// A socket listening on 127.0.0.1:`port` (0: a free port) in `fd`, the port in `bound`.
+bool Listen(std::uint16_t port, int& fd, std::uint16_t& bound, std::string* reason) {
+  fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return *reason = "cannot make a socket", false;
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return *reason = "cannot listen on 127.0.0.1:" + std::to_string(port), false;
+  }
+  if (::listen(fd, 128) != 0) return *reason = "cannot listen", false;
+  socklen_t length = sizeof address;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return *reason = "cannot read the port", false;
+  }
+  bound = ntohs(address.sin_port);
+  return true;
+}
+
+}  // namespace
 
 Server::Server(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
@@ -791,6 +841,7 @@ std::unique_ptr<Server> Server::Start(const Options& options, std::string* error
     if (error) *error = std::move(reason) + (errno ? std::string(": ") + std::strerror(errno) : "");
     return nullptr;
   };
+  std::string reason;
   auto state = std::make_unique<State>();
   state->options = options;
   state->faults = options.faults;
@@ -803,29 +854,23 @@ std::unique_ptr<Server> Server::Start(const Options& options, std::string* error
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return fail("cannot make a pipe");
   state->stopRead = pipeFds[0];
   state->stopWrite = pipeFds[1];
-  state->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (state->listenFd < 0) return fail("cannot make a socket");
-  int one = 1;
-  ::setsockopt(state->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(options.port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(state->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    return fail("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+  if (!Listen(options.port, state->listenFd, state->port, &reason)) return fail(reason);
+  if (!options.tlsCertFile.empty() || !options.tlsKeyFile.empty()) {
+    state->tls = MakeTlsContext(options.tlsCertFile, options.tlsKeyFile, &reason);
+    if (!state->tls) return fail(reason);
+    if (!Listen(options.tlsPort, state->tlsListenFd, state->tlsPort, &reason)) return fail(reason);
   }
-  if (::listen(state->listenFd, 128) != 0) return fail("cannot listen");
-  socklen_t length = sizeof address;
-  if (::getsockname(state->listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return fail("cannot read the port");
-  }
-  state->port = ntohs(address.sin_port);
   State* raw = state.get();
-  state->acceptor = std::thread([raw] { raw->AcceptLoop(); });
+  state->acceptor = std::thread([raw] { raw->AcceptLoop(raw->listenFd, false); });
+  if (state->tls) {
+    state->tlsAcceptor = std::thread([raw] { raw->AcceptLoop(raw->tlsListenFd, true); });
+  }
   return std::unique_ptr<Server>(new Server(std::move(state)));
 }
 
 std::uint16_t Server::Port() const noexcept { return state_->port; }
+
+std::uint16_t Server::TlsPort() const noexcept { return state_->tlsPort; }
 
 void Server::SetFaults(const Faults& faults) {
   std::lock_guard lock(state_->mutex);
@@ -849,6 +894,7 @@ void Server::Stop() {
     while (::write(state_->stopWrite, &byte, 1) < 0 && errno == EINTR) {
     }
     state_->acceptor.join();
+    if (state_->tlsAcceptor.joinable()) state_->tlsAcceptor.join();
     // The acceptor has ended, so the list no longer grows.
     for (auto& connection : state_->connections) connection.thread.join();
     state_->connections.clear();
