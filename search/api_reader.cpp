@@ -142,35 +142,9 @@ ApiAnswer ReadApiSellers(const Bytes& body, std::string_view callback) {
   if (BytesLength(body) == 0) return answer;
   const std::optional<dom::element> root = ReadAnswer(body, callback, answer);
   if (!root) return answer;
-  dom::array items;
-  const std::optional<dom::element> found = ja::At(*root, "/data/itemsArray");
-  if (!found || found->get_array().get(items) != simdjson::SUCCESS) {
-    page.problem = ja::Problem(kFormat, ja::Lacks("data.itemsArray"));
-    return answer;
-  }
-  if (items.size() == 0) {
-    page.problem = ja::Problem(kFormat, ja::NoItems());
-    return answer;
-  }
-  if (items.size() > static_cast<std::size_t>(kApiPageSize)) {
-    page.problem = ja::Problem(kFormat, ja::TooManyItems(kApiPageSize));
-    return answer;
-  }
-  bool anyNick = false;
-  for (dom::element entry : items) {
-    SellerItem item;
-    item.nick = ja::NickText(ja::At(entry, "/nick"));
-    item.sellerId = ja::IdText(ja::At(entry, "/userId"));
-    item.shop = ja::DisplayText(ja::At(entry, "/shopInfo/title"));
-    item.position = static_cast<std::int32_t>(page.items.size()) + 1;
-    anyNick = anyNick || !item.nick.IsEmpty();
-    page.items.push_back(std::move(item));
-  }
-  if (anyNick) {
-    page.kind = PageKind::kResults;
-  } else {
-    page.problem = ja::Problem(kFormat, ja::NoNick("data.itemsArray"));
-  }
+  ja::ReadItems(*root,
+                {"/data/itemsArray", "data.itemsArray", "/nick", "/userId", "/shopInfo/title"},
+                kFormat, page);
   return answer;
 }
 

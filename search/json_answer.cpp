@@ -133,4 +133,40 @@ Text NoNick(std::string_view field) {
       {Text(field), " \xB5\xC4\xC9\xCC\xC6\xB7\xB6\xBC\xC3\xBB\xD3\xD0\xC2\xF4\xBC\xD2 nick"});
 }
 
+void ReadItems(dom::element root, const ItemFields& fields, std::string_view format,
+               ResultPage& page) {
+  dom::array items;
+  const std::optional<dom::element> found = At(root, fields.items);
+  if (!found || found->get_array().get(items) != simdjson::SUCCESS) {
+    page.problem = Problem(format, Lacks(fields.label));
+    return;
+  }
+  if (items.size() == 0) {
+    page.problem = Problem(format, NoItems());
+    return;
+  }
+  if (items.size() > static_cast<std::size_t>(page.pageSize)) {
+    page.problem = Problem(format, TooManyItems(page.pageSize));
+    return;
+  }
+  const auto field = [](dom::element item, std::string_view pointer) {
+    return pointer.empty() ? std::nullopt : At(item, pointer);
+  };
+  bool anyNick = false;
+  for (dom::element entry : items) {
+    SellerItem item;
+    item.nick = NickText(field(entry, fields.nick));
+    item.sellerId = IdText(field(entry, fields.sellerId));
+    if (!fields.shop.empty()) item.shop = DisplayText(field(entry, fields.shop));
+    item.position = static_cast<std::int32_t>(page.items.size()) + 1;
+    anyNick = anyNick || !item.nick.IsEmpty();
+    page.items.push_back(std::move(item));
+  }
+  if (anyNick) {
+    page.kind = PageKind::kResults;
+  } else {
+    page.problem = Problem(format, NoNick(fields.label));
+  }
+}
+
 }  // namespace zorvane::json_answer

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "search/result_page.h"
 #include "text/text.h"
 
 namespace zorvane::json_answer {
@@ -75,5 +76,22 @@ inline constexpr std::size_t kMaxDepth = 64;
 
 // "FIELD 的商品都没有卖家 nick" (code page 936).
 [[nodiscard]] Text NoNick(std::string_view field);
+
+// Where an answer keeps its items and each item's fields, as JSON pointers ("/nick"); an empty
+// pointer for a field the format has not.
+struct ItemFields {
+  std::string_view items;  // the array, from the answer's root: "/data/itemsArray"
+  std::string_view label;  // the array as the box names it: "data.itemsArray"
+  std::string_view nick;
+  std::string_view sellerId;
+  std::string_view shop;
+};
+
+// Reads the items of `root` into `page` (whose pageSize is set), in page order, places 1 to n:
+// kResults when one of them has a nick. Otherwise `page.problem` names, for `format`, what was
+// lacking: the array, any item, room for its items in one page, or a nick in any item.
+//   ReadItems(root, {"/data/itemsArray", "data.itemsArray", "/nick", "/userId", ""}, "API", page)
+void ReadItems(simdjson::dom::element root, const ItemFields& fields, std::string_view format,
+               ResultPage& page);
 
 }  // namespace zorvane::json_answer

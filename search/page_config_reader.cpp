@@ -114,34 +114,10 @@ ResultPage ReadPageConfigSellers(const Bytes& body) {
   if (BytesLength(body) == 0) return page;
   const std::optional<dom::element> root = ReadObject(body, page);
   if (!root) return page;
-  dom::array auctions;
-  const std::optional<dom::element> found = ja::At(*root, "/mods/itemlist/data/auctions");
-  if (!found || found->get_array().get(auctions) != simdjson::SUCCESS) {
-    page.problem = ja::Problem(kFormat, ja::Lacks("mods.itemlist.data.auctions"));
-    return page;
-  }
-  if (auctions.size() == 0) {
-    page.problem = ja::Problem(kFormat, ja::NoItems());
-    return page;
-  }
-  if (auctions.size() > static_cast<std::size_t>(kPageConfigPageSize)) {
-    page.problem = ja::Problem(kFormat, ja::TooManyItems(kPageConfigPageSize));
-    return page;
-  }
-  bool anyNick = false;
-  for (dom::element auction : auctions) {
-    SellerItem item;
-    item.nick = ja::NickText(ja::At(auction, "/nick"));
-    item.sellerId = ja::IdText(ja::At(auction, "/user_id"));
-    item.position = static_cast<std::int32_t>(page.items.size()) + 1;
-    anyNick = anyNick || !item.nick.IsEmpty();
-    page.items.push_back(std::move(item));
-  }
-  if (anyNick) {
-    page.kind = PageKind::kResults;
-  } else {
-    page.problem = ja::Problem(kFormat, ja::NoNick("mods.itemlist.data.auctions"));
-  }
+  ja::ReadItems(
+      *root,
+      {"/mods/itemlist/data/auctions", "mods.itemlist.data.auctions", "/nick", "/user_id", ""},
+      kFormat, page);
   return page;
 }
 
