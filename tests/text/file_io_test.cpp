@@ -137,6 +137,7 @@ bool WaitsInRead(pid_t tid) {
 // installed without SA_RESTART); the reader reads again and gets every byte.
 TEST(ReadWholeFileTest, AReadInterruptedByASignalIsMadeAgain) {
   static std::atomic<int> signalled{0};
+  signalled = 0;  // the test may run more than once in a process
   struct sigaction action {};
   action.sa_handler = [](int) { ++signalled; };
   action.sa_flags = 0;  // no SA_RESTART: read() fails with EINTR

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/codepage/codepage.h"
@@ -41,6 +42,8 @@ TEST(BrowserKeyringTest, ReadsChromiumsPasswordFromTheSecretServiceAndNamesOneTh
   const std::string network =
       std::string(std::getenv("HOME")) + "/.config/chromium/Default/Network";
   ASSERT_EQ(std::system(("mkdir -p '" + network + "'").c_str()), 0);
+  // A database an earlier run of this test made in the same HOME goes first.
+  std::remove((network + "/Cookies").c_str());
   bp::MakeChromiumDatabase(
       network + "/Cookies",
       {{".taobao.com", "cookie2", "",

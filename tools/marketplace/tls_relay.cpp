@@ -4,6 +4,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -96,6 +98,13 @@ TlsContext MakeTlsContext(const std::string& certFile, const std::string& keyFil
 }
 
 void RelayTls(ssl_ctx_st* context, int client, int plain, int stopFd, int idleMs) {
+  // OpenSSL writes to the client's socket with write(), which raises SIGPIPE once the client has
+  // gone (a program killed mid-answer): held back on this thread, the write fails with EPIPE
+  // instead and the relay ends, rather than the whole process.
+  sigset_t brokenPipe;
+  sigemptyset(&brokenPipe);
+  sigaddset(&brokenPipe, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
   std::unique_ptr<SSL, SslFree> ssl(SSL_new(context));
   ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
   ::fcntl(plain, F_SETFL, ::fcntl(plain, F_GETFL) | O_NONBLOCK);
