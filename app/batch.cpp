@@ -97,15 +97,6 @@ std::string CookiesFileProblem(const std::string& argument, const std::string& w
   return "the cookies file given to --cookies: " + why;
 }
 
-std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  ::gmtime_r(&now, &parts);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return stamp;
-}
-
 std::string Duration(double seconds) {
   const long total = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
   char text[32];
@@ -310,7 +301,7 @@ class BatchView final : public SearchView {
   void AddSeller(const FoundSeller& seller) override {
     if (!seller.item.nick.IsEmpty()) ++state_.ids;
     sellers_.push_back(seller);
-    foundTimes_.push_back(FoundTimeNow());
+    foundTimes_.push_back(UtcNow());
   }
   void Pause(std::int32_t page) override {
     PauseAfterPage(page);

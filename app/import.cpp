@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -33,15 +32,6 @@ void PrintError(std::string_view message) {
 std::string Utf8Of(const Text& text) {
   return platform::EncodeCodePage(platform::CP_UTF8,
                                   platform::DecodeCodePage(platform::CP_GBK, text.View()));
-}
-
-std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  ::gmtime_r(&now, &parts);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return stamp;
 }
 
 // "第2、4页不在保存的文件中" and "关键词取自文件名", as they apply.

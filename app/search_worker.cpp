@@ -105,7 +105,7 @@ class WindowView final : public SearchView {
     if (Superseded()) return;
     platform::AppendItem(mainWindow.列表框1, seller.item.nick);
     if (!seller.item.nick.IsEmpty()) {
-      AddToSearchTable(SellerRowOf(keyword_, seller, FoundTimeNow()));
+      AddToSearchTable(SellerRowOf(keyword_, seller, UtcNow()));
     }
   }
 

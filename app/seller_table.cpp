@@ -88,7 +88,7 @@ SellerRow SellerRowOf(std::string_view keyword, const FoundSeller& seller, std::
   return row;
 }
 
-std::string FoundTimeNow() {
+std::string UtcNow() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
   ::gmtime_r(&now, &parts);

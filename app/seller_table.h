@@ -31,8 +31,9 @@ struct SellerRow {
 [[nodiscard]] SellerRow SellerRowOf(std::string_view keyword, const FoundSeller& seller,
                                     std::string found);
 
-// The time now as the column `found` holds it: UTC to the second, as 2026-12-12T21:30:05Z.
-[[nodiscard]] std::string FoundTimeNow();
+// The time now as the column `found` and summary.tsv's start and end hold it: UTC to the
+// second, as 2026-12-12T21:30:05Z.
+[[nodiscard]] std::string UtcNow();
 
 // The table's columns, in order: its header line in a CSV file, its first row in a sheet.
 inline constexpr std::string_view kSellerColumns[] = {"keyword",   "page", "position", "nick",

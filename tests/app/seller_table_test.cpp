@@ -143,7 +143,7 @@ TEST(SellerTableTest, ASellerAsTheWalkGaveItBecomesAUtf8Row) {
       {Text("\x96\x7C\xB7\xBD_01"), Text("2206823541723"), Text("\xB5\xEA"), 7}, 3};
   EXPECT_EQ(SellerRowOf("连衣裙", seller, "2026-12-12T21:30:05Z"),
             (SellerRow{"连衣裙", 3, 7, "東方_01", "2206823541723", "店", "2026-12-12T21:30:05Z"}));
-  const std::string now = FoundTimeNow();
+  const std::string now = UtcNow();
   EXPECT_EQ(now.size(), 20u) << now;
   EXPECT_EQ(now[10], 'T') << now;
   EXPECT_EQ(now.back(), 'Z') << now;
