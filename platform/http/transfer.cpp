@@ -74,6 +74,9 @@ int OnConnected(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
+// The longest wait in Pump without a look at `abandoned` and the deadline.
+constexpr long kLongestWaitMs = 250;
+
 bool Reached(const Hop& hop, Until until) {
   switch (until) {
     case Until::kHeaders:
@@ -87,6 +90,8 @@ bool Reached(const Hop& hop, Until until) {
 }
 
 }  // namespace
+
+std::atomic<bool> abandoned{false};
 
 bool Append(Slist& list, const std::string& entry) {
   curl_slist* grown = curl_slist_append(list.get(), entry.c_str());
@@ -132,6 +137,11 @@ void Pump(Transfer& t, long receiveTimeoutMs, Until until) {
       hop.result = CURLE_OUT_OF_MEMORY;
     }
     if (hop.done || Reached(hop, until)) return;
+    if (abandoned.load() || Clock::now() >= t.deadline) {
+      hop.done = true;
+      hop.result = abandoned.load() ? CURLE_ABORTED_BY_CALLBACK : CURLE_OPERATION_TIMEDOUT;
+      return;
+    }
     curl_off_t sent = 0;
     curl_easy_getinfo(t.easy.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
     auto now = Clock::now();
@@ -147,7 +157,11 @@ void Pump(Transfer& t, long receiveTimeoutMs, Until until) {
       hop.result = CURLE_OPERATION_TIMEDOUT;
       return;
     }
-    curl_multi_poll(t.multi.get(), nullptr, 0, static_cast<int>(std::min(left, 1000L)), nullptr);
+    const auto untilDeadline =
+        std::chrono::duration_cast<std::chrono::milliseconds>(t.deadline - now).count() + 1;
+    long wait = std::min(left, kLongestWaitMs);
+    if (untilDeadline < wait) wait = static_cast<long>(untilDeadline);
+    curl_multi_poll(t.multi.get(), nullptr, 0, static_cast<int>(wait), nullptr);
   }
 }
 

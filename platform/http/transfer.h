@@ -10,6 +10,8 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -91,6 +93,8 @@ struct Transfer {
   Hop hop;
   bool sent = false;           // a response's headers are here, and its body can be read
   std::uint64_t received = 0;  // header and body bytes taken, for the receive time-out
+  // When the whole request must be over, from its send on (the transfer deadline).
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 
   Transfer() = default;
   Transfer(const Transfer&) = delete;
@@ -111,8 +115,14 @@ enum class Until {
 
 // Runs the transfer on this thread until `until` holds or it ends (t.hop.done, with its
 // t.hop.result). The receive time-out counts only time spent here, waiting, after the connection
-// is made and with nothing received; the connect time-out is libcurl's.
+// is made and with nothing received; the connect time-out is libcurl's. Past t.deadline, or
+// once `abandoned` is set, the transfer ends at once (CURLE_OPERATION_TIMEDOUT,
+// CURLE_ABORTED_BY_CALLBACK); a wait here lasts no more than a quarter of a second at a time, so
+// that `abandoned` is seen within it.
 void Pump(Transfer& t, long receiveTimeoutMs, Until until);
+
+// Set once, by AbandonAllRequests: every transfer ends.
+extern std::atomic<bool> abandoned;
 
 // Lets libcurl go on after OnBody paused the transfer: it hands over the piece it kept back, at
 // once, through the body callback. Nothing when the transfer is not paused.

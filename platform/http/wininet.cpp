@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -37,6 +39,7 @@ struct InternetHandle {
     ProxySettings proxies;  // both empty: direct
     long connectTimeoutMs = 0;
     long receiveTimeoutMs = 0;
+    long transferDeadlineMs = 0;
   };
 
   Kind kind;
@@ -173,6 +176,7 @@ const CaBundle& CaFile() {
 // The time-outs of internet handles opened from now on (InternetSetOptionA without a handle).
 std::atomic<long> defaultConnectTimeoutMs{60'000};
 std::atomic<long> defaultReceiveTimeoutMs{30'000};
+std::atomic<long> defaultTransferDeadlineMs{60'000};
 
 constexpr int kMostRedirects = 10;  // followed for one send
 
@@ -208,6 +212,8 @@ DWORD ErrorFor(CURLcode code) {
       return ERROR_INTERNET_CANNOT_CONNECT;
     case CURLE_OPERATION_TIMEDOUT:
       return ERROR_INTERNET_TIMEOUT;
+    case CURLE_ABORTED_BY_CALLBACK:  // AbandonAllRequests
+      return ERROR_INTERNET_OPERATION_CANCELLED;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -418,6 +424,7 @@ HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy, 
   handle->session.agent = agent ? agent : "";
   handle->session.connectTimeoutMs = defaultConnectTimeoutMs.load();
   handle->session.receiveTimeoutMs = defaultReceiveTimeoutMs.load();
+  handle->session.transferDeadlineMs = defaultTransferDeadlineMs.load();
   if (accessType == INTERNET_OPEN_TYPE_PROXY) {
     handle->session.proxies = ParseProxyList(proxy ? proxy : "");
     if (handle->session.proxies.http.empty() && handle->session.proxies.https.empty()) {
@@ -445,6 +452,9 @@ BOOL InternetSetOptionA(HINTERNET internet, DWORD option, const void* value, DWO
   } else if (option == INTERNET_OPTION_RECEIVE_TIMEOUT) {
     processDefault = &defaultReceiveTimeoutMs;
     own = handle ? &handle->session.receiveTimeoutMs : nullptr;
+  } else if (option == INTERNET_OPTION_TRANSFER_DEADLINE) {
+    processDefault = &defaultTransferDeadlineMs;
+    own = handle ? &handle->session.transferDeadlineMs : nullptr;
   } else {
     return Fail(ERROR_INTERNET_INVALID_OPTION);
   }
@@ -558,6 +568,9 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
   t.lines = HeaderLines(block);
   t.body.assign(body ? static_cast<const char*>(body) : "", body ? bodyLength : 0);
   if (CaFile().given && !CaFile().readable) return Fail(ERROR_INTERNET_SECURITY_ERROR);
+  if (http::abandoned.load()) return Fail(ERROR_INTERNET_OPERATION_CANCELLED);
+  t.deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(session.transferDeadlineMs);
   t.connectTo.reset();
   bool ok = true;
   for (const std::string& entry : ConnectToEntries()) ok = ok && Append(t.connectTo, entry);
@@ -600,6 +613,13 @@ BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLengt
       t.hop.result = CURLE_OK;
       t.hop.done = true;
       break;
+    }
+    if (t.hop.scheme == "https" && followed->scheme != "https") {
+      // What went out over TLS never goes again in clear text: the redirect is the answer.
+      t.hop.result = CURLE_OK;
+      t.hop.done = true;
+      t.sent = true;
+      return Fail(ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR);
     }
     next = std::move(*followed);
   }
@@ -711,6 +731,41 @@ BOOL InternetCloseHandle(HINTERNET handle) {
   return 1;
 }
 
+void AbandonAllRequests() { http::abandoned = true; }
+
+namespace {
+
+// When each cookie was last stored through InternetSetCookieA (every cookie of a response the
+// fetch routine reads goes through it), by the identity a store keeps a cookie under: so that of
+// two cookies of one name that both reach a host (the host's own and a parent domain's) the
+// newer can be told. libcurl's list keeps neither order nor time of storing.
+std::mutex storedOrderLock;
+std::unordered_map<std::string, std::uint64_t> storedOrder;
+std::uint64_t lastStored = 0;
+
+// A cookie's identity from its cookie-file line's fields: domain (lower case, without libcurl's
+// "#HttpOnly_" and a leading "."), for subdomains, path, name.
+std::string CookieKey(const std::vector<std::string>& fields) {
+  std::string_view domain = fields[0];
+  if (domain.starts_with("#HttpOnly_")) domain.remove_prefix(10);
+  if (domain.starts_with('.')) domain.remove_prefix(1);
+  std::string key(domain);
+  std::transform(key.begin(), key.end(), key.begin(), [](char c) { return AsciiLower(c); });
+  return key + '\t' + fields[1] + '\t' + fields[2] + '\t' + fields[5];
+}
+
+std::vector<std::string> TabFields(std::string_view line) {
+  std::vector<std::string> fields;
+  for (std::size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t')) {
+    fields.emplace_back(line.substr(0, tab));
+    line.remove_prefix(tab + 1);
+  }
+  fields.emplace_back(line);
+  return fields;
+}
+
+}  // namespace
+
 BOOL InternetSetCookieA(const char* url, const char* name, const char* data) {
   if (!url || !data) return Fail(ERROR_INVALID_PARAMETER);
   if (!CurlReady()) return Fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -745,6 +800,10 @@ BOOL InternetSetCookieA(const char* url, const char* name, const char* data) {
       curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str()) != CURLE_OK) {
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
+  if (const std::vector<std::string> fields = TabFields(line); fields.size() == 7) {
+    const std::lock_guard lock(storedOrderLock);
+    storedOrder[CookieKey(fields)] = ++lastStored;
+  }
   lastError = ERROR_SUCCESS;
   return 1;
 }
@@ -770,13 +829,7 @@ std::optional<std::vector<std::vector<std::string>>> StoredCookies(CURL* easy) {
   const Slist lines(raw);
   std::vector<std::vector<std::string>> cookies;
   for (const curl_slist* line = lines.get(); line != nullptr; line = line->next) {
-    std::vector<std::string> fields;
-    std::string_view rest = line->data;
-    for (std::size_t tab = rest.find('\t'); tab != std::string_view::npos; tab = rest.find('\t')) {
-      fields.emplace_back(rest.substr(0, tab));
-      rest.remove_prefix(tab + 1);
-    }
-    fields.emplace_back(rest);
+    std::vector<std::string> fields = TabFields(line->data);
     if (fields.size() == 7) cookies.push_back(std::move(fields));
   }
   return cookies;
@@ -791,6 +844,8 @@ BOOL InternetGetCookieA(const char* host, const char* name, std::string* value) 
   Easy easy(curl_easy_init());
   const auto cookies = StoredCookies(easy.get());
   if (!cookies) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  bool found = false;
+  std::uint64_t newest = 0;
   for (const std::vector<std::string>& fields : *cookies) {
     std::string_view domain = fields[0];
     if (domain.starts_with("#HttpOnly_")) domain.remove_prefix(10);
@@ -801,11 +856,21 @@ BOOL InternetGetCookieA(const char* host, const char* name, std::string* value) 
                                              wanted.ends_with(lower) &&
                                              wanted[wanted.size() - lower.size() - 1] == '.');
     if (!matches || fields[5] != name) continue;
-    *value = fields[6];
-    lastError = ERROR_SUCCESS;
-    return 1;
+    std::uint64_t order = 0;
+    {
+      const std::lock_guard lock(storedOrderLock);
+      const auto stored = storedOrder.find(CookieKey(fields));
+      if (stored != storedOrder.end()) order = stored->second;
+    }
+    if (!found || order > newest) {
+      *value = fields[6];
+      newest = order;
+      found = true;
+    }
   }
-  return Fail(ERROR_NO_MORE_ITEMS);
+  if (!found) return Fail(ERROR_NO_MORE_ITEMS);
+  lastError = ERROR_SUCCESS;
+  return 1;
 }
 
 BOOL InternetClearCookiesA(const char* domain) {

@@ -59,6 +59,10 @@ inline constexpr DWORD HTTP_QUERY_FLAG_NUMBER = 0x20000000;
 inline constexpr DWORD INTERNET_OPTION_CONNECT_TIMEOUT = 2;
 inline constexpr DWORD INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
 inline constexpr DWORD INTERNET_OPTION_URL = 34;
+// This client's own: the time from the send to the body's last byte that a request may take in
+// all, however steadily its bytes come (WinInet has none such; its value lies outside WinInet's
+// range of options).
+inline constexpr DWORD INTERNET_OPTION_TRANSFER_DEADLINE = 0x5A01;
 
 // GetLastError codes.
 inline constexpr DWORD ERROR_SUCCESS = 0;
@@ -71,9 +75,11 @@ inline constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
 inline constexpr DWORD ERROR_INTERNET_INVALID_URL = 12005;
 inline constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
 inline constexpr DWORD ERROR_INTERNET_INVALID_OPTION = 12009;
+inline constexpr DWORD ERROR_INTERNET_OPERATION_CANCELLED = 12017;
 inline constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_STATE = 12019;
 inline constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
 inline constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;
+inline constexpr DWORD ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR = 12040;
 inline constexpr DWORD ERROR_INTERNET_SECURITY_ERROR = 12157;  // TLS handshake or certificate
 inline constexpr DWORD ERROR_HTTP_HEADER_NOT_FOUND = 12150;
 inline constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
@@ -92,7 +98,8 @@ inline constexpr DWORD ERROR_INTERNET_TOO_MANY_REDIRECTS = 12156;
 // INTERNET_OPEN_TYPE_PROXY, `proxy` lists proxies separated by spaces or ";", each "host:port"
 // for every scheme or "http=host:port" / "https=host:port" for one (spaces after "=" are
 // skipped; port 80 when none); `bypass` is accepted and ignored. No system or environment proxy
-// setting is ever used. Flags must be 0. Default time-outs: connect 60 s, receive 30 s.
+// setting is ever used. Flags must be 0. Default time-outs: connect 60 s, receive 30 s, and
+// 60 s for the whole of a request (INTERNET_OPTION_TRANSFER_DEADLINE).
 [[nodiscard]] HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy,
                                       const char* bypass, DWORD flags);
 // A connection to `server` (a host name or address; IPv6 in brackets) at `port` (0: 80, or 443
@@ -115,9 +122,12 @@ inline constexpr DWORD ERROR_INTERNET_TOO_MANY_REDIRECTS = 12156;
 // See wininet.cpp for the exact bytes sent. A GET or HEAD answered by a redirect (301, 302,
 // 303, 307, 308 with a Location) is followed, up to 10 times, with the same header block, but
 // for its Authorization, Cookie and Host lines, which go only to the scheme, host and port the
-// caller named. TRUE once a final response's headers have arrived. Past the tenth redirect,
-// FALSE with ERROR_INTERNET_TOO_MANY_REDIRECTS, and that last redirect is the response whose
-// headers and body can be read.
+// caller named. A redirect from https to plain http is never followed (every line of the
+// request, its cookies included, would go out in clear text): FALSE with
+// ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR, and that redirect is the response, its body gone.
+// TRUE once a final response's headers have arrived. Past the tenth redirect, FALSE with
+// ERROR_INTERNET_TOO_MANY_REDIRECTS, and that last redirect is the response whose headers and
+// body can be read.
 BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLength, const void* body,
                       DWORD bodyLength);
 // Copies up to `size` bytes of the body as they arrive, waiting only while none are ready.
@@ -132,8 +142,10 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD size, DWORD* read);
 // there is none): the value as text, or as a DWORD with HTTP_QUERY_FLAG_NUMBER. `index` must
 // be absent.
 BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* length, DWORD* index);
-// Only the two time-outs above: on an internet handle, for handles made from it afterwards;
-// without a handle (nullptr), for internet handles opened afterwards in the whole process.
+// Only the three time-outs above: on an internet handle, for handles made from it afterwards;
+// without a handle (nullptr), for internet handles opened afterwards in the whole process. A
+// request past its receive time-out or its transfer deadline ends as a broken connection does,
+// with ERROR_INTERNET_TIMEOUT.
 BOOL InternetSetOptionA(HINTERNET internet, DWORD option, const void* value, DWORD length);
 // INTERNET_OPTION_URL on a request handle that was sent: the address of the final response,
 // the one that answered after every redirect followed ("http://ads.example/land"; ":port" only
@@ -142,6 +154,13 @@ BOOL InternetSetOptionA(HINTERNET internet, DWORD option, const void* value, DWO
 // ERROR_INTERNET_INCORRECT_HANDLE_STATE.
 BOOL InternetQueryOptionA(HINTERNET request, DWORD option, void* buffer, DWORD* length);
 BOOL InternetCloseHandle(HINTERNET handle);
+
+// For a process that is stopping: every request ends within a quarter of a second, whatever its
+// server does, as a broken connection ends it (FALSE with ERROR_INTERNET_OPERATION_CANCELLED),
+// and every later send fails so. Never undone. Safe from any thread, but not from a signal
+// handler.
+//   AbandonAllRequests();  // a fetch waiting on a silent server returns empty
+void AbandonAllRequests();
 
 // Stores a cookie for the host of `url` ("http://host" or a longer address): the one that `name`
 // and `data` describe, read as ParseCookieLine (cookie_line.h) reads them, where the whole
@@ -154,9 +173,10 @@ BOOL InternetCloseHandle(HINTERNET handle);
 BOOL InternetSetCookieA(const char* url, const char* name, const char* data);
 
 // The value of the stored cookie `name` that a request to `host` would carry: one stored for
-// `host` itself or, when stored for its subdomains, for a parent domain of it (the first when
-// several match). FALSE with ERROR_NO_MORE_ITEMS when there is none, ERROR_INVALID_PARAMETER
-// for an empty host or name.
+// `host` itself or, when stored for its subdomains, for a parent domain of it; when several
+// match (the host's own and a parent domain's), the one stored last through InternetSetCookieA.
+// FALSE with ERROR_NO_MORE_ITEMS when there is none, ERROR_INVALID_PARAMETER for an empty host or
+// name.
 //   std::string token;  InternetGetCookieA("h5api.m.taobao.com", "_m_h5_tk", &token);
 BOOL InternetGetCookieA(const char* host, const char* name, std::string* value);
 

@@ -432,6 +432,13 @@ TEST(WinInetCookies, AStoredValueIsReadForTheHostsThatWouldCarryIt) {
   ASSERT_TRUE(InternetSetCookieA("http://read.test", "tk", "own_1"));
   ASSERT_TRUE(InternetSetCookieA("http://api.read.test", "wide", "w_2; domain=.read.test"));
   ASSERT_TRUE(InternetSetCookieA("http://api.read.test", "tk", "sub_3"));
+  // Two cookies of one name that both reach api.read.test, the host's own and the parent
+  // domain's, stored in either order: the one stored last is read (a token renewed under the
+  // other form than the one first stored).
+  ASSERT_TRUE(InternetSetCookieA("http://api.read.test", "both", "wide_4; domain=.read.test"));
+  ASSERT_TRUE(InternetSetCookieA("http://api.read.test", "both", "own_5"));
+  ASSERT_TRUE(InternetSetCookieA("http://api.read.test", "other", "own_6"));
+  ASSERT_TRUE(InternetSetCookieA("http://api.read.test", "other", "wide_7; domain=.read.test"));
   struct Case {
     const char* label;
     const char* host;
@@ -442,6 +449,8 @@ TEST(WinInetCookies, AStoredValueIsReadForTheHostsThatWouldCarryIt) {
       {"a host's own cookie is not its parent's", "api.read.test", "tk", "sub_3"},
       {"a parent domain's cookie for subdomains", "deep.api.read.test", "wide", "w_2"},
       {"letter case of the host does not matter", "API.Read.Test", "wide", "w_2"},
+      {"the host's own stored after the domain's", "api.read.test", "both", "own_5"},
+      {"the domain's stored after the host's own", "api.read.test", "other", "wide_7"},
       {"a host-only cookie does not reach a subdomain", "x.read.test", "tk", nullptr},
       {"a name not stored", "read.test", "none", nullptr},
       {"a domain that only ends alike", "unread.test", "wide", nullptr},

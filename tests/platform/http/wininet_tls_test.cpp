@@ -2,16 +2,23 @@
 // program makes (scripts/throwaway-ca). ZORVANE_CA_FILE is read once in a process, so each case
 // runs in a process of its own: a death test, which runs this program again for the one case,
 // its simulator included, and reads what the case wrote on stderr.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/http/wininet.h"
+#include "tests/support/local_server.h"
 #include "tests/support/throwaway_ca.h"
 #include "tools/marketplace/marketplace.h"
+#include "tools/marketplace/tls_relay.h"
 
 namespace zorvane::platform {
 namespace {
@@ -160,6 +167,74 @@ TEST(WinInetTlsDeathTest, ZorvaneCaFileIsTheOnlyTrustAndAFileThatCannotBeUsedSto
 TEST(WinInetTlsDeathTest, ASecureCookieGoesOverHttpsAlone) {
   EXPECT_EXIT(SendBothCookies(), ::testing::ExitedWithCode(0),
               "https secure=1 plain=1, http secure=0 plain=1");
+}
+
+// In the process of one case: an https server on 127.0.0.1 (the simulator's CA; TLS in front
+// of a local plain server) that answers every request with a redirect to `location`; a cookie
+// stored for the plain host it names; one GET over https. On stderr: the send's result and
+// error, and how many requests reached the marketplace (s.taobao.com, either port).
+[[noreturn]] void FollowRedirectFromHttps(const std::string& location) {
+  ::setenv("ZORVANE_CA_FILE", SimulatorCa().CaFile().c_str(), 1);
+  if (!InternetSetCookieA("http://s.taobao.com", "cookie2", "made-up-login; path=/")) std::exit(1);
+  testing::LocalServer plain;
+  plain.SetHandler(
+      testing::Answer(testing::Response("302 Found", "Location: " + location + "\r\n", "")));
+  std::string error;
+  const marketplace::TlsContext context =
+      marketplace::MakeTlsContext(SimulatorCa().CertFile(), SimulatorCa().KeyFile(), &error);
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (!context || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 4) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    std::exit(1);
+  }
+  int stop[2];
+  if (::pipe(stop) != 0) std::exit(1);
+  std::thread front([&] {
+    for (int served = 0; served < 2; ++served) {  // the request, and one more if it is followed
+      const int client = ::accept(listener, nullptr, nullptr);
+      if (client < 0) return;
+      const int relayed = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      to.sin_port = htons(static_cast<std::uint16_t>(plain.Port()));
+      if (::connect(relayed, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return;
+      marketplace::RelayTls(context.get(), client, relayed, stop[0], 2000);
+    }
+  });
+  const std::size_t before = Simulator().Requests().size();
+  Handle internet(InternetOpenA("zorvane", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  Handle connection(InternetConnectA(internet.get(), "127.0.0.1", ntohs(address.sin_port), nullptr,
+                                     nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  Handle request(HttpOpenRequestA(connection.get(), "GET", "/search?q=a", nullptr, nullptr, nullptr,
+                                  INTERNET_FLAG_SECURE, 0));
+  const bool sent = HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0) != 0;
+  const DWORD why = sent ? 0 : InternetGetLastError();
+  std::fprintf(stderr, "sent=%d error=%lu marketplace requests=%zu\n", sent,
+               static_cast<unsigned long>(why), Simulator().Requests().size() - before);
+  std::_Exit(0);  // the relay's thread may still wait: no exit clean-up
+}
+
+TEST(WinInetTlsDeathTest, ARedirectFromHttpsToPlainHttpIsNeverFollowed) {
+  struct Case {
+    const char* label;
+    std::string location;
+    std::string stderrPattern;
+  } cases[] = {
+      {"to plain http: refused, and not a byte goes out in clear text",
+       "http://s.taobao.com/search?q=b&s=0", "sent=0 error=12040 marketplace requests=0"},
+      {"to https on the same host: followed", "https://s.taobao.com/search?q=b&s=0",
+       "sent=1 error=0 marketplace requests=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EXIT(FollowRedirectFromHttps(c.location), ::testing::ExitedWithCode(0), c.stderrPattern);
+  }
 }
 
 }  // namespace
