@@ -1,5 +1,6 @@
 #include "web/fetch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,27 @@ const Text kRefusal(
     "\xA1\xBE\xCD\xF8\xD2\xB3_\xB7\xC3\xCE\xCA\xA1\xBF\xC3\xFC\xC1\xEE\xB5\xC4\xB5\xDA\xB6\xFE"
     "\xB8\xF6\xA1\xBE\xB7\xC3\xCE\xCA\xB7\xBD\xCA\xBD\xA1\xBF\xB2\xCE\xCA\xFD\xD3\xD0\xCE\xF3,"
     "\xC7\xEB\xB7\xB5\xBB\xD8\xD0\xDE\xB8\xC4");
+
+// What kept FetchWhole's answer out.
+// 服务器把 https 页面转到了明文 http 地址，为保护登录 Cookie 未跟随
+const Text kRedirectToHttp(
+    "\xB7\xFE\xCE\xF1\xC6\xF7\xB0\xD1\x20\x68\x74\x74\x70\x73\x20\xD2\xB3\xC3\xE6\xD7\xAA\xB5\xBD"
+    "\xC1\xCB\xC3\xF7\xCE\xC4\x20\x68\x74\x74\x70\x20\xB5\xD8\xD6\xB7\xA3\xAC\xCE\xAA\xB1\xA3\xBB"
+    "\xA4\xB5\xC7\xC2\xBC\x20\x43\x6F\x6F\x6B\x69\x65\x20\xCE\xB4\xB8\xFA\xCB\xE6");
+// 页面超过 16 MB，未再读取
+const Text kTooLong(
+    "\xD2\xB3\xC3\xE6\xB3\xAC\xB9\xFD\x20\x31\x36\x20\x4D\x42\xA3\xAC\xCE\xB4\xD4\xD9\xB6\xC1\xC8"
+    "\xA1");
+// 页面未能按时传完（超时）
+const Text kTimedOut(
+    "\xD2\xB3\xC3\xE6\xCE\xB4\xC4\xDC\xB0\xB4\xCA\xB1\xB4\xAB\xCD\xEA\xA3\xA8\xB3\xAC\xCA\xB1\xA3"
+    "\xA9");
+// 页面被转到了另一个网站（HOST），不作为搜索结果读取
+const Text kOtherSiteBefore(
+    "\xD2\xB3\xC3\xE6\xB1\xBB\xD7\xAA\xB5\xBD\xC1\xCB\xC1\xED\xD2\xBB\xB8\xF6\xCD\xF8\xD5\xBE\xA3"
+    "\xA8");
+const Text kOtherSiteAfter(
+    "\xA3\xA9\xA3\xAC\xB2\xBB\xD7\xF7\xCE\xAA\xCB\xD1\xCB\xF7\xBD\xE1\xB9\xFB\xB6\xC1\xC8\xA1");
 
 constexpr std::int32_t kReadPiece = 512;
 // The cookies one response may store: libcurl's own engine takes no more from one response
@@ -156,14 +178,41 @@ void StoreCookies(const Text& headers, const Text& host) {
   Close(file);
 }
 
+// The host's last two labels ("taobao.com" of "s.taobao.com"), letter case ignored; the
+// whole host when it has fewer (an address, "localhost").
+std::string SiteOf(const Text& host) {
+  std::string site(host.View());
+  for (char& c : site) c = AsciiLower(c);
+  const std::size_t last = site.rfind('.');
+  if (last == std::string::npos || last == 0) return site;
+  const std::size_t before = site.rfind('.', last - 1);
+  const bool numeric = site.find_first_not_of("0123456789.") == std::string::npos;
+  return before == std::string::npos || numeric ? site : site.substr(before + 1);
+}
+
+bool SameSite(const Text& asked, const Text& answering) {
+  return SiteOf(asked) == SiteOf(answering);
+}
+
 }  // namespace
 
 namespace {
 
-// 网页_访问, with `whole` cleared when the body's last read failed: the answer was cut short.
+// What became of one call, beside the body: whether it arrived whole, and what stood in its way.
+struct Outcome {
+  bool whole = true;              // cleared when the body's last read failed
+  bool tooLong = false;           // the body went past the call's limit
+  platform::DWORD sendError = 0;  // why the send failed; 0 when it did not
+  platform::DWORD readError = 0;  // why the last read failed; 0 when it did not
+  Text host;                      // the host asked
+  Text answeringHost;             // the host whose answer the body is
+};
+
+// 网页_访问, reading no more than `limit` bytes of the body (and one piece past it, to tell that
+// there was more), with what became of it in `outcome`.
 Bytes Visit(Text& address, std::optional<std::int32_t> 访问方式, const Text& proxy,
             Text* extraHeadersArgument, const Text& postData, std::int32_t conversionType,
-            Text* responseHeadersArgument, bool& whole) {
+            Text* responseHeadersArgument, std::int32_t limit, Outcome& outcome) {
   Text ownExtraHeaders, ownResponseHeaders;
   Text& extraHeaders = extraHeadersArgument ? *extraHeadersArgument : ownExtraHeaders;
   Text& responseHeaders = responseHeadersArgument ? *responseHeadersArgument : ownResponseHeaders;
@@ -220,35 +269,48 @@ Bytes Visit(Text& address, std::optional<std::int32_t> 访问方式, const Text&
   if (method == 1 && !postData.IsEmpty()) {
     extraHeaders =
         JoinText({extraHeaders, kFormTypeLine, kLengthKey, ToText(TextLength(postData)), kLineEnd});
-    (void)platform::HttpSendRequestA(
-        request.get(), extraHeaders.CStr(), static_cast<platform::DWORD>(TextLength(extraHeaders)),
-        postData.CStr(), static_cast<platform::DWORD>(TextLength(postData)));
-  } else {
-    (void)platform::HttpSendRequestA(request.get(), extraHeaders.CStr(),
-                                     static_cast<platform::DWORD>(TextLength(extraHeaders)), "", 0);
+    if (!platform::HttpSendRequestA(request.get(), extraHeaders.CStr(),
+                                    static_cast<platform::DWORD>(TextLength(extraHeaders)),
+                                    postData.CStr(),
+                                    static_cast<platform::DWORD>(TextLength(postData)))) {
+      outcome.sendError = platform::InternetGetLastError();
+    }
+  } else if (!platform::HttpSendRequestA(request.get(), extraHeaders.CStr(),
+                                         static_cast<platform::DWORD>(TextLength(extraHeaders)), "",
+                                         0)) {
+    outcome.sendError = platform::InternetGetLastError();
   }
 
   // 10. Read in pieces of at most 512 bytes, each straight into the body's own buffer, which
   // grows with the bytes that arrive and never with the length a server announces. A read of
   // 0 bytes (the end, or a failure) ends the body; so does the longest Bytes there can be.
   BytesBuilder gathered;
-  gathered.Expect(AnnouncedLength(request.get()) + kReadPiece);  // room for the final read of 0
+  // Room for the final read of 0 too.
+  gathered.Expect(std::min<std::int64_t>(AnnouncedLength(request.get()), limit) + kReadPiece);
   while (gathered.Size() <= INT32_MAX - kReadPiece) {
+    if (gathered.Size() > limit) {
+      outcome.tooLong = true;
+      outcome.whole = false;
+      break;
+    }
     char* piece = gathered.Room(kReadPiece);
     platform::ProcessEvents();
     platform::DWORD read = 0;
     const bool readOk = platform::InternetReadFile(request.get(), piece, kReadPiece, &read) != 0;
     if (read == 0) {
-      whole = readOk;
+      outcome.whole = readOk;
+      if (!readOk) outcome.readError = platform::InternetGetLastError();
       break;
     }
     gathered.Commit(static_cast<std::int32_t>(read));
   }
-  Bytes body = gathered.Finish();
+  Bytes body = outcome.tooLong ? Bytes() : gathered.Finish();
 
   // 11. Headers; 12. close newest first; 13. hand the headers over.
   const Text headers = QueryHeaders(request.get());
   const Text answeringHost = AnsweringHost(request.get(), host);
+  outcome.host = host;
+  outcome.answeringHost = answeringHost;
   request.reset();
   connection.reset();
   internet.reset();
@@ -269,15 +331,28 @@ Bytes Visit(Text& address, std::optional<std::int32_t> 访问方式, const Text&
 Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, const Text& proxy,
                 Text* extraHeaders, const Text& postData, std::int32_t conversionType,
                 Text* responseHeaders) {
-  bool whole = true;
+  Outcome outcome;
   return Visit(address, 访问方式, proxy, extraHeaders, postData, conversionType, responseHeaders,
-               whole);
+               INT32_MAX, outcome);
 }
 
-Bytes FetchWhole(Text& address) {
-  bool whole = true;
-  Bytes body = Visit(address, std::nullopt, Text(), nullptr, Text(), 0, nullptr, whole);
-  return whole ? body : Bytes();
+Bytes FetchWhole(Text& address, Text* problem) {
+  Outcome outcome;
+  Bytes body =
+      Visit(address, std::nullopt, Text(), nullptr, Text(), 0, nullptr, kMostPageBytes, outcome);
+  Text why;
+  if (outcome.sendError == platform::ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR) {
+    why = kRedirectToHttp;
+  } else if (outcome.tooLong) {
+    why = kTooLong;
+  } else if (outcome.sendError == platform::ERROR_INTERNET_TIMEOUT ||
+             outcome.readError == platform::ERROR_INTERNET_TIMEOUT) {
+    why = kTimedOut;
+  } else if (outcome.whole && !SameSite(outcome.host, outcome.answeringHost)) {
+    why = JoinText({kOtherSiteBefore, outcome.answeringHost, kOtherSiteAfter});
+  }
+  if (problem) *problem = why;
+  return outcome.whole && why.IsEmpty() ? body : Bytes();
 }
 
 }  // namespace zorvane

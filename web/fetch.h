@@ -36,12 +36,24 @@ namespace zorvane {
                               const Text& postData = Text(), std::int32_t conversionType = 0,
                               Text* responseHeaders = nullptr);
 
+// The most bytes FetchWhole takes of one answer: the bound the readers of the answers go by.
+inline constexpr std::int32_t kMostPageBytes = 16 * 1024 * 1024;
+
 // 网页_访问 of `address` with every other parameter left out, except that an answer that did
 // not arrive whole gives an empty Bytes, as no answer would: a body shorter than the
 // Content-Length it announced, a chunked body without its last chunk, a connection that broke
-// or fell silent in the middle of the body. A body that announced no length ends where the
-// server closes the connection, and is whole.
+// or fell silent in the middle of the body, a request that passed its deadline. A body that
+// announced no length ends where the server closes the connection, and is whole. Empty too:
+// - a body longer than kMostPageBytes: reading stops there, so an answer that never ends takes
+//   no more storage than that;
+// - a redirect from https to plain http, which is not followed (the login cookies would go
+//   along in clear text);
+// - an answer from another site than the one asked (another host than the address's that does
+//   not share its last two labels, "taobao.com" of "s.taobao.com") after a redirect: no
+//   other site's page is read as the marketplace's.
+// For each of those and for a deadline passed, `problem`, when given, receives what happened,
+// code page 936 (the empty text otherwise).
 //   FetchWhole(address)  // a page cut at 60 KB of 200: empty
-[[nodiscard]] Bytes FetchWhole(Text& address);
+[[nodiscard]] Bytes FetchWhole(Text& address, Text* problem = nullptr);
 
 }  // namespace zorvane
