@@ -30,6 +30,7 @@
 #include "app/seller_table.h"
 #include "app/terminal_text.h"
 #include "platform/codepage/codepage.h"
+#include "platform/http/wininet.h"
 #include "search/page_pause.h"
 #include "search/search_address.h"
 #include "search/walk.h"
@@ -251,10 +252,14 @@ void Watch(RunState& state, int signals, int wake, bool progress, bool quiet) {
         if (!quiet) WriteAllBytes(STDERR_FILENO, "\n");
         std::_Exit(kBatchInterrupted);
       }
+      // The request in flight ends too, whatever its server does: the run ends within a
+      // second or two, with every id found before it kept.
       state.stopRequested = true;
+      platform::AbandonAllRequests();
       if (!quiet) {
         WriteAllBytes(STDERR_FILENO,
-                      "\nzorvane: stopping after this page (press Ctrl+C again to stop at once)\n");
+                      "\nzorvane: stopping; the ids found so far are kept (press Ctrl+C again to "
+                      "stop at once)\n");
       }
     }
     if (progress) DrawProgress(state);
@@ -304,7 +309,7 @@ class BatchView final : public SearchView {
     foundTimes_.push_back(UtcNow());
   }
   void Pause(std::int32_t page) override {
-    PauseAfterPage(page);
+    if (!state_.stopRequested) PauseAfterPage(page);  // no request follows a stop
     state_.pausedSinceAnswer = true;
   }
   bool AskForLogin(const Text&, const Text&) override { return false; }
@@ -498,6 +503,11 @@ int RunBatch(const BatchOptions& options) {
         const std::string note = "页面显示共" + std::to_string(report.announcedPageCount) +
                                  "页，多于市场显示的" + std::to_string(report.pageCount) +
                                  "页，只搜索了前" + std::to_string(report.pageCount) + "页";
+        row.message = row.message.empty() ? note : note + "\n" + row.message;
+      }
+      if (report.unreadSellers > 0) {
+        const std::string note = "页面上另有" + std::to_string(report.unreadSellers) +
+                                 "个旺旺在每页读取的40个之外，未读取";
         row.message = row.message.empty() ? note : note + "\n" + row.message;
       }
       const FoundIds found = CollectIds(view.Sellers());

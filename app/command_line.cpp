@@ -206,11 +206,16 @@ Every file is replaced whole (written aside, then renamed). A keyword is done on
 in summary.tsv says ok or no-result: run the same command again to go on after a crash, an
 interruption, an outage or an expired login; it skips every done keyword and searches every
 other one again from its first page, replacing its row and file.
-Ctrl+C (or SIGTERM) ends the run after the current page; a second Ctrl+C ends it at once.
+Ctrl+C (or SIGTERM) ends the run within a second or two, whatever the marketplace does: the
+page being fetched is left out, every id found before it is kept, and the keyword is
+interrupted. A second Ctrl+C ends the run at once.
 
-Each keyword's first request, like each page's, comes at least one second after the answer
-before it. Five keywords in a row that end in network-error or unrecognised stop the run:
-the marketplace is down or refusing, and a rerun later searches the rest.
+Every request comes at least one second after the answer before it, but for the search API's
+call repeated with a token it has just renewed, which follows the call it repeats. A page that
+is cut short, takes more than 60 s, is longer than 16 MB, redirects from https to plain http
+or comes from another site after a redirect is asked once more, then lost. Five keywords in a
+row that end in network-error or unrecognised stop the run: the marketplace is down or
+refusing, and a rerun later searches the rest.
 
 Exit status: 0 every keyword ok or no-result; 1 some keyword failed, or the run stopped
 after five such failures in a row; 2 a usage or input error (found before any request);

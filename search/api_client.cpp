@@ -66,10 +66,11 @@ std::int64_t NowMilliseconds() {
       .count();
 }
 
-Bytes Call(const Text& data, const std::string& token, Text& address) {
+// One call, its answer fetched whole as every page is: an answer cut short is none.
+Bytes Call(const Text& data, const std::string& token, Text& address, Text* problem = nullptr) {
   address = ApiAddress(data, token, NowMilliseconds());
   Text asked = address;
-  return 网页_访问(asked);
+  return FetchWhole(asked, problem);
 }
 
 }  // namespace
@@ -105,9 +106,9 @@ FetchedPage FetchApiPage(const Text& keyword, std::int32_t page) {
     static_cast<void>(Call(data, token, fetched.request.address));
     token = StoredToken();
   }
-  fetched.body = Call(data, token, fetched.request.address);
+  fetched.body = Call(data, token, fetched.request.address, &fetched.problem);
   if (ApiAsksForNewToken(fetched.body, kApiCallback)) {
-    fetched.body = Call(data, StoredToken(), fetched.request.address);
+    fetched.body = Call(data, StoredToken(), fetched.request.address, &fetched.problem);
   }
   return fetched;
 }

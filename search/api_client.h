@@ -31,7 +31,7 @@ inline constexpr std::string_view kApiAppKey = "12574478";
 // Page `page` of `keyword` from the API: when no token is stored, one call that only fetches
 // it; then the signed call; when that answers that the token is missing or old, once more with
 // the token it handed out. The request names the signed address and the offset 48 * (page - 1);
-// the body is the last answer, empty when none came.
+// the body is the last answer, empty when none came whole (FetchWhole), with its problem.
 [[nodiscard]] FetchedPage FetchApiPage(const Text& keyword, std::int32_t page);
 
 }  // namespace zorvane

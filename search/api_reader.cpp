@@ -1,5 +1,7 @@
 #include "search/api_reader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "search/json_answer.h"
@@ -65,6 +67,7 @@ std::optional<dom::element> ReadAnswer(const Bytes& body, std::string_view callb
   page.pageSize = kApiPageSize;
   if (static_cast<std::size_t>(BytesLength(body)) > ja::kMaxAnswerBytes) {
     page.problem = ja::Problem(kFormat, ja::TooLarge());
+    page.formatChanged = true;
     return std::nullopt;
   }
   const std::string_view json = JsonpObject(body.View(), callback);
@@ -76,12 +79,14 @@ std::optional<dom::element> ReadAnswer(const Bytes& body, std::string_view callb
   const std::optional<dom::element> root = ja::Parse(json, error);
   if (!root) {
     page.problem = ja::Problem(kFormat, ja::Unparsed(error));
+    page.formatChanged = true;
     return std::nullopt;
   }
   answer.code = CodeOf(*root);
   if (answer.code == "SUCCESS") return root;
   if (answer.code.empty()) {
     page.problem = ja::Problem(kFormat, ja::Lacks("ret"));
+    page.formatChanged = true;
     return std::nullopt;
   }
   // "服务器答复 CODE"
@@ -108,17 +113,26 @@ ApiAnswer ReadApiFirstPage(const Bytes& body, std::string_view callback) {
   ResultPage& page = answer.page;
   const std::optional<dom::element> total = ja::At(*root, "/data/mainInfo/totalResults");
   const std::optional<std::int64_t> count = total ? ja::IntegerOf(*total) : std::nullopt;
-  if (!count) {
+  if (!total) {
     page.problem = ja::Problem(kFormat, ja::Lacks("data.mainInfo.totalResults"));
+  } else if (!count) {
+    page.problem = ja::Problem(kFormat, ja::NotAnInteger("totalResults", *total));
   } else if (*count < 0) {
     page.problem = ja::Problem(kFormat, ja::OutOfRange("totalResults", *count));
   } else if (*count == 0) {
     page.kind = PageKind::kNoResult;
+    return answer;
   } else {
     page.kind = PageKind::kResults;
     const std::int64_t pages = (*count - 1) / kApiPageSize + 1;
     page.pageCount = static_cast<std::int32_t>(pages < kApiMaxPages ? pages : kApiMaxPages);
+    // As the markup's count: the pages announced beyond those the marketplace shows are named.
+    if (pages > kApiMaxPages) {
+      page.announcedPageCount = static_cast<std::int32_t>(std::min<std::int64_t>(pages, INT32_MAX));
+    }
+    return answer;
   }
+  page.formatChanged = true;
   return answer;
 }
 

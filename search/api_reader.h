@@ -29,8 +29,10 @@ struct ApiAnswer {
   bool tokenStale = false;
 };
 
-// A first page: as ReadApiAnswer, with pageCount = ceil(totalResults / 48), at most 100; a
-// count of 0 is kNoResult; a count below 0 or unreadable is kUnrecognised. No items.
+// A first page: as ReadApiAnswer, with pageCount = ceil(totalResults / 48), at most 100 (the
+// pages beyond announced in announcedPageCount, as the markup's count); a count of 0 is
+// kNoResult; a count below 0, no whole number (the problem says what it held) or missing is
+// kUnrecognised, with formatChanged set, as for an answer that does not parse. No items.
 //   ReadApiFirstPage(`mtopjsonp1({"ret":["SUCCESS::ok"],"data":{"mainInfo":
 //                    {"totalResults":"100"}}})`, "mtopjsonp1").page.pageCount == 3
 [[nodiscard]] ApiAnswer ReadApiFirstPage(const Bytes& body, std::string_view callback);

@@ -119,6 +119,18 @@ Text OutOfRange(std::string_view field, std::int64_t value) {
       {"\xB3\xAC\xB3\xF6\xB7\xB6\xCE\xA7\xA3\xBA", Text(field), " ", Text(std::to_string(value))});
 }
 
+Text NotAnInteger(std::string_view field, dom::element value) {
+  constexpr std::size_t kMostShownBytes = 40;
+  const std::string written = simdjson::minify(value);
+  std::string shown;
+  for (const char c : std::string_view(written).substr(0, kMostShownBytes)) {
+    shown += c >= 0x20 && c < 0x7F ? c : '?';
+  }
+  if (written.size() > kMostShownBytes) shown += "...";
+  // " 不是整数："
+  return JoinText({Text(field), " \xB2\xBB\xCA\xC7\xD5\xFB\xCA\xFD\xA3\xBA", Text(shown)});
+}
+
 Text TooLarge() { return Text("\xD2\xB3\xC3\xE6\xB9\xFD\xB4\xF3\xA3\xAC\xCE\xB4\xBD\xE2\xCE\xF6"); }
 
 Text TooManyItems(std::int32_t pageSize) {

@@ -65,6 +65,12 @@ inline constexpr std::size_t kMaxDepth = 64;
 // "超出范围：FIELD VALUE" (code page 936).
 [[nodiscard]] Text OutOfRange(std::string_view field, std::int64_t value);
 
+// "FIELD 不是整数：VALUE" (code page 936): a count that is there but no whole number (a
+// fraction, a number too large for 64 bits, a word), with the value as the answer wrote it,
+// its first 40 bytes, each byte that is no printable ASCII written "?".
+//   NotAnInteger("totalResults", `12.5`) == "totalResults 不是整数：12.5"
+[[nodiscard]] Text NotAnInteger(std::string_view field, simdjson::dom::element value);
+
 // "页面过大，未解析" (code page 936).
 [[nodiscard]] Text TooLarge();
 

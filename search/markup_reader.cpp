@@ -19,18 +19,46 @@ const Text kLinkOpen(">");
 constexpr std::int32_t kTotalWordLength = 2;  // the count begins right after "共"
 constexpr std::size_t kMostCountDigits = 9;   // so that any count read fits in 32 bits
 
-// The page count between "共" and "页": decimal digits, spaces around them allowed; nothing for
-// any other text (a sign, a word, a number too long to be a count).
+// The page count between "共" and "页": decimal digits, each ASCII or full-width (code page
+// 936's "０" to "９", A3 B0 to A3 B9, which ToNumber reads as the ASCII ones), spaces around
+// them allowed; nothing for any other text (a sign, a word, a number too long to be a count).
 std::optional<std::int32_t> ReadPageCount(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty() || text.size() > kMostCountDigits) return std::nullopt;
+  if (text.empty()) return std::nullopt;
   std::int32_t count = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+  std::size_t digits = 0;
+  while (!text.empty()) {
+    char c = text.front();
+    std::size_t width = 1;
+    if (c == '\xA3' && text.size() >= 2 && text[1] >= '\xB0' && text[1] <= '\xB9') {
+      c = static_cast<char>('0' + (text[1] - '\xB0'));
+      width = 2;
+    }
+    if (c < '0' || c > '9' || ++digits > kMostCountDigits) return std::nullopt;
     count = count * 10 + (c - '0');
+    text.remove_prefix(width);
   }
   return count;
+}
+
+// A seller's id as the link's text gives it. A text with no control byte is the id as it
+// stands. HTML puts line breaks and tabs around a link's text at will: those, with the spaces
+// beside them, at either end are no part of the id. A control byte inside it would split the
+// line of a file that holds it (code page 936's second bytes are 0x40 and above, so a byte
+// below 0x20 is a character of its own): such a text is no id.
+Text NickOf(const Text& linkText) {
+  std::string_view nick = linkText.View();
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  const bool controls = std::any_of(nick.begin(), nick.end(),
+                                    [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; });
+  if (!controls) return linkText;
+  while (!nick.empty() && isSpace(nick.front())) nick.remove_prefix(1);
+  while (!nick.empty() && isSpace(nick.back())) nick.remove_suffix(1);
+  for (const char c : nick) {
+    if ((c >= 0 && c < 0x20) || c == 0x7F) return Text();
+  }
+  return Text(nick);
 }
 
 }  // namespace
@@ -72,13 +100,19 @@ ResultPage ReadMarkupSellers(const Text& page) {
     const std::int32_t close = FindTextReverse(page, kLinkClose, marker);
     const std::int32_t open = FindTextReverse(page, kLinkOpen, close);
     SellerItem item;
-    item.nick = TextMid(page, open + 1, close - open - 1);
+    item.nick = NickOf(TextMid(page, open + 1, close - open - 1));
     if (marker != -1 && close != -1) {
       item.position = static_cast<std::int32_t>(
           std::lower_bound(markers.begin(), markers.end(), marker) - markers.begin() + 1);
     }
     result.items.push_back(std::move(item));
     marker = FindTextReverse(page, kMarker, close);
+  }
+  // After the 40th pass, the marker the next pass would have begun from and every one before
+  // it are results left unread.
+  if (marker != -1) {
+    result.unreadItems = static_cast<std::int32_t>(
+        std::lower_bound(markers.begin(), markers.end(), marker) - markers.begin() + 1);
   }
   return result;
 }

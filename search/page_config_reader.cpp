@@ -71,6 +71,8 @@ std::optional<dom::element> ReadObject(const Bytes& body, ResultPage& page) {
     problem = ja::Unparsed(error);
   }
   page.problem = ja::Problem(kFormat, problem);
+  // A page without the object may be a login page; one whose object cannot be read is not.
+  page.formatChanged = HoldsPageConfig(body);
   return std::nullopt;
 }
 
@@ -97,14 +99,27 @@ ResultPage ReadPageConfigFirstPage(const Bytes& body) {
   }
   const std::optional<dom::element> total = ja::At(*root, "/mods/pager/data/totalPage");
   const std::optional<std::int64_t> count = total ? ja::IntegerOf(*total) : std::nullopt;
-  if (!count) {
+  dom::array auctions;
+  const std::optional<dom::element> items = ja::At(*root, "/mods/itemlist/data/auctions");
+  const std::size_t itemCount =
+      items && items->get_array().get(auctions) == simdjson::SUCCESS ? auctions.size() : 0;
+  if (!total) {
     page.problem = ja::Problem(kFormat, ja::Lacks("mods.pager.data.totalPage"));
+  } else if (!count) {
+    page.problem = ja::Problem(kFormat, ja::NotAnInteger("totalPage", *total));
   } else if (*count < 0 || *count > kPageConfigMaxPages) {
     page.problem = ja::Problem(kFormat, ja::OutOfRange("totalPage", *count));
+  } else if (*count == 0 && itemCount > 0) {
+    // No page to walk beside results on this very page: the pager is not what it says.
+    page.problem = ja::Problem(kFormat, JoinText({"totalPage 0\xA3\xAC\xB5\xAB\xD3\xD0 ",
+                                                  ToText(static_cast<std::int32_t>(itemCount)),
+                                                  " \xB8\xF6\xC9\xCC\xC6\xB7"}));
   } else {
     page.kind = PageKind::kResults;
     page.pageCount = static_cast<std::int32_t>(*count);
+    return page;
   }
+  page.formatChanged = true;
   return page;
 }
 

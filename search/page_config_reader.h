@@ -24,7 +24,8 @@ inline constexpr std::int32_t kPageConfigMaxPages = 100;
 // A first page: kNoResult when `mods.noresult.status` is "show"; kResults with pageCount =
 // `mods.pager.data.totalPage` (0 to 100); kUnrecognised, with `problem` naming what was
 // lacking, otherwise (no object, an object that never closes or does not parse, a body over
-// 16 MB, no pager, a count out of range). No items.
+// 16 MB, no pager, a count that is no whole number (the box says what it held) or out of range,
+// a count of 0 beside auctions), with formatChanged set. No items.
 //   ReadPageConfigFirstPage(`g_page_config = {"mods":{"pager":{"data":{"totalPage":3}}}};
 //                            g_srp_loadCss();`).pageCount == 3
 [[nodiscard]] ResultPage ReadPageConfigFirstPage(const Bytes& body);

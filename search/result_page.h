@@ -41,6 +41,12 @@ struct ResultPage {
   // before the text of the box that tells the user. Empty for kResults and kNoResult, and where
   // the box's own text says all (the markup pages).
   Text problem;
+  // kUnrecognised: the answer is of a format a reader knows, but not as that reader knows it
+  // (JSON that does not parse, a count that is none): a login would not help, so the box gives
+  // the format advice instead of asking for one.
+  bool formatChanged = false;
+  // Results the page holds that its reader left unread (the markup's passes stop at 40).
+  std::int32_t unreadItems = 0;
 };
 
 }  // namespace zorvane

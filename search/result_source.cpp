@@ -1,5 +1,6 @@
 #include "search/result_source.h"
 
+#include <optional>
 #include <utility>
 
 #include "search/api_client.h"
@@ -12,14 +13,24 @@
 namespace zorvane {
 namespace {
 
+// The first page kept for the walk's page 1, given once.
+FetchedPage TakeFirstPage(std::optional<FetchedPage>& kept) {
+  FetchedPage page = std::move(*kept);
+  kept.reset();
+  return page;
+}
+
 // The result pages written as markup, asked at offsets of 40.
 class MarkupSource final : public ResultSource {
  public:
   explicit MarkupSource(Text keyword) : keyword_(std::move(keyword)) {}
 
+  // The count's request and the walk's first page are both asked, as the window always has.
   FetchedPage Fetch(std::int32_t page) override {
     return FetchSearchPage(keyword_, (page - 1) * kMarkupPageSize, kMarkupPageSize);
   }
+  bool Asks(std::int32_t) const override { return true; }
+  bool FirstAsks() const override { return false; }
   FetchedPage First(FetchedPage searchPage) override { return searchPage; }
   ResultPage ReadFirst(const Bytes& body) const override {
     return ReadMarkupFirstPage(ToText(body));
@@ -38,15 +49,24 @@ class PageConfigSource final : public ResultSource {
  public:
   explicit PageConfigSource(Text keyword) : keyword_(std::move(keyword)) {}
 
+  // Page 1 is the search page's answer, which is not asked again.
   FetchedPage Fetch(std::int32_t page) override {
+    if (page == 1 && firstPage_) return TakeFirstPage(firstPage_);
     return FetchSearchPage(keyword_, (page - 1) * kPageConfigPageSize, kPageConfigPageSize);
   }
-  FetchedPage First(FetchedPage searchPage) override { return searchPage; }
+  bool Asks(std::int32_t page) const override { return page != 1 || !firstPage_; }
+  bool FirstAsks() const override { return false; }
+  FetchedPage First(FetchedPage searchPage) override {
+    searchPage.request.nextOffset = kPageConfigPageSize;
+    firstPage_ = searchPage;
+    return searchPage;
+  }
   ResultPage ReadFirst(const Bytes& body) const override { return ReadPageConfigFirstPage(body); }
   ResultPage ReadSellers(const Bytes& body) const override { return ReadPageConfigSellers(body); }
 
  private:
   Text keyword_;
+  std::optional<FetchedPage> firstPage_;
 };
 
 // The search API of the script-only search page, 48 results a page.
@@ -54,8 +74,17 @@ class ApiSource final : public ResultSource {
  public:
   explicit ApiSource(Text keyword) : keyword_(std::move(keyword)) {}
 
-  FetchedPage Fetch(std::int32_t page) override { return FetchApiPage(keyword_, page); }
-  FetchedPage First(FetchedPage) override { return FetchApiPage(keyword_, 1); }
+  // Page 1 is the first call's answer, which is not asked again.
+  FetchedPage Fetch(std::int32_t page) override {
+    if (page == 1 && firstPage_) return TakeFirstPage(firstPage_);
+    return FetchApiPage(keyword_, page);
+  }
+  bool Asks(std::int32_t page) const override { return page != 1 || !firstPage_; }
+  bool FirstAsks() const override { return true; }
+  FetchedPage First(FetchedPage) override {
+    firstPage_ = FetchApiPage(keyword_, 1);
+    return *firstPage_;
+  }
   ResultPage ReadFirst(const Bytes& body) const override {
     return ReadApiFirstPage(body, kApiCallback).page;
   }
@@ -65,6 +94,7 @@ class ApiSource final : public ResultSource {
 
  private:
   Text keyword_;
+  std::optional<FetchedPage> firstPage_;
 };
 
 // The search page of the API's time holds only scripts, among them the library that calls the
@@ -84,7 +114,7 @@ FetchedPage FetchSearchPage(const Text& keyword, std::int32_t offset, std::int32
   // The fetch may rewrite the address it is given; a search address has nothing it would
   // change. A page cut short is no page: its sellers would be missing without a sign.
   Text address = fetched.request.address;
-  fetched.body = FetchWhole(address);
+  fetched.body = FetchWhole(address, &fetched.problem);
   return fetched;
 }
 

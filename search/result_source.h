@@ -22,14 +22,24 @@ struct PageRequest {
 struct FetchedPage {
   PageRequest request;
   Bytes body;  // empty when nothing came, or when the answer was cut short
+  // With an empty body: what kept the answer out, when more is known than that none came (a
+  // redirect not followed, an answer too long or too slow), code page 936; empty otherwise.
+  Text problem;
 };
 
 class ResultSource {
  public:
   virtual ~ResultSource() = default;
 
-  // Page `page` (1-based) of the walk.
+  // Page `page` (1-based) of the walk. In a format whose first page (First) is page 1 itself,
+  // the first Fetch(1) after it gives that answer again and asks nothing.
   [[nodiscard]] virtual FetchedPage Fetch(std::int32_t page) = 0;
+
+  // Whether Fetch(page) would send a request now.
+  [[nodiscard]] virtual bool Asks(std::int32_t page) const = 0;
+
+  // Whether First sends a request of its own, after the search page's.
+  [[nodiscard]] virtual bool FirstAsks() const = 0;
 
   // The first page of this format, given the search page's answer that chose it: that answer
   // itself, or a request of the format's own.
@@ -46,6 +56,7 @@ class ResultSource {
 
 // The search page of `keyword` at `offset`, in a format of `pageSize` results a page: the
 // address every search asks first (at offset 0), and the pages of the formats it serves itself.
+// Fetched whole (FetchWhole), its problem noted when it came empty.
 [[nodiscard]] FetchedPage FetchSearchPage(const Text& keyword, std::int32_t offset,
                                           std::int32_t pageSize);
 

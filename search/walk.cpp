@@ -31,7 +31,13 @@ const Text kUnrecognisedQuestion(
     "\xCF\xD6\xD4\xDA\xB5\xBC\xC8\xEB\xE4\xAF\xC0\xC0\xC6\xF7\xD6\xD0\xB5\xC4\xB5\xC7\xC2\xBC"
     "Cookie\xBA\xF3\xD6\xD8\xCA\xD4\xA3\xBF");
 const Text kUnrecognisedTitle("\xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
-const Text kInterruptedTitle("\xCB\xD1\xCB\xF7\xD6\xD0\xB6\xCF");                   // 搜索中断
+// 页面格式已变化，本程序读不懂这一页，登录或验证也无济于事；请更新本程序后再试
+const Text kFormatAdvice(
+    "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD\xD2\xD1\xB1\xE4\xBB\xAF\xA3\xAC\xB1\xBE\xB3\xCC\xD0\xF2"
+    "\xB6\xC1\xB2\xBB\xB6\xAE\xD5\xE2\xD2\xBB\xD2\xB3\xA3\xAC\xB5\xC7\xC2\xBC\xBB\xF2\xD1\xE9"
+    "\xD6\xA4\xD2\xB2\xCE\xDE\xBC\xC3\xD3\xDA\xCA\xC2\xA3\xBB\xC7\xEB\xB8\xFC\xD0\xC2\xB1\xBE"
+    "\xB3\xCC\xD0\xF2\xBA\xF3\xD4\xD9\xCA\xD4");
+const Text kInterruptedTitle("\xCB\xD1\xCB\xF7\xD6\xD0\xB6\xCF");  // 搜索中断
 // 没有找到任何旺旺，可能需要登录、验证，或页面格式已变化；搜索已停止，已找到的旺旺都保留在列表中
 const Text kInterruptedAfterPage(
     "\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD\xC8\xCE\xBA\xCE\xCD\xFA\xCD\xFA\xA3\xAC\xBF\xC9\xC4"
@@ -78,19 +84,30 @@ class Walker {
     if (!ReadFirstPage(source, pageCount)) return std::move(report_);
     report_.pageCount = pageCount;
     view_.ShowCount(pageCount);
+    // Every request but the first comes a pause after the answer before it: the walk's first
+    // page too, where it is asked again after the count's answer.
+    if (pageCount > 0 && source->Asks(1)) {
+      view_.Pause(0);
+      if (view_.StopRequested()) return End(SearchEnd::kStopped);
+    }
     for (std::int32_t page = 1; page <= pageCount; ++page) {
       view_.ShowPage(page);
       report_.pagesWalked = page;
       FetchedPage fetched = Fetch(*source, page);
       if (BytesLength(fetched.body) == 0) {
-        // A stop seen after this pause ends the walk, as after any page's pause: the page is
-        // not asked for again, and is not counted as lost.
+        // A stop seen before or after this pause ends the walk, as after any page's pause: the
+        // page is not asked for again, and is not counted as lost.
+        if (view_.StopRequested()) return End(SearchEnd::kStopped);
         view_.Pause(page);
         if (view_.StopRequested()) return End(SearchEnd::kStopped);
         fetched = Fetch(*source, page);
-        if (BytesLength(fetched.body) == 0) report_.lostPages.push_back(page);
+        if (BytesLength(fetched.body) == 0) {
+          report_.lostPages.push_back(page);
+          if (!fetched.problem.IsEmpty()) fetchProblem_ = fetched.problem;
+        }
       }
       const ResultPage sellers = source->ReadSellers(fetched.body);
+      report_.unreadSellers += sellers.unreadItems;
       const bool passesDone = AddSellers(sellers, page);
       if (BytesLength(fetched.body) > 0 && sellers.kind != PageKind::kResults) {
         // A page the marketplace put in place of the results (a login wall, a check, a changed
@@ -133,13 +150,21 @@ class Walker {
         searchPage = FetchSearchPage(keyword_, 0, kMarkupPageSize);
         view_.PageReceived(0, searchPage);
       }
-      if (BytesLength(searchPage.body) == 0) return NetworkError();
+      if (BytesLength(searchPage.body) == 0) return NetworkError(searchPage.problem);
       source = ChooseSource(keyword_, searchPage);
+      if (source->FirstAsks()) {
+        // Its own request comes a pause after the search page's answer.
+        view_.Pause(0);
+        if (view_.StopRequested()) {
+          report_.end = SearchEnd::kStopped;
+          return false;
+        }
+      }
       const Text searchAddress = searchPage.request.address;
       const FetchedPage first = source->First(std::move(searchPage));
       // A format that asks its first page itself shows that answer too.
       if (first.request.address != searchAddress) view_.PageReceived(0, first);
-      if (BytesLength(first.body) == 0) return NetworkError();
+      if (BytesLength(first.body) == 0) return NetworkError(first.problem);
       const ResultPage read = source->ReadFirst(first.body);
       switch (read.kind) {
         case PageKind::kResults:
@@ -154,6 +179,11 @@ class Walker {
         case PageKind::kUnrecognised:
           break;
       }
+      if (read.formatChanged) {
+        // An answer of a known format that its reader cannot read: no login would change it.
+        Box(SearchEnd::kUnrecognised, kUnrecognisedTitle, WithProblem(read.problem, kFormatAdvice));
+        return false;
+      }
       const Text question = WithProblem(read.problem, kUnrecognisedQuestion);
       if (view_.AskForLogin(kUnrecognisedTitle, question)) continue;
       report_.end = SearchEnd::kUnrecognised;
@@ -163,12 +193,13 @@ class Walker {
     }
   }
 
-  // Without libcurl no fetch can work: the box names what is missing, not the network.
-  bool NetworkError() {
+  // Without libcurl no fetch can work: the box names what is missing, not the network. What
+  // kept the answer out, when known, comes first.
+  bool NetworkError(const Text& problem) {
     if (!platform::HttpClientLoaded()) {
       Box(SearchEnd::kNetworkError, kNoHttpLibraryTitle, kNoHttpLibraryMessage);
     } else {
-      Box(SearchEnd::kNetworkError, kNetworkErrorTitle, kNetworkErrorMessage);
+      Box(SearchEnd::kNetworkError, kNetworkErrorTitle, WithProblem(problem, kNetworkErrorMessage));
     }
     return false;
   }
@@ -202,12 +233,14 @@ class Walker {
       report_.end = end;
       return std::move(report_);
     }
-    return Close(end, kLostPagesTitle, LostPagesMessage(report_.lostPages));
+    return Close(end, kLostPagesTitle,
+                 WithProblem(fetchProblem_, LostPagesMessage(report_.lostPages)));
   }
 
   const Text& keyword_;
   SearchView& view_;
   SearchReport report_;
+  Text fetchProblem_;  // what kept the latest lost page out, when known
 };
 
 }  // namespace

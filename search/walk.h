@@ -20,6 +20,8 @@ enum class SearchEnd {
   kComplete,      // after its last page (also with no page: "共0页")
   kNoResult,      // the first page held the no-result answer: box 关键词错误
   kUnrecognised,  // the first page held no results: box 无法识别页面, with the login question
+                  // (or, for an answer of a known format that could not be read, with the
+                  // format advice and no question)
   kNetworkError,  // the first page came with no bytes twice: box 网络错误 (or 缺少网络组件)
   kStopped,       // the view asked for a stop where the walk looks at it (a stop seen after
                   // the last page's pause is none: the search is complete)
@@ -35,6 +37,7 @@ struct SearchReport {
                                         // most the marketplace shows; 0 otherwise
   std::int32_t pagesWalked = 0;         // pages whose step was begun
   std::vector<std::int32_t> lostPages;  // pages that came with no bytes twice, in order
+  std::int32_t unreadSellers = 0;       // results the walked pages held beyond their passes
   Text title;    // the closing box's title and text (code page 936); empty when no box
   Text message;  // (with lost pages and no other box: the 部分页面缺失 box)
 };

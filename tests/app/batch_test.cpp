@@ -1065,7 +1065,8 @@ TEST_F(BatchTest, OneStopSignalEndsTheKeywordAsInterruptedAndARerunRedoesIt) {
       ASSERT_TRUE(WaitFor([&] { return server->Requests().size() >= before + 4; }));
       child.Signal(signal);
       EXPECT_EQ(child.Finish(), 130);
-      EXPECT_NE(child.Error().find("stopping after this page"), std::string::npos) << child.Error();
+      EXPECT_NE(child.Error().find("stopping; the ids found so far are kept"), std::string::npos)
+          << child.Error();
     }
     std::vector<SummaryRow> rows = SummaryRows(folder / "out");
     ASSERT_EQ(rows.size(), 1u) << "the second keyword is not begun";
@@ -1095,6 +1096,31 @@ TEST_F(BatchTest, OneStopSignalEndsTheKeywordAsInterruptedAndARerunRedoesIt) {
   }
 }
 
+// One stop signal ends the run however long the marketplace keeps the page being fetched: that
+// page is left out, the pages before it are kept. (The bound only catches a run that waits for
+// the answer: without the stop it would wait for the 30 s receive time-out.)
+TEST_F(BatchTest, OneStopSignalEndsTheRunWhileAnAnswerIsHeld) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    TemporaryFolder folder;
+    WriteFile(folder / "list.txt", "连衣裙~5\n");
+    server->HoldAnswers(80);  // the third page waits for its answer
+    const std::size_t before = server->Requests().size();
+    Child child(Batch(folder / "list.txt", folder / "out"));
+    ASSERT_TRUE(WaitFor([&] { return Offsets(before).size() >= 4; })) << "held at page 3";
+    child.Signal(signal);
+    EXPECT_TRUE(WaitFor([&] { return child.HasEnded(); }, 10s)) << "still waiting for the answer";
+    server->ReleaseHeldAnswers();
+    EXPECT_EQ(child.Finish(), 130);
+    const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, "interrupted");
+    EXPECT_EQ(rows[0].pagesWalked, 3);
+    EXPECT_TRUE(rows[0].lostPages.empty()) << "a page left out at a stop is not lost";
+    EXPECT_EQ(ReadFile(folder / "out/连衣裙~5.txt"), ExpectedIds("连衣裙~5", 2));
+  }
+}
+
 TEST_F(BatchTest, ASecondSigintEndsTheRunAtOnceAndLeavesNoPartialFile) {
   TemporaryFolder folder;
   WriteFile(folder / "list.txt", "dress~1\n连衣裙~5\n");
@@ -1113,10 +1139,18 @@ TEST_F(BatchTest, ASecondSigintEndsTheRunAtOnceAndLeavesNoPartialFile) {
   const auto contents = FolderContents(folder / "out");
   for (const auto& [name, bytes] : contents) EXPECT_FALSE(name.starts_with(kTemporaryPrefix));
   const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
-  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_GE(rows.size(), 1u);
   EXPECT_EQ(rows[0].keyword, "dress~1");
   EXPECT_EQ(contents.at("dress~1.txt"), ExpectedIds("dress~1", 1));
-  EXPECT_EQ(contents.count("连衣裙~5.txt"), 0u);
+  // The first SIGINT ends the held page at once too, so the second may come before or after
+  // the interrupted keyword was written: its row and its file are there together, or neither.
+  if (rows.size() == 1) {
+    EXPECT_EQ(contents.count("连衣裙~5.txt"), 0u);
+  } else {
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].status, "interrupted");
+    EXPECT_EQ(contents.at("连衣裙~5.txt"), ExpectedIds("连衣裙~5", 2));
+  }
 }
 
 // --- Bad input

@@ -285,7 +285,7 @@ TEST_F(SearchWorkerTest, WalksEveryPageAndCollectsTheIdsInReversePageOrder) {
   EXPECT_EQ(UntimedTable(), ExpectedTable(keyword, 3)) << "each id's row for 导出到文件…";
   EXPECT_EQ(PageCountLabel(), QString::fromUtf8("一共3页"));
   EXPECT_EQ(CurrentPageLabel(), QString::fromUtf8("当前查找3页"));
-  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{1, true}, {2, true}, {3, true}}))
+  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{0, true}, {1, true}, {2, true}, {3, true}}))
       << "按钮1 is disabled while the walk runs";
   EXPECT_TRUE(SearchButton()->isEnabled()) << "and enabled once it has ended";
   EXPECT_EQ(StopButton()->text(), QString::fromUtf8("停止")) << "the worker never writes it";
@@ -757,7 +757,7 @@ TEST_F(SearchWorkerTest, StopDuringAFetchIsSeenAtTheFirstPassAndEnablesSearchAtO
   server->ReleaseHeldAnswers();
   // The passes are left at once: 按钮1 is enabled before the page's pause.
   ASSERT_TRUE(WaitUntil([&] { return pauses_->Waiting(); }));
-  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{1, true}, {2, false}}));
+  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{0, true}, {1, true}, {2, false}}));
   EXPECT_TRUE(IsSearchRunning()) << "the page step still ends with its pause";
   EXPECT_EQ(List()->count(), 40) << "no id of the stopped page";
   pauses_->Release();
@@ -780,7 +780,7 @@ TEST_F(SearchWorkerTest, AStopTakenBackWithinThePauseLetsTheWalkGoOnHoldingSearc
   StopButton()->click();  // "停止" again
   pauses_->Release();
   ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
-  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{1, true}, {2, false}, {3, true}}));
+  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{0, true}, {1, true}, {2, false}, {3, true}}));
   const auto items = Items();
   ASSERT_EQ(items.size(), 80u);
   EXPECT_EQ(std::vector<QString>(items.begin() + 40, items.end()), ExpectedItems("dress~3", 80));
@@ -798,7 +798,7 @@ TEST_F(SearchWorkerTest, StopPressedTwiceWithinOnePauseChangesNothing) {
   ASSERT_TRUE(WaitUntil([] { return !IsSearchRunning(); }));
   EXPECT_EQ(Items(), ExpectedWalk("dress~3", 3));
   EXPECT_EQ(RequestedOffsets(), (std::vector<int>{0, 0, 40, 80}));
-  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{1, true}, {2, true}, {3, true}}));
+  EXPECT_EQ(pauses_->SeenSoFar(), (std::vector<Seen>{{0, true}, {1, true}, {2, true}, {3, true}}));
 }
 
 TEST_F(SearchWorkerTest, SearchIsDisabledFromTheClickUntilTheSearchLetsANewOneBegin) {

@@ -37,21 +37,46 @@ struct AnswerCase {
   PageKind kind;
   std::int32_t pageCount;
   bool tokenStale;
-  const char* named;  // a part of the problem; "" when there is none
+  const char* named;           // a part of the problem; "" when there is none
+  std::int32_t announced = 0;  // the pages beyond the 100 shown, as the markup's count names them
+  bool formatChanged = false;  // an answer that cannot be read as the API's: the format advice
 };
 
 TEST(ApiReader, AFirstAnswerGivesTheCountOrTheEndItMapsTo) {
   const AnswerCase cases[] = {
       {"100 results are 3 pages of 48", Success(R"({"mainInfo":{"totalResults":"100"}})"),
        PageKind::kResults, 3, false, ""},
-      {"at most 100 pages", Success(R"({"mainInfo":{"totalResults":2000000000}})"),
-       PageKind::kResults, 100, false, ""},
+      {"at most 100 pages, the count announced kept",
+       Success(R"({"mainInfo":{"totalResults":2000000000}})"), PageKind::kResults, 100, false, "",
+       41666667},
+      {"4801 results are 101 pages: the cap is named",
+       Success(R"({"mainInfo":{"totalResults":4801}})"), PageKind::kResults, 100, false, "", 101},
+      {"4800 results are the 100 pages shown", Success(R"({"mainInfo":{"totalResults":4800}})"),
+       PageKind::kResults, 100, false, "", 0},
+      // 不是整数：
+      {"a fraction says what it held", Success(R"({"mainInfo":{"totalResults":12.5}})"),
+       PageKind::kUnrecognised, 0, false,
+       "totalResults \xB2\xBB\xCA\xC7\xD5\xFB\xCA\xFD\xA3\xBA"
+       "12.5",
+       0, true},
+      {"a count beyond a signed 64-bit number says what it held",
+       Success(R"({"mainInfo":{"totalResults":18446744073709551615}})"), PageKind::kUnrecognised, 0,
+       false,
+       "totalResults \xB2\xBB\xCA\xC7\xD5\xFB\xCA\xFD\xA3\xBA"
+       "18446744073709551615",
+       0, true},
+      {"the largest signed 64-bit count is the 100 pages shown",
+       Success(R"({"mainInfo":{"totalResults":9223372036854775807}})"), PageKind::kResults, 100,
+       false, "", 2147483647},
+      {"a count written as a word says what it held",
+       Success(R"({"mainInfo":{"totalResults":"many"}})"), PageKind::kUnrecognised, 0, false,
+       "totalResults \xB2\xBB\xCA\xC7\xD5\xFB\xCA\xFD\xA3\xBA\"many\"", 0, true},
       {"no result", Success(R"({"mainInfo":{"totalResults":"0"}})"), PageKind::kNoResult, 0, false,
        ""},
       {"a negative count", Success(R"({"mainInfo":{"totalResults":-3}})"), PageKind::kUnrecognised,
-       0, false, "totalResults -3"},
+       0, false, "totalResults -3", 0, true},
       {"no count", Success(R"({"itemsArray":[]})"), PageKind::kUnrecognised, 0, false,
-       "totalResults"},
+       "totalResults", 0, true},
       {"no token yet", Failure("FAIL_SYS_TOKEN_EMPTY::令牌为空"), PageKind::kUnrecognised, 0, true,
        "FAIL_SYS_TOKEN_EMPTY"},
       {"an old token, as the API spells it", Failure("FAIL_SYS_TOKEN_EXOIRED::令牌过期"),
@@ -70,8 +95,8 @@ TEST(ApiReader, AFirstAnswerGivesTheCountOrTheEndItMapsTo) {
        false, "mtopjsonp1"},
       {"plain JSON", R"({"ret":["SUCCESS::ok"]})", PageKind::kUnrecognised, 0, false, "mtopjsonp1"},
       {"a truncated answer", Success(R"({"mainInfo":{"totalResults":"100"}})").substr(0, 40) + ")",
-       PageKind::kUnrecognised, 0, false, "mtop API"},
-      {"no ret", Jsonp(R"({"data":{}})"), PageKind::kUnrecognised, 0, false, "ret"},
+       PageKind::kUnrecognised, 0, false, "mtop API", 0, true},
+      {"no ret", Jsonp(R"({"data":{}})"), PageKind::kUnrecognised, 0, false, "ret", 0, true},
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -79,6 +104,8 @@ TEST(ApiReader, AFirstAnswerGivesTheCountOrTheEndItMapsTo) {
     EXPECT_EQ(read.page.kind, c.kind);
     EXPECT_EQ(read.page.pageCount, c.pageCount);
     EXPECT_EQ(read.tokenStale, c.tokenStale);
+    EXPECT_EQ(read.page.announcedPageCount, c.announced);
+    EXPECT_EQ(read.page.formatChanged, c.formatChanged);
     EXPECT_TRUE(read.page.items.empty());
     if (*c.named == '\0') {
       EXPECT_TRUE(read.page.problem.IsEmpty());

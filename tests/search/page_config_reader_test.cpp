@@ -32,10 +32,14 @@ struct FirstCase {
   PageKind kind;
   std::int32_t pageCount;
   const char* named;  // a part of the problem; "" when there is none
+  // A page of this format that cannot be read as it: the format advice, not the login one.
+  bool formatChanged = false;
 };
 
 TEST(PageConfigReader, AFirstPageGivesItsCountOrNamesWhatItLacked) {
   const std::string deep = std::string(200, '[') + std::string(200, ']');
+  std::string fullPage = R"({"nick":"a"})";
+  for (int i = 1; i < 44; ++i) fullPage += R"(,{"nick":"a"})";
   const FirstCase cases[] = {
       {"the pager's count",
        Page(R"({"mods":{"pager":{"data":{"pageSize":44,"totalPage":100,"currentPage":1}}}})"),
@@ -47,20 +51,39 @@ TEST(PageConfigReader, AFirstPageGivesItsCountOrNamesWhatItLacked) {
       {"the no-result answer",
        Page(R"({"mods":{"noresult":{"status":"show"},"pager":{"data":{"totalPage":1}}}})"),
        PageKind::kNoResult, 0, ""},
-      {"no pager", Page(R"({"mods":{}})"), PageKind::kUnrecognised, 0, "totalPage"},
+      {"no pager", Page(R"({"mods":{}})"), PageKind::kUnrecognised, 0, "totalPage", true},
       {"a negative count", Page(R"({"mods":{"pager":{"data":{"totalPage":-3}}}})"),
-       PageKind::kUnrecognised, 0, "totalPage -3"},
+       PageKind::kUnrecognised, 0, "totalPage -3", true},
       {"a count beyond any page", Page(R"({"mods":{"pager":{"data":{"totalPage":2000000000}}}})"),
-       PageKind::kUnrecognised, 0, "totalPage 2000000000"},
-      {"a count that is no number", Page(R"({"mods":{"pager":{"data":{"totalPage":"3a"}}}})"),
-       PageKind::kUnrecognised, 0, "totalPage"},
+       PageKind::kUnrecognised, 0, "totalPage 2000000000", true},
+      // 不是整数：
+      {"a count that is no number says what it held",
+       Page(R"({"mods":{"pager":{"data":{"totalPage":"3a"}}}})"), PageKind::kUnrecognised, 0,
+       "totalPage \xB2\xBB\xCA\xC7\xD5\xFB\xCA\xFD\xA3\xBA\"3a\"", true},
+      {"a fraction says what it held", Page(R"({"mods":{"pager":{"data":{"totalPage":2.5}}}})"),
+       PageKind::kUnrecognised, 0,
+       "totalPage \xB2\xBB\xCA\xC7\xD5\xFB\xCA\xFD\xA3\xBA"
+       "2.5",
+       true},
+      {"a count beyond 64 bits says what it held",
+       Page(R"({"mods":{"pager":{"data":{"totalPage":18446744073709551615}}}})"),
+       PageKind::kUnrecognised, 0,
+       "totalPage \xB2\xBB\xCA\xC7\xD5\xFB\xCA\xFD\xA3\xBA"
+       "18446744073709551615",
+       true},
+      {"no page beside a page of auctions: totalPage 0，但有 44 个商品",
+       Page(R"({"mods":{"pager":{"data":{"totalPage":0}},"itemlist":{"data":{"auctions":[)" +
+            fullPage + "]}}}}"),
+       PageKind::kUnrecognised, 0,
+       "totalPage 0\xA3\xAC\xB5\xAB\xD3\xD0 44 \xB8\xF6\xC9\xCC\xC6\xB7", true},
       {"truncated JSON", Page(R"({"mods":{"pager":{"data":{"totalPage":3)"),
-       PageKind::kUnrecognised, 0, "\xCE\xDE\xB7\xA8\xBD\xE2\xCE\xF6"},  // 无法解析
+       PageKind::kUnrecognised, 0, "\xCE\xDE\xB7\xA8\xBD\xE2\xCE\xF6", true},  // 无法解析
       {"an object that never closes", "<script>g_page_config = {\"mods\":{\"pager\":",
-       PageKind::kUnrecognised, 0, "g_srp_loadCss"},
-      {"no object at all", "<html>login</html>", PageKind::kUnrecognised, 0, "g_page_config"},
+       PageKind::kUnrecognised, 0, "g_srp_loadCss", true},
+      {"no object at all: perhaps a login page", "<html>login</html>", PageKind::kUnrecognised, 0,
+       "g_page_config", false},
       {"nesting beyond the bound", Page(R"({"mods":)" + deep + "}"), PageKind::kUnrecognised, 0,
-       "too deep"},
+       "too deep", true},
   };
   for (const FirstCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -74,6 +97,7 @@ TEST(PageConfigReader, AFirstPageGivesItsCountOrNamesWhatItLacked) {
     } else {
       EXPECT_TRUE(Names(read.problem, c.named)) << read.problem.View();
     }
+    EXPECT_EQ(read.formatChanged, c.formatChanged);
   }
 }
 

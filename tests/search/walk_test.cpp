@@ -73,9 +73,10 @@ TEST(Walk, TellsTheViewEachStepInOrderAndGivesEverySellerWithItsPageAndPlace) {
   const SearchReport report = Walk(Text("dress~2/3"), view);
   EXPECT_EQ(report.end, SearchEnd::kComplete);
   EXPECT_EQ(report.pageCount, 2);
-  EXPECT_EQ(view.calls,
-            (std::vector<std::string>{"received 0 s=0", "count 2", "page 1", "received 1 s=0",
-                                      "pause 1", "page 2", "received 2 s=40", "pause 2"}));
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"received 0 s=0", "count 2", "pause 0", "page 1",
+                                                  "received 1 s=0", "pause 1", "page 2",
+                                                  "received 2 s=40", "pause 2"}))
+      << "the count's request, a pause, then the walk from offset 0";
   ASSERT_EQ(view.sellers.size(), 80u);
   // Page 1 is full: its 40 sellers from the last (place 40) to the first. Page 2 holds 3.
   const auto ids = mp::SellerIds("dress~2/3", 40);
@@ -111,11 +112,13 @@ TEST(Walk, AStopDuringAPauseEndsTheWalkUnlessEveryPageIsIn) {
     const char* label;
     int stopAfterPause;
     SearchEnd end;
+    int pagesWalked;
     int sellers;
   } cases[] = {
-      {"after the first of three pages", 1, SearchEnd::kStopped, 40},
-      {"after the second of three pages", 2, SearchEnd::kStopped, 80},
-      {"after the last page: nothing is missing", 3, SearchEnd::kComplete, 120},
+      {"after the count, before the first page", 1, SearchEnd::kStopped, 0, 0},
+      {"after the first of three pages", 2, SearchEnd::kStopped, 1, 40},
+      {"after the second of three pages", 3, SearchEnd::kStopped, 2, 80},
+      {"after the last page: nothing is missing", 4, SearchEnd::kComplete, 3, 120},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -123,7 +126,7 @@ TEST(Walk, AStopDuringAPauseEndsTheWalkUnlessEveryPageIsIn) {
     view.stopAfterPause = c.stopAfterPause;
     const SearchReport report = Walk(Text("dress~3"), view);
     EXPECT_EQ(report.end, c.end);
-    EXPECT_EQ(report.pagesWalked, c.stopAfterPause);
+    EXPECT_EQ(report.pagesWalked, c.pagesWalked);
     EXPECT_EQ(view.sellers.size(), static_cast<std::size_t>(c.sellers));
   }
 }
@@ -141,8 +144,8 @@ TEST(Walk, APageThatCameWithNoBytesIsAskedOnceMoreAfterAPauseTheFirstPageToo) {
       {"the first page cut once",
        "dress~1~cut@1",
        SearchEnd::kComplete,
-       {"received 0 s=0", "pause 0", "received 0 s=0", "count 1", "page 1", "received 1 s=0",
-        "pause 1", "received 1 s=0", "pause 1"},
+       {"received 0 s=0", "pause 0", "received 0 s=0", "count 1", "pause 0", "page 1",
+        "received 1 s=0", "pause 1", "received 1 s=0", "pause 1"},
        {}},
       {"the first page cut every time",
        "dress~1~lost@1",
@@ -153,7 +156,7 @@ TEST(Walk, APageThatCameWithNoBytesIsAskedOnceMoreAfterAPauseTheFirstPageToo) {
       {"a later page cut every time",
        "dress~2~lost@2",
        SearchEnd::kComplete,
-       {"received 0 s=0", "count 2", "page 1", "received 1 s=0", "pause 1", "page 2",
+       {"received 0 s=0", "count 2", "pause 0", "page 1", "received 1 s=0", "pause 1", "page 2",
         "received 2 s=40", "pause 2", "received 2 s=40", "pause 2",
         "box \xB2\xBF\xB7\xD6\xD2\xB3\xC3\xE6\xC8\xB1\xCA\xA7"},  // 部分页面缺失
        {2}},
@@ -172,12 +175,14 @@ TEST(Walk, AFirstPageWithNoResultsAsksForLoginAndChangesNothingOfTheView) {
   RecordingView view;
   const SearchReport report = Walk(Text("dress~slider"), view);
   EXPECT_EQ(report.end, SearchEnd::kUnrecognised);
-  // The search page (and, in a format that asks its first page itself, that page), then the ask.
-  ASSERT_EQ(view.calls.size(), rules.format == mp::Format::kApi ? 3u : 2u);
-  for (std::size_t i = 0; i + 1 < view.calls.size(); ++i)
-    EXPECT_EQ(view.calls[i], "received 0 s=0");
-  EXPECT_EQ(view.calls.back(),
-            "ask \xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
+  // The search page (and, in a format that asks its first page itself, a pause and that page),
+  // then the ask.
+  std::vector<std::string> expected{"received 0 s=0",
+                                    "ask \xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6"};
+  if (rules.format == mp::Format::kApi) {
+    expected.insert(expected.begin() + 1, {"pause 0", "received 0 s=0"});
+  }
+  EXPECT_EQ(view.calls, expected);
   EXPECT_TRUE(view.sellers.empty());
 }
 
@@ -187,8 +192,47 @@ TEST(Walk, AKeywordThatMatchesNothingEndsWithItsBoxAndNoCount) {
   EXPECT_EQ(report.end, SearchEnd::kNoResult);
   std::vector<std::string> expected{"received 0 s=0",
                                     "box \xB9\xD8\xBC\xFC\xB4\xCA\xB4\xED\xCE\xF3"};
-  if (rules.format == mp::Format::kApi) expected.insert(expected.begin(), "received 0 s=0");
+  if (rules.format == mp::Format::kApi) {
+    expected.insert(expected.begin() + 1, {"pause 0", "received 0 s=0"});
+  }
   EXPECT_EQ(view.calls, expected);
+}
+
+// An answer of a format the walk knows that its reader cannot read as that format: the box
+// names what was wrong and gives the format advice; no login is asked for, since none would
+// help.
+TEST(Walk, AFirstPageOfAKnownFormatThatCannotBeReadGetsTheFormatAdvice) {
+  const struct {
+    const char* label;
+    const char* keyword;
+    std::string page;
+    const char* problem;  // code page 936, the start of the box's text
+  } cases[] = {
+      {"a page-config count that is a fraction", "broken~fraction",
+       "<script>g_page_config = {\"mods\":{\"pager\":{\"data\":{\"totalPage\":2.5}}}};"
+       "g_srp_loadCss();</script>",
+       "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD g_page_config\xA3\xBAtotalPage"},
+      {"a page-config object that does not parse", "broken~json",
+       "<script>g_page_config = {\"mods\":{\"pager\":[}};g_srp_loadCss();</script>",
+       "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD g_page_config\xA3\xBA\xCE\xDE\xB7\xA8\xBD\xE2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    server->ServePage(c.keyword, c.page);
+    RecordingView view;
+    const SearchReport report = Walk(Text(c.keyword), view);
+    EXPECT_EQ(report.end, SearchEnd::kUnrecognised);
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"received 0 s=0",
+                                        "box \xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6"}))
+        << "no login is asked for";
+    const std::string message(report.message.View());
+    EXPECT_EQ(message.rfind(c.problem, 0), 0u) << message;
+    // 页面格式已变化
+    EXPECT_NE(message.find("\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD\xD2\xD1\xB1\xE4\xBB\xAF"),
+              std::string::npos);
+    EXPECT_EQ(message.find("Cookie"), std::string::npos) << "no login advice";
+  }
 }
 
 std::string Joined(const std::vector<FoundSeller>& sellers) {
@@ -214,6 +258,7 @@ std::string InPageOrder(const std::string& keyword, const std::vector<int>& page
 
 TEST(Walk, APageConfigSearchGivesEverySellerInPageOrderAtOffsetsOf44) {
   ONLY_IN(mp::Format::kPageConfig);
+  const std::size_t before = server->Requests().size();
   RecordingView view;
   const SearchReport report = Walk(Text("dress~2/3"), view);
   EXPECT_EQ(report.end, SearchEnd::kComplete);
@@ -223,6 +268,10 @@ TEST(Walk, APageConfigSearchGivesEverySellerInPageOrderAtOffsetsOf44) {
                                       "pause 1", "page 2", "received 2 s=44", "pause 2"}));
   EXPECT_EQ(Joined(view.sellers), InPageOrder("dress~2/3", {1, 2}));
   EXPECT_EQ(view.sellers.size(), 47u);
+  // The search page is page 1, and is not asked again: one request a page.
+  const auto requests = server->Requests();
+  ASSERT_EQ(requests.size() - before, 2u);
+  EXPECT_NE(requests[before + 1].target.find("&s=44"), std::string::npos) << requests.back().target;
 }
 
 TEST(Walk, APageConfigSearchEndsAtACheckPageNamingTheFormatAndKeepsLostPagesNamed) {
@@ -269,17 +318,17 @@ TEST(Walk, AnApiSearchSignsItsCallsAndGivesEverySellerInPageOrderAtOffsetsOf48) 
   const SearchReport report = Walk(Text("dress~2/3"), view);
   EXPECT_EQ(report.end, SearchEnd::kComplete) << report.message.View();
   EXPECT_EQ(report.pageCount, 2);
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"received 0 s=0", "received 0 s=0", "count 2",
-                                                  "page 1", "received 1 s=0", "pause 1", "page 2",
-                                                  "received 2 s=48", "pause 2"}))
-      << "the search page, then the API's first page";
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"received 0 s=0", "pause 0", "received 0 s=0",
+                                                  "count 2", "page 1", "received 1 s=0", "pause 1",
+                                                  "page 2", "received 2 s=48", "pause 2"}))
+      << "the search page, a pause, then the API's first page, which is page 1";
   EXPECT_EQ(Joined(view.sellers), InPageOrder("dress~2/3", {1, 2}));
   EXPECT_EQ(view.sellers.front().item.shop.View(),
             std::string(view.sellers.front().item.nick.View()) + "\xB5\xC4\xB5\xEA");  // 的店
   // The search page, the call that only fetches the token, then one signed call a page (the
-  // first page twice: once read for the count, once walked).
+  // first page's answer both read for the count and walked).
   const auto requests = server->Requests();
-  ASSERT_EQ(requests.size() - before, 5u);
+  ASSERT_EQ(requests.size() - before, 4u);
   EXPECT_EQ(requests[before].target.rfind("/search?", 0), 0u);
   for (std::size_t i = before + 1; i < requests.size(); ++i) {
     EXPECT_EQ(requests[i].target.rfind("/h5/mtop.relationrecommend.wirelessrecommend.recommend/"
@@ -300,8 +349,48 @@ TEST(Walk, AnApiTokenThatIsNoLongerKnownIsRenewedOnce) {
   const SearchReport report = Walk(Text("dress~1/2"), view);
   EXPECT_EQ(report.end, SearchEnd::kComplete) << report.message.View();
   EXPECT_EQ(Joined(view.sellers), InPageOrder("dress~1/2", {1}));
-  // The search page; page 1 for the count: the old token, then the renewed one; page 1 walked.
-  EXPECT_EQ(server->Requests().size() - before, 4u);
+  // The search page; page 1: the old token, then the renewed one; nothing more.
+  EXPECT_EQ(server->Requests().size() - before, 3u);
+}
+
+// An API answer cut short is no answer: asked once more after a pause, then lost, as a page of
+// any format is; the walk goes on.
+TEST(Walk, AnApiAnswerCutShortIsAskedOnceMoreThenLost) {
+  ONLY_IN(mp::Format::kApi);
+  RecordingView view;
+  mp::Faults cut;
+  cut.cutAfter = 100;
+  cut.onlyOffset = 48;
+  server->SetFaults(cut);
+  const SearchReport report = Walk(Text("dress~3"), view);
+  server->SetFaults({});
+  EXPECT_EQ(report.end, SearchEnd::kComplete) << report.message.View();
+  EXPECT_EQ(report.lostPages, std::vector<std::int32_t>{2});
+  EXPECT_EQ(Joined(view.sellers), InPageOrder("dress~3", {1, 3}));
+}
+
+// The token is taken from the newest `_m_h5_tk`: an old one stored for the whole domain beside
+// the API host's own newer one does not sign the calls.
+TEST(Walk, AnApiCallIsSignedWithTheNewestToken) {
+  ONLY_IN(mp::Format::kApi);
+  ASSERT_TRUE(platform::InternetClearCookiesA("taobao.com"));
+  RecordingView first;
+  ASSERT_EQ(Walk(Text("dress~1/1"), first).end, SearchEnd::kComplete);  // a token is stored
+  std::string token;
+  ASSERT_TRUE(platform::InternetGetCookieA("h5api.m.taobao.com", "_m_h5_tk", &token));
+  // The same token, now the API host's own; then an unknown one for the domain, stored last.
+  ASSERT_TRUE(platform::InternetClearCookiesA("taobao.com"));
+  ASSERT_TRUE(
+      platform::InternetSetCookieA("https://h5api.m.taobao.com", "_m_h5_tk",
+                                   "0123456789abcdef0123456789abcdef_1; Domain=.taobao.com"));
+  ASSERT_TRUE(platform::InternetSetCookieA("https://h5api.m.taobao.com", "_m_h5_tk",
+                                           (token + "; Path=/").c_str()));
+  const std::size_t before = server->Requests().size();
+  RecordingView view;
+  EXPECT_EQ(Walk(Text("dress~1/2"), view).end, SearchEnd::kComplete);
+  EXPECT_EQ(server->Requests().size() - before, 2u)
+      << "the search page and one call signed with the newer token: no renewal";
+  ASSERT_TRUE(platform::InternetClearCookiesA("taobao.com"));
 }
 
 TEST(Walk, AnApiCallWithAWrongSignIsRefusedAsIllegal) {
@@ -397,10 +486,21 @@ TEST(ChooseSource, EachFormatsFirstPageChoosesItsReader) {
 
 struct MarkupCase {
   const char* label;
-  const char* page;
+  std::string page;
   std::vector<std::string> nicks;       // the first passes; the rest are empty
   std::vector<std::int32_t> positions;  // of those passes
+  std::int32_t unread = 0;              // sellers the 40 passes did not reach
+  bool restEmpty = true;                // the passes after those listed find no id
 };
+
+// A markup page of `count` sellers "s1" to "sCOUNT".
+std::string Sellers(int count) {
+  std::string page =
+      "\xB9\xB2"
+      "1\xD2\xB3";
+  for (int i = 1; i <= count; ++i) page += "<a>s" + std::to_string(i) + "</a>J_WangWang";
+  return page;
+}
 
 TEST(MarkupReader, PassesTakeEachSellerFromTheLastAndNameItsPlace) {
   const MarkupCase cases[] = {
@@ -416,23 +516,39 @@ TEST(MarkupReader, PassesTakeEachSellerFromTheLastAndNameItsPlace) {
        "J_WangWang<a>b</a>J_WangWang",
        {"b", ""},
        {2, 0}},
+      {"line breaks and tabs around an id are no part of it",
+       "<a>\n\t a \r\n</a>J_WangWang",
+       {"a"},
+       {1}},
+      {"a line feed inside an id leaves no id, for it would split a line of a file",
+       "<a>a</a>J_WangWang<a>b\nc</a>J_WangWang<a>d\x7F</a>J_WangWang",
+       {"", "", "a"},
+       {3, 2, 1}},
+      {"a page of 45 sellers: the first 5 are left unread, and counted",
+       Sellers(45),
+       {"s45", "s44"},
+       {45, 44},
+       5,
+       false},
+      {"a page of 40 sellers is read whole", Sellers(40), {"s40"}, {40}, 0, false},
   };
   for (const MarkupCase& c : cases) {
     SCOPED_TRACE(c.label);
     const ResultPage read = ReadMarkupSellers(Text(c.page));
     EXPECT_EQ(read.kind, PageKind::kResults);
+    EXPECT_EQ(read.unreadItems, c.unread);
     ASSERT_EQ(read.items.size(), 40u);
     for (std::size_t i = 0; i < c.nicks.size(); ++i) {
       EXPECT_EQ(std::string(read.items[i].nick.View()), c.nicks[i]) << i;
       EXPECT_EQ(read.items[i].position, c.positions[i]) << i;
     }
-    for (std::size_t i = c.nicks.size(); i < 40; ++i) {
+    for (std::size_t i = c.nicks.size(); i < 40 && c.restEmpty; ++i) {
       EXPECT_TRUE(read.items[i].nick.IsEmpty()) << i;
     }
   }
 }
 
-// Code page 936: 共 B9B2, 页 D2B3.
+// Code page 936: 共 B9B2, 页 D2B3, full-width ０ to ９ A3B0 to A3B9.
 TEST(MarkupReader, OnlyAPlainNumberBetweenTotalAndPageIsAPageCount) {
   const struct {
     const char* label;
@@ -462,6 +578,18 @@ TEST(MarkupReader, OnlyAPlainNumberBetweenTotalAndPageIsAPageCount) {
        "\xB9\xB2"
        "999999999\xD2\xB3",
        PageKind::kResults, 100, 999999999},
+      {"full-width digits: 共１２页", "\xB9\xB2\xA3\xB1\xA3\xB2\xD2\xB3", PageKind::kResults, 12,
+       0},
+      {"mixed widths with spaces: 共 １0 页",
+       "\xB9\xB2 \xA3\xB1"
+       "0 \xD2\xB3",
+       PageKind::kResults, 10, 0},
+      {"ten full-width digits are too long",
+       "\xB9\xB2\xA3\xB1\xA3\xB0\xA3\xB0\xA3\xB0\xA3\xB0\xA3\xB0\xA3\xB0\xA3\xB0\xA3\xB0"
+       "\xA3\xB0\xD2\xB3",
+       PageKind::kUnrecognised, 0, 0},
+      {"a full-width point is no digit: 共１．５页", "\xB9\xB2\xA3\xB1\xA3\xAE\xA3\xB5\xD2\xB3",
+       PageKind::kUnrecognised, 0, 0},
       {"a login page: 中华人民共和国 ... 淘宝网首页",
        "\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA ICP "
        "\xCC\xD4\xB1\xA6\xCD\xF8\xCA\xD7\xD2\xB3",
