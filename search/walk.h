@@ -77,14 +77,19 @@ class SearchView {
 
 // The whole search for `keyword` (code page 936): fetches the search page and reads it in the
 // format it is written in (a search page that comes with no bytes is asked once more after a
-// pause, Pause(0), and a stop seen there ends the walk); on the no-result answer, no results, or
-// nothing at all, it shows its box (the login question for no results) and ends. Otherwise
-// ShowCount, then pages 1 to N, each: ShowPage, the fetch, PageReceived, AddSeller for each seller
-// (a stop seen before one leaves the page), Pause, and a stop seen after the pause ends the walk. A
-// page that comes with no bytes is asked once more after a pause (a stop seen there ends the walk);
-// one empty twice gives the empty passes of its format, is named in lostPages, and the walk goes
-// on. A page with bytes and no seller gives its passes and ends the walk with 搜索中断. Lost pages
-// are named in a 部分页面缺失 box at the end. Nothing already given to the view is taken back.
+// pause, Pause(0), and a stop seen there ends the walk; a format that asks its first page itself
+// asks it after a pause, Pause(0), too); on the no-result answer, no results, or nothing at all,
+// it shows its box (the login question for no results, the format advice instead for a page of a
+// known format that its reader cannot read) and ends. Otherwise ShowCount, then, when the first
+// page is to be asked again (the markup's walk from offset 0), Pause(0); then pages 1 to N, each:
+// ShowPage, the fetch (page 1 of a format whose first answer is that page is not asked again),
+// PageReceived, AddSeller for each seller (a stop seen before one leaves the page), Pause, and a
+// stop seen after the pause ends the walk. A page that comes with no bytes is asked once more
+// after a pause (a stop seen before or after it ends the walk); one empty twice gives the empty
+// passes of its format, is named in lostPages, and the walk goes on. A page with bytes and no
+// seller gives its passes and ends the walk with 搜索中断. Lost pages are named in a 部分页面缺失
+// box at the end, after what kept the last of them out when it is known. Nothing already given to
+// the view is taken back.
 //   SearchReport report = Walk(Text("dress~10~check@4"), view);
 //   // report.end == SearchEnd::kCheckPage, report.pagesWalked == 4
 [[nodiscard]] SearchReport Walk(const Text& keyword, SearchView& view);

@@ -704,23 +704,40 @@ TEST_F(BatchTest, APageCutShortIsAskedAgainThenNamedAsLost) {
 }
 
 TEST_F(BatchTest, APageCountIsAPlainNumberAndAtMostTheMarketplacesOwnLimit) {
-  const std::string sellers =
-      "<a href=\"x\">seller-a</a><span class=\"J_WangWang\"></span>"
-      "<a href=\"y\">seller-b</a><span class=\"J_WangWang\"></span>";
+  const auto seller = [](const std::string& id) {
+    return "<a href=\"x\">" + id + "</a><span class=\"J_WangWang\"></span>";
+  };
+  const std::string sellers = seller("seller-a") + seller("seller-b");
+  std::string crowded;  // 45 sellers: the 40 passes take s45 to s6
+  std::string crowdedIds;
+  for (int i = 1; i <= 45; ++i) crowded += seller("s" + std::to_string(i));
+  for (int i = 45; i > 5; --i) crowdedIds += "s" + std::to_string(i) + "\n";
   const struct {
     const char* label;
     std::string keyword;
     std::string count;  // between 共 and 页
     std::string status;
     int pages;
+    std::string sellers;
+    std::string note = "";  // the start of the row's message
+    std::string file = "";  // KEYWORD.txt
   } cases[] = {
-      {"more pages than the marketplace shows", "clamped", "500", "ok", 100},
-      {"a count too long to be one", "too-long", "2000000000", "unrecognised", 0},
-      {"a negative count", "negative", "-3", "unrecognised", 0},
+      {"more pages than the marketplace shows", "clamped", "500", "ok", 100, sellers,
+       "页面显示共500页，多于市场显示的100页", "seller-b\nseller-a\n"},
+      {"full-width digits", "full-width", Gbk("１２"), "ok", 12, sellers, "",
+       "seller-b\nseller-a\n"},
+      {"mixed widths with spaces around", "mixed-width", " " + Gbk("１") + "0 ", "ok", 10, sellers,
+       "", "seller-b\nseller-a\n"},
+      {"a count too long to be one", "too-long", "2000000000", "unrecognised", 0, sellers},
+      {"a negative count", "negative", "-3", "unrecognised", 0, sellers},
+      {"a full-width point is no digit", "full-width-point", Gbk("１．５"), "unrecognised", 0,
+       sellers},
+      {"more sellers on a page than its 40 passes: the rest counted", "crowded", "1", "ok", 1,
+       crowded, "页面上另有5个旺旺在每页读取的40个之外，未读取", crowdedIds},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    server->ServePage(c.keyword, "<p>" + Gbk("共") + c.count + Gbk("页") + "</p>" + sellers);
+    server->ServePage(c.keyword, "<p>" + Gbk("共") + c.count + Gbk("页") + "</p>" + c.sellers);
     TemporaryFolder folder;
     Program program = Batch("-", folder / "out");
     program.standardInput = c.keyword + "\n";
@@ -730,11 +747,8 @@ TEST_F(BatchTest, APageCountIsAPlainNumberAndAtMostTheMarketplacesOwnLimit) {
     EXPECT_EQ(rows[0].status, c.status);
     EXPECT_EQ(rows[0].pages, c.pages);
     EXPECT_EQ(rows[0].pagesWalked, c.pages);
-    if (c.pages > 0) {
-      EXPECT_TRUE(rows[0].message.starts_with("页面显示共500页，多于市场显示的100页"))
-          << rows[0].message;
-      EXPECT_EQ(ReadFile(folder / "out/clamped.txt"), "seller-b\nseller-a\n");
-    }
+    EXPECT_TRUE(rows[0].message.starts_with(c.note)) << rows[0].message;
+    if (c.pages > 0) EXPECT_EQ(ReadFile(folder / ("out/" + c.keyword + ".txt")), c.file);
   }
 }
 
@@ -892,21 +906,23 @@ TEST_F(BatchTest, ARerunThatFindsNoPageTakesTheEarlierFileAwayWithItsRow) {
 
 // --- Pacing ---------------------------------------------------------------------------------
 
+// Every request, a keyword's first one and the walk's first page after the count's request
+// included, waits the pause after the answer before it.
 TEST_F(BatchTest, EachKeywordsFirstRequestWaitsThePauseAfterTheRequestBefore) {
   TemporaryFolder folder;
   Program program = Batch("-", folder / "out", 200);
-  program.standardInput = "无结果 1\n无结果 2\ndress~1\n无结果 3\ndress~busy\n无结果 4\n";
+  program.standardInput = "无结果 1\n无结果 2\ndress~2\n无结果 3\ndress~busy\n无结果 4\n";
   EXPECT_EQ(RunToTheEnd(program).exitCode, 1);
   const auto requests = server->Requests();
   const std::vector<std::string> keywords = AskedKeywords(firstRequest_);
   ASSERT_EQ(requests.size() - firstRequest_, keywords.size()) << "search requests only";
   int firstRequests = 0;
   for (std::size_t i = 1; i < keywords.size(); ++i) {
-    if (keywords[i] == keywords[i - 1]) continue;
-    ++firstRequests;
+    if (keywords[i] != keywords[i - 1]) ++firstRequests;
     const auto& at = requests[firstRequest_ + i].received;
     const auto& before = requests[firstRequest_ + i - 1].received;
-    EXPECT_GE(at - before, 200ms) << keywords[i] << " after " << keywords[i - 1];
+    EXPECT_GE(at - before, 200ms) << "request " << i << ": " << keywords[i] << " after "
+                                  << keywords[i - 1];
   }
   EXPECT_EQ(firstRequests, 5);
 }
