@@ -285,8 +285,10 @@ Bytes Visit(Text& address, std::optional<std::int32_t> 访问方式, const Text&
   // grows with the bytes that arrive and never with the length a server announces. A read of
   // 0 bytes (the end, or a failure) ends the body; so does the longest Bytes there can be.
   BytesBuilder gathered;
-  // Room for the final read of 0 too.
-  gathered.Expect(std::min<std::int64_t>(AnnouncedLength(request.get()), limit) + kReadPiece);
+  // Room for the final read of 0 too. With no length announced, the limit: growth then lands
+  // on it rather than doubling past it.
+  const std::int64_t announced = AnnouncedLength(request.get());
+  gathered.Expect((announced > 0 ? std::min<std::int64_t>(announced, limit) : limit) + kReadPiece);
   while (gathered.Size() <= INT32_MAX - kReadPiece) {
     if (gathered.Size() > limit) {
       outcome.tooLong = true;
