@@ -210,8 +210,8 @@ Ctrl+C (or SIGTERM) ends the run within a second or two, whatever the marketplac
 page being fetched is left out, every id found before it is kept, and the keyword is
 interrupted. A second Ctrl+C ends the run at once.
 
-Every request comes at least one second after the answer before it, but for the search API's
-call repeated with a token it has just renewed, which follows the call it repeats. A page that
+Every request comes at least one second after the answer before it, but for a search API
+call made with the token that the answer just before it handed out, which follows at once. A page that
 is cut short, takes more than 60 s, is longer than 16 MB, redirects from https to plain http
 or comes from another site after a redirect is asked once more, then lost. Five keywords in a
 row that end in network-error or unrecognised stop the run: the marketplace is down or
