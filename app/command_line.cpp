@@ -211,11 +211,11 @@ page being fetched is left out, every id found before it is kept, and the keywor
 interrupted. A second Ctrl+C ends the run at once.
 
 Every request comes at least one second after the answer before it, but for a search API
-call made with the token that the answer just before it handed out, which follows at once. A page that
-is cut short, takes more than 60 s, is longer than 16 MB, redirects from https to plain http
-or comes from another site after a redirect is asked once more, then lost. Five keywords in a
-row that end in network-error or unrecognised stop the run: the marketplace is down or
-refusing, and a rerun later searches the rest.
+call made with the token that the answer just before it handed out, which follows at once.
+A page that is cut short, takes more than 60 s, is longer than 16 MB, redirects from https
+to plain http or comes from another site after a redirect is asked once more, then lost.
+Five keywords in a row that end in network-error or unrecognised stop the run: the
+marketplace is down or refusing, and a rerun later searches the rest.
 
 Exit status: 0 every keyword ok or no-result; 1 some keyword failed, or the run stopped
 after five such failures in a row; 2 a usage or input error (found before any request);
