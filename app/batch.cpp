@@ -377,6 +377,26 @@ std::optional<Folder> OpenFolder(const std::string& path, bool lock) {
                  "); move it away or choose another folder");
       return std::nullopt;
     }
+    // A row names the file its keyword's own name gives, or none: a rerun replaces and removes
+    // only that file, so a summary.tsv that names any other (another folder's, summary.tsv
+    // itself) is refused as --merge refuses it.
+    std::unordered_set<std::string_view> keywords;
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+      const SummaryRow& row = (*rows)[i];
+      const std::string line = "line " + std::to_string(i + 2);
+      if (!row.file.empty() && row.file != BatchFileName(row.keyword)) {
+        PrintError(summaryPath + " is no summary of a batch run (" + line +
+                   " names a file that is not its keyword's own); move it away or choose "
+                   "another folder");
+        return std::nullopt;
+      }
+      if (!keywords.insert(row.keyword).second) {
+        PrintError(summaryPath + " is no summary of a batch run (" + line +
+                   " repeats a keyword of an earlier line); move it away or choose another "
+                   "folder");
+        return std::nullopt;
+      }
+    }
     folder.rows = std::move(*rows);
   } else if (summary.number != ENOENT) {
     PrintError("cannot read " + summaryPath + ": " + summary.error);
@@ -433,6 +453,14 @@ int RunBatch(const BatchOptions& options) {
       PrintError("the cookies of " + options.cookiesFromBrowser + ": " +
                  Utf8Of(Text(read.import.error)));
       return kBatchUsageError;
+    }
+    // Told once, as the window's dialog tells it: the rest go with the searches.
+    if (read.undecryptable > 0) {
+      PrintError(std::to_string(read.undecryptable) + " of the marketplace's cookies in " +
+                 options.cookiesFromBrowser +
+                 " did not decrypt (a wrong key: the keyring's password, or Chromium's own, is "
+                 "not the one they were encrypted with) and are left out; the other " +
+                 std::to_string(read.import.cookies.size()) + " go with the searches");
     }
   }
   std::optional<Folder> folder = OpenFolder(options.out, !options.noLock);
@@ -513,9 +541,30 @@ int RunBatch(const BatchOptions& options) {
       const FoundIds found = CollectIds(view.Sellers());
       row.ids = found.ids;
       row.distinctIds = found.distinct;
+      const auto earlier = rowOf.find(keyword.utf8);
+      const SummaryRow* before = earlier == rowOf.end() ? nullptr : &folder->rows[earlier->second];
+      // The files an earlier search left stay until this one has more to put in their place: a
+      // search that did not finish and found fewer ids (none, in an outage) keeps them, and its
+      // row keeps their counts, its own status and a note.
+      const bool keepEarlier = before != nullptr && !before->file.empty() &&
+                               !Succeeded(row.status) &&
+                               (!WalkBegan(report) || found.ids < before->ids);
+      if (keepEarlier) {
+        const std::string note = "本次搜索（" + row.status + "）找到" + std::to_string(found.ids) +
+                                 "个旺旺号，少于上次（" + before->status + "，" +
+                                 before->finished + "）的" + std::to_string(before->ids) +
+                                 "个，保留了上次的文件";
+        row.message = row.message.empty() ? note : note + "\n" + row.message;
+        row.file = before->file;
+        row.pages = before->pages;
+        row.pagesWalked = before->pagesWalked;
+        row.ids = before->ids;
+        row.distinctIds = before->distinctIds;
+        row.lostPages = before->lostPages;
+      }
       {
         const std::lock_guard files(state.filesMutex);
-        if (WalkBegan(report)) {
+        if (WalkBegan(report) && !keepEarlier) {
           row.file = BatchFileName(keyword.utf8);
           std::string why = WriteFileAtomically(options.out, row.file, found.file);
           if (why.empty()) {
@@ -535,18 +584,18 @@ int RunBatch(const BatchOptions& options) {
         }
         if (!writeFailed) {
           std::vector<SummaryRow> rows = folder->rows;
-          const auto at = rowOf.find(keyword.utf8);
-          if (at == rowOf.end()) {
+          if (before == nullptr) {
             rows.push_back(row);
           } else {
-            rows[at->second] = row;
+            rows[earlier->second] = row;
           }
           const std::string why =
               WriteFileAtomically(options.out, kSummaryFileName, FormatSummary(rows));
           if (why.empty()) {
-            // A file an earlier search left, which the new row no longer names, goes with it.
-            if (at != rowOf.end() && !folder->rows[at->second].file.empty() && row.file.empty()) {
-              ::unlink((options.out + "/" + folder->rows[at->second].file).c_str());
+            // A file an earlier search left, which the new row no longer names, goes with it:
+            // only ever the keyword's own files (OpenFolder saw to the name of the row's file).
+            if (before != nullptr && !before->file.empty() && row.file.empty()) {
+              ::unlink((options.out + "/" + BatchFileName(keyword.utf8)).c_str());
               ::unlink((options.out + "/" + BatchTableName(keyword.utf8)).c_str());
             }
             rowOf.try_emplace(keyword.utf8, folder->rows.size());

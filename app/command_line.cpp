@@ -18,6 +18,14 @@ constexpr std::array<ValueOption, 4> kValueOptions{
      {"--cookies", &CommandLine::cookies},
      {"--cookies-from-browser", &CommandLine::cookiesFromBrowser}}};
 
+// An argument that holds "=" may be cookie text ("cookie2=..."), a login: a message names its
+// place on the line instead of showing it.
+bool MayBeCookie(std::string_view argument) { return argument.find('=') != std::string_view::npos; }
+
+std::string Hidden(std::size_t position) {
+  return "argument " + std::to_string(position) + " (not shown: it holds \"=\", as cookie text does)";
+}
+
 CommandLine Failed(std::string error) {
   CommandLine result;
   result.mode = CommandLine::Mode::kError;
@@ -51,9 +59,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   bool mergeGiven = false;
   bool importGiven = false;
   bool browserGiven = false;
+  std::size_t browserPosition = 0;  // 1-based, of the value of --cookies-from-browser
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view name = arguments[i];
     if (!name.starts_with("--")) {
+      if (ours && MayBeCookie(name)) return Failed("unexpected " + Hidden(i + 1));
       if (ours) return Failed("unexpected argument \"" + std::string(name) + "\"");
       continue;  // one of Qt's options, or its value
     }
@@ -109,6 +119,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     given = true;
     if (value->empty()) return Failed(std::string(name) + " needs a value");
     result.*(option->field) = std::string(*value);
+    if (name == "--cookies-from-browser") browserPosition = i + 1;
   }
   if (mergeGiven && importGiven) return Failed("--merge and --import cannot go together");
   if (importGiven) {
@@ -129,6 +140,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   }
   if (browserGiven) {
     const BrowserChoice choice = ParseBrowserChoice(result.cookiesFromBrowser);
+    if (!choice.error.empty() && MayBeCookie(result.cookiesFromBrowser)) {
+      return Failed("--cookies-from-browser takes BROWSER[:PROFILE], which " +
+                    Hidden(browserPosition) + " is not");
+    }
     if (!choice.error.empty()) return Failed("--cookies-from-browser: " + choice.error);
   }
   if (!batch) return result;
@@ -222,8 +237,10 @@ after five such failures in a row; 2 a usage or input error (found before any re
 74 a full disk, or summary.tsv could not be written (the run stops there); 130 interrupted.
 
 --merge joins the folders of several batch runs (the parts of a list run on several
-machines, or runs of different days). A keyword met in several folders is taken from the
-row that finished last (a row that says interrupted only where there is no other).
+machines, or runs of different days). A keyword met in several folders is taken from a row
+that says ok or no-result wherever there is one, whatever the times of the others, the one
+that finished last among those; otherwise from the failed row that finished last (a row that
+says interrupted only where there is no other). A folder a batch run is writing is refused.
   OUT a folder     every keyword's files (names beginning with "." too) and one
                    summary.tsv.
   OUT.csv          one table of every row of every done keyword: RFC 4180, UTF-8 with a
@@ -234,7 +251,7 @@ row that finished last (a row that says interrupted only where there is no other
                    spreadsheet runs it as a formula. A keyword's rows come from its
                    KEYWORD.csv, or from KEYWORD.txt (nick alone) where the folder has none.
   OUT.xlsx         the same table (continued on "sellers 2" past 1,048,576 rows), and the
-                   summary on a second sheet.
+                   summary on a second sheet (the columns of summary.tsv).
 OUT must not exist; it is made aside and appears whole or not at all. Exit status: 0 done;
 1 OUT could not be written; 2 a usage or input error (a folder that is no batch folder, two
 folders with different files for a keyword finished at the same second, an OUT that

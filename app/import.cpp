@@ -34,8 +34,8 @@ std::string Utf8Of(const Text& text) {
                                   platform::DecodeCodePage(platform::CP_GBK, text.View()));
 }
 
-// "第2、4页不在保存的文件中" and "关键词取自文件名", as they apply.
-std::string ImportMessage(const SavedSearch& search) {
+// "第2、4页不在保存的文件中", "1个保存的页面无法读取" and "关键词取自文件名", as they apply.
+std::string ImportMessage(const SavedSearch& search, std::int32_t unreadable) {
   std::string message;
   const std::vector<std::int32_t> missing = MissingPages(search, kMissingPagesNamed + 1);
   if (!missing.empty()) {
@@ -46,6 +46,10 @@ std::string ImportMessage(const SavedSearch& search) {
     }
     if (missing.size() > kMissingPagesNamed) message += "等";
     message += "页不在保存的文件中";
+  }
+  if (unreadable > 0) {
+    if (!message.empty()) message += "；";
+    message += std::to_string(unreadable) + "个保存的页面无法读取";
   }
   if (search.keywordFromFileName) {
     if (!message.empty()) message += "；";
@@ -61,6 +65,9 @@ SavedFilesRead ReadSavedFiles(const std::vector<std::string>& paths) {
   SavedSearches found;
   for (const std::string& path : paths) {
     bool any = false;
+    // The addresses of the answers whose bytes could not be read.
+    std::vector<std::string> unreadable;
+    std::int32_t notText = 0;
     const HarRead har = ReadHarFile(path, &SavedSearches::IsWanted, [&](HarEntry&& entry) {
       SavedResponse response;
       response.address = std::move(entry.url);
@@ -68,11 +75,37 @@ SavedFilesRead ReadSavedFiles(const std::vector<std::string>& paths) {
       // The browser decoded a text body into Unicode (UTF-8 here); base64 is the server's bytes.
       response.charset =
           entry.base64 ? std::string(CharsetOfMimeType(entry.mimeType)) : std::string("utf-8");
+      if (entry.base64 && !ReadSavedPage(response.body, response.charset).error.empty()) {
+        ++notText;
+        unreadable.push_back(std::move(response.address));
+        return;
+      }
       if (found.Add(response)) any = true;
     });
     if (har.unreadable) {
       read.error = har.error;
       return read;
+    }
+    unreadable.insert(unreadable.end(), har.undecodableUrls.begin(), har.undecodableUrls.end());
+    for (const std::string& address : unreadable) {
+      if (const std::optional<SearchAddress> search = ReadSearchAddress(address)) {
+        ++read.unreadableAnswers[search->keyword];
+      }
+    }
+    if (har.undecodable > 0) {
+      read.warnings.push_back(path + ": " + std::to_string(har.undecodable) +
+                              " saved answers of search pages could not be read (their base64 "
+                              "is broken)");
+    }
+    if (notText > 0) {
+      read.warnings.push_back(path + ": " + std::to_string(notText) +
+                              " saved answers of search pages could not be read (their bytes "
+                              "are neither UTF-8 nor code page 936 text)");
+    }
+    if (!har.error.empty() && har.taken > 0) {
+      read.warnings.push_back(path + ": the HAR file is cut short or broken (" + har.error +
+                              "); the entries before that point were read, those after it are "
+                              "missing");
     }
     if (!har.error.empty() && har.taken == 0) {
       FileBytes file = ReadWholeFile(path, kMaxPageBytes);
@@ -84,8 +117,17 @@ SavedFilesRead ReadSavedFiles(const std::vector<std::string>& paths) {
       std::optional<std::string> bytes;
       if (file.error.empty()) bytes = std::move(file.bytes);
       // A file that begins as JSON was meant as a HAR: say what is wrong with it.
-      const std::size_t start = bytes ? bytes->find_first_not_of(" \t\r\n") : 0;
+      const std::size_t start =
+          bytes ? bytes->find_first_not_of(" \t\r\n", bytes->starts_with("\xEF\xBB\xBF") ? 3 : 0)
+                : 0;
       const bool json = bytes && start != std::string::npos && (*bytes)[start] == '{';
+      if (bytes && !json) {
+        // A page whose bytes are no text is named with the reason, never read as garbage.
+        if (const std::string why = ReadSavedPage(*bytes).error; !why.empty()) {
+          read.withoutResults.push_back(path + " (" + why + ")");
+          continue;
+        }
+      }
       if (bytes) {
         SavedResponse response;
         response.body = std::move(*bytes);
@@ -102,7 +144,8 @@ SavedFilesRead ReadSavedFiles(const std::vector<std::string>& paths) {
   return read;
 }
 
-SummaryRow ImportedRow(const SavedSearch& search, const std::string& now) {
+SummaryRow ImportedRow(const SavedSearch& search, const std::string& now,
+                       std::int32_t unreadable) {
   SummaryRow row;
   row.keyword = search.keyword;
   row.status = search.noResult ? "no-result" : "ok";
@@ -111,7 +154,7 @@ SummaryRow ImportedRow(const SavedSearch& search, const std::string& now) {
   row.ids = static_cast<std::int32_t>(search.sellers.size());
   row.distinctIds = row.ids;
   row.file = BatchFileName(search.keyword);
-  row.message = ImportMessage(search);
+  row.message = ImportMessage(search, unreadable);
   row.started = now;
   row.finished = now;
   return row;
@@ -124,6 +167,7 @@ int RunImport(const ImportOptions& options) {
     return kImportUsageError;
   }
   for (const std::string& file : read.withoutResults) PrintError(file + ": no result page in it");
+  for (const std::string& warning : read.warnings) PrintError(warning);
   if (read.searches.empty()) {
     PrintError("no result page in any file given; nothing written");
     return kImportNothingFound;
@@ -163,7 +207,9 @@ int RunImport(const ImportOptions& options) {
   const std::string now = UtcNow();
   std::string why;
   for (const SavedSearch& search : read.searches) {
-    const SummaryRow row = ImportedRow(search, now);
+    const auto unreadable = read.unreadableAnswers.find(search.keyword);
+    const SummaryRow row = ImportedRow(
+        search, now, unreadable == read.unreadableAnswers.end() ? 0 : unreadable->second);
     std::string ids;
     std::vector<SellerRow> table;
     for (const SavedSeller& seller : search.sellers) {

@@ -3,6 +3,8 @@
 // page's source pasted into a file), one search per keyword found in them.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,12 @@ struct SavedFilesRead {
   // The files that hold no result page, each with what the browser's HAR said was wrong with
   // it where it is a broken one: "saved.har (no HAR file: a string does not end at byte 47)".
   std::vector<std::string> withoutResults;
+  // What was read only in part, one line each: a HAR cut short after some of its entries, the
+  // answers in a HAR whose bytes could not be read.
+  //   "saved.har: 1 saved answer of a search page could not be read (its base64 is broken)"
+  std::vector<std::string> warnings;
+  // Per keyword (UTF-8), the saved answers of its pages that could not be read.
+  std::map<std::string, std::int32_t> unreadableAnswers;
   std::string error;  // the first file that could not be read, and why; then nothing else
 };
 
@@ -35,9 +43,11 @@ struct SavedFilesRead {
 
 // The row of summary.tsv a search found in saved files gives: status ok (no-result for the
 // marketplace's no-result answer), pages the count its pages gave, pages walked the pages
-// found, its file of ids, and a message that names the pages that are missing and a keyword
-// that was taken from a file's name; both times `now`.
-[[nodiscard]] SummaryRow ImportedRow(const SavedSearch& search, const std::string& now);
+// found, its file of ids, and a message that names the pages that are missing, the saved
+// answers of its pages that could not be read (`unreadable`) and a keyword that was taken from
+// a file's name; both times `now`.
+[[nodiscard]] SummaryRow ImportedRow(const SavedSearch& search, const std::string& now,
+                                     std::int32_t unreadable = 0);
 
 struct ImportOptions {
   std::vector<std::string> files;
@@ -48,7 +58,7 @@ struct ImportOptions {
 // zorvane --import: reads the files (ReadSavedFiles), and for each search writes KEYWORD.txt
 // (each id once, pages in page order, UTF-8), KEYWORD.csv and its row of summary.tsv into the
 // folder, as a batch run writes them, replacing the row of a keyword the folder already has.
-// Each file with no result page is named on standard error. A file that cannot be read:
+// Each file with no result page, and each warning, is told on standard error. A file that cannot be read:
 // kImportUsageError; no result page in any file: kImportNothingFound; both with nothing
 // written. Unless quiet, ends with a line that says what was written.
 [[nodiscard]] int RunImport(const ImportOptions& options);

@@ -15,6 +15,8 @@
 #include "app/import.h"
 #include "app/main_window_controls.h"
 #include "platform/gui/control.h"
+#include "platform/gui/gui_handover.h"
+#include "platform/gui/gui_queue.h"
 #include "text/number.h"
 
 namespace zorvane {
@@ -25,30 +27,38 @@ const Text kAllTogether("\xD2\xBB\xB9\xB2");  // 一共
 const Text kPageWord("\xD2\xB3");             // 页
 
 // One reading of saved files on a thread of its own. The reading holds no widget: its result
-// comes back to the GUI thread as a value, queued to this object, and the object's end waits
-// for the thread, so a window closed meanwhile drops the result unshown.
+// goes to the GUI thread as a value, as an item of the one GUI queue (platform/gui/gui_queue.h),
+// behind every widget change queued before it. The job belongs to the list and its end waits
+// for the thread; an item that runs after the job has gone (the window closed meanwhile) finds
+// `alive` false and drops the result unshown. `alive` is read and written on the GUI thread
+// alone.
 class ImportJob final : public QObject {
  public:
   ImportJob(QObject* parent, std::vector<std::string> paths,
             std::function<void(const SavedFilesRead&)> show)
-      : QObject(parent), show_(std::move(show)) {
-    thread_ = std::thread([this, paths = std::move(paths)] {
-      auto read = std::make_shared<SavedFilesRead>(ReadSavedFiles(paths));
-      QMetaObject::invokeMethod(
-          this,
-          [this, read] {
-            show_(*read);
-            deleteLater();
-          },
-          Qt::QueuedConnection);
+      : QObject(parent), alive_(std::make_shared<bool>(true)) {
+    platform::InstallQtGuiThreadSide();
+    thread_ = std::thread([this, alive = alive_, show = std::move(show),
+                           paths = std::move(paths)]() mutable {
+      auto read = std::make_shared<const SavedFilesRead>(ReadSavedFiles(paths));
+      // A queue that has stopped (the program is ending) drops the item, and the job goes with
+      // its list.
+      static_cast<void>(platform::QueueForGuiThread(
+          platform::GuiWork::kHandOver,
+          [job = this, alive = std::move(alive), show = std::move(show), read] {
+            if (!*alive) return;
+            show(*read);
+            job->deleteLater();
+          }));
     });
   }
   ~ImportJob() override {
+    *alive_ = false;
     if (thread_.joinable()) thread_.join();
   }
 
  private:
-  std::function<void(const SavedFilesRead&)> show_;
+  std::shared_ptr<bool> alive_;
   std::thread thread_;
 };
 
@@ -72,14 +82,21 @@ void Show(QListWidget* list, const SavedFilesRead& read) {
     }
     platform::WriteCaption(mainWindow.标签2, JoinText({kAllTogether, ToText(pages), kPageWord}));
   }
+  QStringList told;
   if (!read.withoutResults.empty()) {
     QStringList names;
     for (const std::string& name : read.withoutResults) {
       names << QDir::toNativeSeparators(QString::fromStdString(name));
     }
-    QMessageBox::information(
-        list->window(), title,
-        QString::fromUtf8("以下文件中没有搜索结果页：\n%1").arg(names.join(QLatin1Char('\n'))));
+    told << QString::fromUtf8("以下文件中没有搜索结果页：\n%1").arg(names.join(QLatin1Char('\n')));
+  }
+  if (!read.warnings.empty()) {
+    QStringList lines;
+    for (const std::string& line : read.warnings) lines << QString::fromStdString(line);
+    told << QString::fromUtf8("以下文件只读取了一部分：\n%1").arg(lines.join(QLatin1Char('\n')));
+  }
+  if (!told.isEmpty()) {
+    QMessageBox::information(list->window(), title, told.join(QStringLiteral("\n\n")));
   }
 }
 

@@ -47,6 +47,7 @@ std::string ParentOf(std::string path) {
 struct Source {
   std::string folder;
   std::vector<SummaryRow> rows;
+  FileDescriptor lock;  // the folder, held shared while the merge reads it
 };
 
 // Reads and checks a folder's summary.tsv: nothing after telling why.
@@ -58,6 +59,15 @@ std::optional<Source> ReadSource(const std::string& folder) {
   }
   if (!S_ISDIR(info.st_mode)) {
     PrintError(folder + " is no batch folder: it is no folder");
+    return std::nullopt;
+  }
+  // A batch run (or an import) holds its folder's lock while it writes there; the merge holds
+  // it shared, so that no run begins to write meanwhile. A file system without locks (ENOLCK)
+  // is read as it is.
+  FileDescriptor lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (lock.IsOpen() && LockFile(lock.Get(), FileLock::kSharedNoWait) == EWOULDBLOCK) {
+    PrintError("the folder " + folder +
+               " is in use by a batch run that is writing it; merge it once that run has ended");
     return std::nullopt;
   }
   const std::string summaryPath = folder + "/" + std::string(kSummaryFileName);
@@ -89,7 +99,7 @@ std::optional<Source> ReadSource(const std::string& folder) {
       return std::nullopt;
     }
   }
-  return Source{folder, std::move(*rows)};
+  return Source{folder, std::move(*rows), std::move(lock)};
 }
 
 // A keyword's files in one folder: its ids, and its table where the folder has one.
@@ -134,12 +144,17 @@ struct Taken {
   std::size_t row;
 };
 
-// True when `a` wins over `b`: a row that finished beats one that was interrupted, and then the
-// later finish wins.
+// How far a row's search got: found (ok, no-result) over ended otherwise over interrupted.
+int Rank(const SummaryRow& row) {
+  if (row.status == "ok" || row.status == "no-result") return 2;
+  return row.status == "interrupted" ? 0 : 1;
+}
+
+// True when `a` wins over `b`: a search that found its pages (or that there are none) beats
+// any that failed, whatever their times, and a failed one beats an interrupted one; between two
+// of the same rank the later finish wins.
 bool Newer(const SummaryRow& a, const SummaryRow& b) {
-  const bool aDone = a.status != "interrupted";
-  const bool bDone = b.status != "interrupted";
-  if (aDone != bDone) return aDone;
+  if (Rank(a) != Rank(b)) return Rank(a) > Rank(b);
   return a.finished > b.finished;
 }
 

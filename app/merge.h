@@ -17,16 +17,19 @@ struct MergeOptions {
   bool quiet = false;
 };
 
-// Joins the folders. Each keyword is taken from the row of summary.tsv that finished last among
-// the folders, a row that says interrupted only where no other is there; two folders whose rows
-// for a keyword finished at the same second must hold the same files for it.
+// Joins the folders. Each keyword is taken from a row of summary.tsv that says ok or no-result
+// where any folder has one, whatever the times of the others, and among those from the one that
+// finished last; where none has, from the failed row that finished last, and a row that says
+// interrupted only where no other is there. Two folders whose rows for a keyword finished at the
+// same second and with the same standing must hold the same files for it.
 // OUT a folder: every taken keyword's KEYWORD.txt and KEYWORD.csv (names beginning with "."
 // too) and one summary.tsv of the taken rows, in the order the keywords are first met.
 // OUT a table (table_file.h): the rows of every taken keyword that is done (any status but
 // interrupted), in the same order, from its KEYWORD.csv, or from its KEYWORD.txt (nick alone)
 // where the folder has no KEYWORD.csv; the XLSX has the summary on a second sheet.
 // OUT is made aside and given its name at the end, so it appears whole or not at all. A folder
-// that is no batch folder (no summary.tsv, or one no batch run wrote, or a file that it names
+// that a batch run or an import is writing (it holds the folder's lock), a folder that is no
+// batch folder (no summary.tsv, or one no batch run wrote, or a file that it names
 // missing or unreadable), two folders in conflict as above, or an OUT that exists: told on
 // standard error, nothing written, kMergeUsageError. Unless quiet, ends with a line that says
 // what was merged.

@@ -21,7 +21,7 @@ constexpr std::size_t kMaxCellBytes = 32767;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 constexpr std::string_view kSummaryColumns[] = {"keyword", "status",       "pages", "pages_walked",
                                                 "ids",     "distinct_ids", "file",  "message",
-                                                "started", "finished"};
+                                                "started", "finished",     "lost_pages"};
 
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -109,10 +109,19 @@ class PendingFile {
     existing_ = existing;
     const std::size_t slash = target.rfind('/');
     folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    std::string temporary = folder_ + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
-    fd_ = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd_ < 0) return Reason(errno);
-    temporary_ = temporary;
+    // Locked while it has the temporary name, so that no clean-up takes it for a killed
+    // process's (RemoveLeftTemporaryFiles); one taken away before the lock is made anew.
+    for (int attempt = 0; attempt < 8 && temporary_.empty(); ++attempt) {
+      if (fd_ >= 0) ::close(fd_);
+      std::string temporary = folder_ + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
+      fd_ = ::mkostemp(temporary.data(), O_CLOEXEC);
+      if (fd_ < 0) return Reason(errno);
+      struct stat status {};
+      if (LockFile(fd_, FileLock::kExclusive) == 0 && ::fstat(fd_, &status) == 0 && status.st_nlink > 0) {
+        temporary_ = temporary;
+      }
+    }
+    if (temporary_.empty()) return Reason(ENOENT);
     // mkstemp makes its file 0600; a table is shared as a file normally is.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -241,9 +250,9 @@ class XlsxTableFile final : public TableFile {
     lxw_row_t at = 1;
     for (const SummaryRow& row : summary) {
       if (at == LXW_ROW_MAX) break;
-      const std::string_view texts[] = {row.keyword, row.status,  row.file,
-                                        row.message, row.started, row.finished};
-      const lxw_col_t textColumns[] = {0, 1, 6, 7, 8, 9};
+      const std::string_view texts[] = {row.keyword, row.status,   row.file,     row.message,
+                                        row.started, row.finished, row.lostPages};
+      const lxw_col_t textColumns[] = {0, 1, 6, 7, 8, 9, 10};
       for (std::size_t k = 0; k < std::size(texts) && error == LXW_NO_ERROR; ++k) {
         if (!texts[k].empty()) error = WriteText(sheet, at, textColumns[k], texts[k]);
       }

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a saved page (the first byte chooses the charset the caller names: none,
 // gbk or utf-8) and as a search address. Nothing may crash or read outside its input; a page
-// named code page 936 without a byte order mark comes back unchanged; a search address read
-// gives a keyword that is UTF-8 and not blank.
+// read as code page 936 comes back unchanged, and one refused leaves no text; a search address
+// read gives a keyword that is UTF-8 and not blank.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const zorvane::SavedPage page = zorvane::ReadSavedPage(bytes, hint);
   const bool byteOrderMark = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
                              bytes.starts_with("\xFE\xFF");
-  if (hint == "gbk" && !byteOrderMark) Check(page.text == bytes);
+  // Bytes read as code page 936 are the text as they are; bytes refused leave nothing.
+  if (page.charset == "gbk") Check(!byteOrderMark && page.text == bytes);
+  if (!page.error.empty()) Check(page.text.empty() && page.charset.empty() && !byteOrderMark);
   if (const auto search = zorvane::ReadSearchAddress(bytes)) {
     Check(!search->keyword.empty() && search->keyword.find_first_not_of(' ') != std::string::npos);
     Check(search->offset >= 0);

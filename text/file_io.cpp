@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,16 @@ namespace zorvane {
 namespace {
 
 constexpr std::size_t kReadPiece = 65536;
+
+// A temporary file is locked (flock) by its writer for as long as it has a temporary name, so
+// that RemoveLeftTemporaryFiles tells a live writer's file from a killed one's. A file made
+// under its name (mkstemp) has it for a moment before the lock: a clean-up that took it away
+// then leaves the writer a file without a name, which it finds here and makes anew.
+bool LockedWithItsName(int fd) {
+  if (LockFile(fd, FileLock::kExclusive) != 0) return false;
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && status.st_nlink > 0;
+}
 
 // The mode of a file that the user's umask shapes, as open() would make it.
 mode_t SharedMode() {
@@ -78,8 +89,15 @@ std::string WriteFileAtomically(const std::string& folder, std::string_view name
   bool named = false;
   FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (!fd.IsOpen() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    fd.Reset(::mkostemp(temporary.data(), O_CLOEXEC));  // mode 0600
-    named = fd.IsOpen();
+    for (int attempt = 0; attempt < 8 && !named; ++attempt) {
+      temporary = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
+      fd.Reset(::mkostemp(temporary.data(), O_CLOEXEC));  // mode 0600
+      if (!fd.IsOpen()) break;
+      named = LockedWithItsName(fd.Get());
+    }
+    if (fd.IsOpen() && !named) return SystemReason(ENOENT);
+  } else if (fd.IsOpen()) {
+    static_cast<void>(LockFile(fd.Get(), FileLock::kExclusive));  // held once it is named below
   }
   if (!fd.IsOpen()) return SystemReason(errno);
   const auto failed = [&](int error) {
@@ -106,9 +124,9 @@ std::string WriteFileAtomically(const std::string& folder, std::string_view name
       }
     }
   }
-  fd.Reset();
   const std::string target = folder + "/" + std::string(name);
   if (::rename(temporary.c_str(), target.c_str()) != 0) return failed(errno);
+  fd.Reset();  // the lock goes with the temporary name
   // The rename is kept only once the folder that records it is on the disk as well.
   if (::fsync(folderFd.Get()) != 0) return SystemReason(errno);
   return {};
@@ -139,10 +157,32 @@ void RemoveLeftTemporaryFiles(const std::string& folder) {
     const std::string_view name = entry->d_name;
     // A keyword's own files may begin like a temporary file too, but they end in ".txt", ".csv"
     // or ".tsv", which a temporary name never does.
-    if (name.starts_with(kTemporaryPrefix) && !name.ends_with(".txt") && !name.ends_with(".csv") &&
-        !name.ends_with(".tsv")) {
+    if (!name.starts_with(kTemporaryPrefix) || name.ends_with(".txt") || name.ends_with(".csv") ||
+        name.ends_with(".tsv")) {
+      continue;
+    }
+    // One that its writer still holds locked is a live process's: it stays. Otherwise the lock
+    // is held here while the name goes, once the name is seen to be still the file's.
+    const FileDescriptor fd(::openat(::dirfd(dir.get()), entry->d_name,
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen() || LockFile(fd.Get(), FileLock::kExclusiveNoWait) != 0) continue;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd.Get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::fstatat(::dirfd(dir.get()), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
       ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
     }
+  }
+}
+
+int LockFile(int fd, FileLock lock) {
+  const int operation = lock == FileLock::kExclusive          ? LOCK_EX
+                        : lock == FileLock::kExclusiveNoWait ? LOCK_EX | LOCK_NB
+                                                             : LOCK_SH | LOCK_NB;
+  for (;;) {
+    if (::flock(fd, operation) == 0) return 0;
+    if (errno != EINTR) return errno;
   }
 }
 

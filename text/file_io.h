@@ -39,6 +39,19 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
+// Locks on an open file or folder, as flock(2) takes them: held by the open file (each open of
+// the same file holds its own), given up when it is closed, and so when its process ends however
+// it ends.
+enum class FileLock {
+  kExclusive,        // waits until no other holds a lock on it
+  kExclusiveNoWait,  // fails with EWOULDBLOCK while another holds one
+  kSharedNoWait,     // beside other shared ones; fails with EWOULDBLOCK while one is exclusive
+};
+// Takes `lock` on `fd`: 0 when taken, else errno's number (EWOULDBLOCK: held by another; ENOLCK:
+// a file system without locks, as some network ones).
+//   if (LockFile(folder.Get(), FileLock::kExclusiveNoWait) == EWOULDBLOCK) { /* in use */ }
+[[nodiscard]] int LockFile(int fd, FileLock lock);
+
 // The system's words for errno's `number`: SystemReason(ENOSPC) == "No space left on device".
 [[nodiscard]] std::string SystemReason(int number);
 
@@ -94,7 +107,10 @@ enum class ExistingFile {
 
 // Removes the temporary files of WriteFileAtomically left in `folder` by a killed process: the
 // names that begin with kTemporaryPrefix and end in none of ".txt", ".csv" and ".tsv" (the files
-// of a keyword that itself begins like that are kept).
+// of a keyword that itself begins like that are kept). A temporary file that a live process is
+// still writing is kept: every writer of such a file holds it locked (flock) while it has the
+// temporary name (WriteFileAtomically, and a table being written, app/table_file.h), and the
+// lock goes with the process.
 void RemoveLeftTemporaryFiles(const std::string& folder);
 
 }  // namespace zorvane

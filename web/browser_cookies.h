@@ -6,7 +6,10 @@
 //
 // The values are the user's login: no function here writes one anywhere but into the records it
 // returns, and no message holds one. The database is read from a copy in a private folder (mode
-// 0700) that is removed when the read ends, on every way out. Messages are code page 936 text.
+// 0700) that is removed when the read ends, on every way out: SIGINT, SIGTERM and SIGHUP during
+// the read included (where the program leaves them to their default action, a handler removes
+// the copy first), and a copy that a process killed outright (SIGKILL) left is removed by the
+// next read. Messages are code page 936 text.
 #pragma once
 
 #include <cstdint>
@@ -76,7 +79,8 @@ struct BrowserCookies {
 // Refused, with `import.error` naming the database: one that cannot be copied or opened, that is
 // locked, corrupt or no cookie database of that browser; a value of an unknown encryption
 // ("v20"); a v11 value with no keyring password; SQLite or libcrypto not installed (both are
-// loaded by name, libsqlite3.so.0 and libcrypto.so.3, at the first read); what ParseCookieText
+// loaded by name, libsqlite3.so.0 and libcrypto.so.3, at the first read); a value with no
+// known prefix (one kept as plain text: none of its bytes is shown); what ParseCookieText
 // refuses (the cookies numbered in the database's order), a marketplace with no cookie in it
 // included.
 [[nodiscard]] BrowserCookies ReadBrowserCookies(const BrowserProfile& profile, std::int64_t now,

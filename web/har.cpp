@@ -468,6 +468,8 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
 HarRead ReadHar(std::string_view bytes, const std::function<bool(std::string_view url)>& wanted,
                 const std::function<void(HarEntry&&)>& take) {
   HarRead read;
+  // HAR 1.2 asks readers to skip a byte order mark that a writer may put first.
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   Scanner scanner(bytes);
   bool sawEntries = false;
   scanner.Object(0, [&](std::string_view key) {
@@ -495,6 +497,7 @@ HarRead ReadHar(std::string_view bytes, const std::function<bool(std::string_vie
           std::optional<std::string> body = DecodeBase64(Unescape(raw.text.raw));
           if (!body) {
             ++read.undecodable;
+            if (read.undecodableUrls.size() < 100) read.undecodableUrls.push_back(entry.url);
             return;
           }
           entry.body = std::move(*body);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvane {
 
@@ -28,11 +29,12 @@ struct HarRead {
   std::int32_t entries = 0;      // entries in the file
   std::int32_t taken = 0;        // entries handed to the caller
   std::int32_t undecodable = 0;  // wanted entries whose base64 body is broken, left out
+  std::vector<std::string> undecodableUrls;  // their addresses, the first 100
   std::string error;             // empty when the file is a HAR; otherwise why it is none
   bool unreadable = false;       // ReadHarFile: the file itself could not be read (see error)
 };
 
-// Reads the HAR text `bytes` (UTF-8 JSON: {"log": {"entries": [{"request": {"url": ...},
+// Reads the HAR text `bytes` (UTF-8 JSON, a byte order mark before it skipped: {"log": {"entries": [{"request": {"url": ...},
 // "response": {"status": ..., "content": {"mimeType": ..., "text": ..., "encoding": ...}}}]}}),
 // walking it once. For each entry, in file order, whose request address `wanted` accepts (every
 // entry when `wanted` is empty), `take` gets the entry with its body decoded (JSON escapes, and

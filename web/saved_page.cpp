@@ -53,6 +53,27 @@ bool IsUtf8(std::string_view bytes) {
   return true;
 }
 
+// True when `bytes` are code page 936 text: ASCII, 0x80 (the euro sign), and pairs of a lead
+// byte 0x81-0xFE and a trail byte 0x40-0xFE other than 0x7F. Where not, `at` is the 0-based
+// offset of the first byte that fits no such place.
+bool IsGbk(std::string_view bytes, std::size_t& at) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c <= 0x80) continue;
+    if (c == 0xFF || i + 1 == bytes.size()) {
+      at = i;
+      return false;
+    }
+    const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+    if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
+      at = i;
+      return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
 enum class Charset { kNone, kGbk, kUtf8, kUtf16Le, kUtf16Be };
 
 Charset CharsetNamed(std::string_view name) {
@@ -188,11 +209,28 @@ SavedPage ReadSavedPage(std::string_view bytes, std::string_view charset) {
     chosen = Charset::kUtf16Be;
     bytes.remove_prefix(2);
   }
-  if (chosen == Charset::kNone) chosen = CharsetNamed(charset);
-  if (chosen == Charset::kNone) chosen = DeclaredCharset(bytes);
-  if (chosen == Charset::kNone) chosen = IsUtf8(bytes) ? Charset::kUtf8 : Charset::kGbk;
-
+  if (chosen == Charset::kNone) {
+    // A declaration is believed only where the bytes cannot tell: UTF-16 has no other sign. A
+    // page that is valid UTF-8 is UTF-8 whatever it, or the HAR entry's MIME type, declares
+    // (an editor or a browser saved it anew and left the old declaration), since text in code
+    // page 936 is hardly ever valid UTF-8 as well.
+    const Charset hinted = CharsetNamed(charset);
+    const Charset declared = hinted != Charset::kNone ? hinted : DeclaredCharset(bytes);
+    if (declared == Charset::kUtf16Le || declared == Charset::kUtf16Be) chosen = declared;
+  }
   SavedPage page;
+  if (chosen == Charset::kNone) {
+    std::size_t at = 0;
+    if (IsUtf8(bytes)) {
+      chosen = Charset::kUtf8;
+    } else if (IsGbk(bytes, at)) {
+      chosen = Charset::kGbk;
+    } else {
+      page.error = "neither UTF-8 nor code page 936 text (byte " + std::to_string(at + 1) + ")";
+      return page;
+    }
+  }
+
   page.charset = std::string(CharsetName(chosen));
   switch (chosen) {
     case Charset::kUtf8:

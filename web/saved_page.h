@@ -17,14 +17,18 @@ struct SavedPage {
   // The address the browser saved it from (its "<!-- saved from url=(N)ADDRESS -->" line);
   // empty when the page names none.
   std::string address;
+  // Why the bytes are no text: "neither UTF-8 nor code page 936 text (byte 17)", with the rest
+  // empty; empty when they were read.
+  std::string error;
 };
 
-// Reads the bytes of a saved page. The charset is, in this order: a byte order mark; `charset`
-// when given (a HAR entry's MIME type or the browser's decoding: the bytes are in it whatever
-// the page declares); the page's own <meta charset="..."> or <meta http-equiv="Content-Type"
-// content="...; charset=...">, within its first 4 KB; UTF-8 when the bytes are all valid UTF-8;
-// otherwise code page 936. Names of code page 936 (gbk, gb2312, gb18030, x-gbk, cp936) and of
-// UTF-8 and UTF-16 are known; another name counts as none.
+// Reads the bytes of a saved page. The charset is, in this order: a byte order mark; UTF-16 when
+// `charset` (a HAR entry's MIME type or the browser's decoding) names it, or, with no `charset`
+// given, the page's own <meta charset="..."> or <meta http-equiv="Content-Type" content="...;
+// charset=..."> within its first 4 KB does; UTF-8 when the bytes are all valid UTF-8, whatever
+// is declared; code page 936 when they are that. Bytes that are neither are refused (`error`).
+// Names of code page 936 (gbk, gb2312, gb18030, x-gbk, cp936) and of UTF-8 and UTF-16 are known;
+// another name counts as none.
 //   ReadSavedPage("<meta charset=\"utf-8\">\xE5\xBA\x97").text == "<meta
 //   charset=\"utf-8\">\xB5\xEA"
 [[nodiscard]] SavedPage ReadSavedPage(std::string_view bytes, std::string_view charset = {});

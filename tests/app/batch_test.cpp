@@ -877,20 +877,26 @@ TEST_F(BatchTest, AFullDiskStopsTheRunWithItsOwnCodeAndEveryRowHasItsFile) {
   EXPECT_EQ(told, rows.size());
 }
 
-TEST_F(BatchTest, ARerunThatFindsNoPageTakesTheEarlierFileAwayWithItsRow) {
+TEST_F(BatchTest, ARerunKeepsTheEarlierFilesUntilItHasAtLeastAsManyIdsToPutInTheirPlace) {
   TemporaryFolder folder;
   Program program = Batch("-", folder / "out");
-  program.standardInput = "dress~2\n";
+  program.standardInput = "dress~3\n";
   const struct {
     const char* label;
     marketplace::Faults faults;
     std::string status;
-    bool file;
+    bool keptEarlier;  // the files (and counts) of the run before stay
   } runs[] = {
-      {"page 2 lost", {.closeWithoutAnswer = true, .onlyOffset = 40}, "pages-lost", true},
-      {"the marketplace unreachable", {.closeWithoutAnswer = true}, "network-error", false},
-      {"all well again", {}, "ok", true},
+      {"page 2 lost", {.closeWithoutAnswer = true, .onlyOffset = 40}, "pages-lost", false},
+      {"the marketplace unreachable", {.closeWithoutAnswer = true}, "network-error", true},
+      {"the marketplace refusing", {.status = 503}, "unrecognised", true},
+      {"a check page from page 2 on", {.status = 503, .onlyOffset = 40}, "check-page", true},
+      {"page 3 lost instead: as many ids", {.closeWithoutAnswer = true, .onlyOffset = 80},
+       "pages-lost", false},
+      {"all well again", {}, "ok", false},
   };
+  std::string earlierIds;
+  SummaryRow earlierRow;
   for (const auto& run : runs) {
     SCOPED_TRACE(run.label);
     server->SetFaults(run.faults);
@@ -899,9 +905,23 @@ TEST_F(BatchTest, ARerunThatFindsNoPageTakesTheEarlierFileAwayWithItsRow) {
     const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].status, run.status);
-    EXPECT_EQ(rows[0].file.empty(), !run.file);
-    EXPECT_EQ(std::filesystem::exists(folder / "out/dress~2.txt"), run.file);
+    EXPECT_EQ(rows[0].file, "dress~3.txt");
+    const std::string ids = ReadFile(folder / "out/dress~3.txt");
+    EXPECT_TRUE(std::filesystem::exists(folder / "out/dress~3.csv"));
+    EXPECT_EQ(rows[0].message.find("保留了上次的文件") != std::string::npos, run.keptEarlier)
+        << rows[0].message;
+    if (run.keptEarlier) {
+      EXPECT_EQ(ids, earlierIds);
+      EXPECT_EQ(rows[0].ids, earlierRow.ids);
+      EXPECT_EQ(rows[0].pagesWalked, earlierRow.pagesWalked);
+      EXPECT_EQ(rows[0].lostPages, earlierRow.lostPages);
+    } else {
+      EXPECT_NE(ids, earlierIds);
+    }
+    earlierIds = ids;
+    earlierRow = rows[0];
   }
+  EXPECT_EQ(earlierIds, ExpectedIds("dress~3", 3));
 }
 
 // --- Pacing ---------------------------------------------------------------------------------
@@ -1182,6 +1202,17 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
   WriteFile(folder / "bad-cookies.txt", "t=secret-value-1; broken");
   ::mkdir((folder / "corrupt").c_str(), 0755);
   WriteFile(folder / "corrupt/summary.tsv", "name\tcount\n");
+  // Rows whose file is not their keyword's own: a rerun of them must remove nothing.
+  WriteFile(folder / "victim.txt", "not the run's");
+  for (const char* file : {"../victim.txt", "summary.tsv"}) {
+    const std::string name = file[0] == '.' ? "sly-outside" : "sly-summary";
+    ::mkdir((folder / name).c_str(), 0755);
+    SummaryRow row;
+    row.keyword = "dress~1";
+    row.status = "network-error";
+    row.file = file;
+    WriteFile(folder / (name + "/summary.tsv"), FormatSummary({row}));
+  }
   const std::string good = folder / "good.txt";
   const struct {
     const char* label;
@@ -1217,6 +1248,12 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
       {"a summary.tsv of something else",
        {"--batch", good, "--out", folder / "corrupt"},
        "is no summary of a batch run (line 1: not the header of a batch summary)"},
+      {"a row that names a file outside the folder",
+       {"--batch", good, "--out", folder / "sly-outside"},
+       "(line 2 names a file that is not its keyword's own)"},
+      {"a row that names summary.tsv",
+       {"--batch", good, "--out", folder / "sly-summary"},
+       "(line 2 names a file that is not its keyword's own)"},
       {"a cookies file that is not there",
        {"--batch", good, "--out", folder / "o8", "--cookies", folder / "none.txt"},
        "the cookies file " + folder / "none.txt" + ": "},
@@ -1247,6 +1284,8 @@ TEST_F(BatchTest, BadInputIsRefusedWithItsReasonBeforeAnyRequest) {
     EXPECT_EQ(server->Requests().size(), before) << "no request";
   }
   EXPECT_EQ(ReadFile(folder / "corrupt/summary.tsv"), "name\tcount\n") << "left as it was";
+  EXPECT_EQ(ReadFile(folder / "victim.txt"), "not the run's");
+  EXPECT_TRUE(std::filesystem::exists(folder / "sly-summary/summary.tsv"));
   // --no-lock takes the risk of a folder that is locked (or cannot be).
   Program unlocked = Batch(good, folder / "busy");
   unlocked.arguments.push_back("--no-lock");
@@ -1302,6 +1341,16 @@ TEST_F(BatchTest, CookiesFromABrowserProfileGoWithEveryRequestOrStopTheRunBefore
   testing_support::browser_profiles::MakeFirefoxDatabase(
       profile + "/cookies.sqlite", {{".taobao.com", "cookie2", "secret-browser-4"},
                                     {".example.com", "other", "secret-other-5"}});
+  // A Chromium profile whose second value was encrypted with another key than Chromium's own.
+  const std::string chromium = folder / "home/.config/chromium/Default/Network";
+  std::filesystem::create_directories(chromium);
+  testing_support::browser_profiles::MakeChromiumDatabase(
+      chromium + "/Cookies",
+      {{".taobao.com", "cookie2", "",
+        testing_support::browser_profiles::Encrypt("v10", "peanuts", "secret-browser-4")},
+       {".taobao.com", "t", "",
+        testing_support::browser_profiles::Encrypt("v10", "another-key", "secret-browser-6")}},
+      20);
   const struct {
     const char* label;
     std::string option;
@@ -1309,8 +1358,10 @@ TEST_F(BatchTest, CookiesFromABrowserProfileGoWithEveryRequestOrStopTheRunBefore
     std::string error;
   } cases[] = {
       {"the default profile", "firefox", 0, ""},
-      {"a browser without a profile here", "chromium", 2,
-       "the cookies of chromium: 找不到 Chromium 的配置（没有含Cookie数据库的配置文件夹）"},
+      {"a profile with a value that does not decrypt", "chromium", 0,
+       "zorvane: 1 of the marketplace's cookies in chromium did not decrypt (a wrong key: "},
+      {"a browser without a profile here", "chrome", 2,
+       "the cookies of chrome: 找不到 Chrome 的配置（没有含Cookie数据库的配置文件夹）"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -1323,6 +1374,8 @@ TEST_F(BatchTest, CookiesFromABrowserProfileGoWithEveryRequestOrStopTheRunBefore
     EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.error;
     EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
     EXPECT_EQ(outcome.error.find("secret"), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.error.find("did not decrypt"), outcome.error.rfind("did not decrypt"))
+        << "told once";
     const auto requests = server->Requests();
     EXPECT_EQ(requests.size() - first, c.exitCode == 0 ? 3u : 0u);
     for (std::size_t i = first; i < requests.size(); ++i) {

@@ -178,6 +178,33 @@ TEST(CommandLineTest, ReadsEachFormAndRefusesWhatIsWrong) {
        "",
        false,
        "unexpected argument \"b\""},
+      // Cookie text where a name was wanted: its value is a login, never shown.
+      {"a stray argument that looks like cookie text",
+       {"--batch", "a", "cookie2=SECRET; t=SECRET", "--out", "d"},
+       Mode::kError,
+       "",
+       "",
+       "",
+       false,
+       "unexpected argument 3 (not shown: it holds \"=\", as cookie text does)"},
+      {"cookie text in place of a browser",
+       {"--batch", "a", "--out", "d", "--cookies-from-browser", "cookie2=SECRET"},
+       Mode::kError,
+       "",
+       "",
+       "",
+       false,
+       "--cookies-from-browser takes BROWSER[:PROFILE], which argument 6 (not shown: it holds "
+       "\"=\", as cookie text does) is not"},
+      {"cookie text joined to --cookies-from-browser",
+       {"--cookies-from-browser=_tb_token_=SECRET"},
+       Mode::kError,
+       "",
+       "",
+       "",
+       false,
+       "--cookies-from-browser takes BROWSER[:PROFILE], which argument 1 (not shown: it holds "
+       "\"=\", as cookie text does) is not"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

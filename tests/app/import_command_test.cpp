@@ -174,6 +174,17 @@ TEST_F(ImportCommandTest, AHarsSellersReplaceTheListAndTheFileWithoutResultsIsNa
   EXPECT_TRUE(command_->isEnabled()) << "enabled again once the reading ended";
 }
 
+TEST_F(ImportCommandTest, AHarCutShortGivesItsPagesAndTheBoxSaysItWasReadInPart) {
+  const std::string whole = WalkHar("dress~3", 3);
+  std::ofstream(folder_ + "/cut.har", std::ios::binary)
+      << whole.substr(0, whole.find("s=80") + 100);  // into page 3's entry
+  const QString box = Import(QString::fromStdString(folder_ + "/cut.har"));
+  EXPECT_TRUE(box.contains(QString::fromUtf8("以下文件只读取了一部分"))) << box.toStdString();
+  EXPECT_TRUE(box.contains(QString::fromStdString(folder_ + "/cut.har: the HAR file is cut short")))
+      << box.toStdString();
+  EXPECT_EQ(ListTexts(), ExpectedIds("dress~3", 2));
+}
+
 TEST_F(ImportCommandTest, FilesWithoutAResultPageLeaveTheListAsItWas) {
   const QString before = pages_->text();
   const QString box = Import(QString::fromStdString(folder_ + "/login.html"));

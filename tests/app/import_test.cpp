@@ -254,6 +254,62 @@ TEST_F(ImportTest, ASavedPageGivesItsSearchAndAnImportAgainReplacesTheRow) {
   EXPECT_EQ((*rows)[1].message, "第2页不在保存的文件中");
 }
 
+// Files only partly readable, or whose bytes say otherwise than they declare: what can be read
+// is read as what it is, and what cannot is told.
+TEST_F(ImportTest, AFileReadInPartOrInAnotherCharsetThanItDeclaresIsReadAsItIsAndTold) {
+  const std::string markup = mk::RenderPage("page~2", 0, Rules(mk::Format::kMarkup, 8));
+  const std::string walk = Walk(mk::Format::kMarkup, "har~2", {1, 2});
+  // Page 2 of the walk, with its base64 broken.
+  const std::string brokenPage2 =
+      R"({"request":{"url":"https://s.taobao.com/search?q=har~2&s=40"},"response":{"status":200,)"
+      R"("content":{"mimeType":"text/html","text":"PGh0bWw+*&^","encoding":"base64"}}},)";
+  const std::string whole = Har(walk);
+  const struct {
+    const char* label;
+    std::string file;   // its name
+    std::string bytes;
+    std::string keyword;  // the search read from it
+    std::string ids;
+    std::string message;  // the row's
+    std::string told;     // on standard error
+  } cases[] = {
+      {"a HAR that begins with a byte order mark", "bom.har", "\xEF\xBB\xBF" + whole, "har~2",
+       ExpectedIds(mk::Format::kMarkup, "har~2", {1, 2}), "", ""},
+      {"a HAR entry whose base64 is broken", "b64.har",
+       Har(Walk(mk::Format::kMarkup, "har~2", {1}) + brokenPage2), "har~2",
+       ExpectedIds(mk::Format::kMarkup, "har~2", {1}), "第2页不在保存的文件中；1个保存的页面无法读取",
+       "b64.har: 1 saved answers of search pages could not be read (their base64 is broken)"},
+      {"a HAR cut short after its first page", "cut.har",
+       whole.substr(0, whole.find("s=40") + 100), "har~2",
+       ExpectedIds(mk::Format::kMarkup, "har~2", {1}), "第2页不在保存的文件中",
+       "cut.har: the HAR file is cut short or broken (no HAR file: "},
+      {"UTF-8 bytes under <meta charset=gbk>", "utf8.html", Utf8FromGbk(markup), "page~2",
+       ExpectedIds(mk::Format::kMarkup, "page~2", {1}), "第2页不在保存的文件中", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string out = folder_ + "/found-" + c.file;
+    const Ran run = Import({"--import", Write(c.file, c.bytes), "--out", out, "--quiet"}, folder_);
+    EXPECT_EQ(run.exit, 0) << run.error;
+    EXPECT_EQ(run.error.empty(), c.told.empty()) << run.error;
+    EXPECT_NE(run.error.find(c.told), std::string::npos) << run.error;
+    EXPECT_EQ(ReadFile(out + "/" + c.keyword + ".txt"), c.ids);
+    std::string why;
+    const auto rows = ParseSummary(ReadFile(out + "/summary.tsv"), &why);
+    ASSERT_TRUE(rows) << why;
+    ASSERT_EQ(rows->size(), 1u) << "one search, with its own keyword";
+    EXPECT_EQ((*rows)[0].keyword, c.keyword);
+    EXPECT_EQ((*rows)[0].message, c.message);
+  }
+  // Bytes that are neither UTF-8 nor code page 936 are no page, and are told so.
+  const std::string neither = Write("neither.html", markup + "\xFF\xFF");
+  const Ran run = Import({"--import", neither, "--out", folder_ + "/none"}, folder_);
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_NE(run.error.find(neither + " (neither UTF-8 nor code page 936 text (byte "),
+            std::string::npos)
+      << run.error;
+}
+
 TEST_F(ImportTest, NothingIsWrittenWhenNoFileHoldsAResultPageOrOneCannotBeRead) {
   const std::string login = Write("login.html", mk::RenderLoginPage());
   const std::string broken =

@@ -1,7 +1,10 @@
 #include "app/merge.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -59,7 +62,11 @@ class MergeTest : public testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    if (held_ >= 0) ::close(held_);
+    held_ = -1;
+    fs::remove_all(root_);
+  }
 
   // A batch folder as a run leaves it: each row's file of ids, and a table where given.
   fs::path Folder(const std::string& name, const std::vector<SummaryRow>& rows,
@@ -88,6 +95,7 @@ class MergeTest : public testing::Test {
   }
 
   fs::path root_;
+  int held_ = -1;  // a folder's lock, held as a batch run holds it
 };
 
 TEST_F(MergeTest, AFolderTakesTheNewestFinishedRowOfEachKeywordAndKeepsDotNames) {
@@ -95,18 +103,22 @@ TEST_F(MergeTest, AFolderTakesTheNewestFinishedRowOfEachKeywordAndKeepsDotNames)
   const fs::path a =
       Folder("a",
              {Row("裙", "ok", "2026-12-12T01:00:00Z"), Row(".hidden", "ok", "2026-12-12T01:00:00Z"),
-              Row("shoe", "ok", "2026-12-12T01:00:00Z")},
-             {"old\n", "h\n", "done\n"}, {{}, {hidden}, {}});
+              Row("shoe", "ok", "2026-12-12T01:00:00Z"), Row("bag", "ok", "2026-12-12T01:00:00Z"),
+              Row("cap", "no-result", "2026-12-12T01:00:00Z", false),
+              Row("hat", "pages-lost", "2026-12-12T01:00:00Z")},
+             {"old\n", "h\n", "done\n", "found\n", "", "early\n"}, {{}, {hidden}, {}});
   const fs::path b = Folder(
       "b",
       {Row("裙", "ok", "2026-12-13T01:00:00Z"), Row("shoe", "interrupted", "2026-12-14T01:00:00Z"),
-       Row("hat", "network-error", "2026-12-13T01:00:00Z", false)},
-      {"new\n", "half\n", ""});
+       Row("bag", "pages-lost", "2026-12-15T01:00:00Z"),
+       Row("cap", "network-error", "2026-12-15T01:00:00Z", false),
+       Row("hat", "check-page", "2026-12-13T01:00:00Z")},
+      {"new\n", "half\n", "fewer\n", "", "later\n"});
   const fs::path out = root_ / "all";
   std::string said;
   ASSERT_EQ(Merge({a, b}, out, &said), kMergeDone) << said;
   EXPECT_EQ(Names(out), (std::set<std::string>{"summary.tsv", "裙.txt", ".hidden.txt",
-                                               ".hidden.csv", "shoe.txt"}));
+                                               ".hidden.csv", "shoe.txt", "bag.txt", "hat.txt"}));
   EXPECT_EQ(ReadFile(out / "裙.txt"), "new\n") << "the later finish wins";
   EXPECT_EQ(ReadFile(out / "shoe.txt"), "done\n")
       << "an interrupted row never wins over a done one";
@@ -114,11 +126,17 @@ TEST_F(MergeTest, AFolderTakesTheNewestFinishedRowOfEachKeywordAndKeepsDotNames)
   std::string why;
   const auto rows = ParseSummary(ReadFile(out / "summary.tsv"), &why);
   ASSERT_TRUE(rows) << why;
-  ASSERT_EQ(rows->size(), 4u);
+  ASSERT_EQ(rows->size(), 6u);
   EXPECT_EQ((*rows)[0], Row("裙", "ok", "2026-12-13T01:00:00Z")) << "in the order first met";
   EXPECT_EQ((*rows)[1].keyword, ".hidden");
   EXPECT_EQ((*rows)[2], Row("shoe", "ok", "2026-12-12T01:00:00Z"));
-  EXPECT_EQ((*rows)[3].keyword, "hat");
+  EXPECT_EQ((*rows)[3], Row("bag", "ok", "2026-12-12T01:00:00Z"))
+      << "a found row wins over a later failed one";
+  EXPECT_EQ(ReadFile(out / "bag.txt"), "found\n");
+  EXPECT_EQ((*rows)[4].status, "no-result") << "so does a no-result row";
+  EXPECT_EQ((*rows)[5], Row("hat", "check-page", "2026-12-13T01:00:00Z"))
+      << "between failed rows the later finish wins";
+  EXPECT_EQ(ReadFile(out / "hat.txt"), "later\n");
   EXPECT_EQ(Names(root_), (std::set<std::string>{"a", "b", "all"})) << "nothing left aside";
 }
 
@@ -220,6 +238,14 @@ TEST_F(MergeTest, BadInputIsToldAndNothingIsWritten) {
                                       t.Folder("two", {Row(keyword, "ok", "T1")}, {"y\n"})};
        },
        "all", "\"k?]0;x?\" finished at T1 in both"},
+      {"a folder a batch run is writing",
+       [&](MergeTest& t, const fs::path&) {
+         const fs::path folder = good(t);
+         t.held_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+         EXPECT_EQ(::flock(t.held_, LOCK_EX), 0);
+         return std::vector<fs::path>{folder};
+       },
+       "all", "is in use by a batch run that is writing it"},
       {"an OUT that exists as a file",
        [&](MergeTest& t, const fs::path& root) {
          WriteFile(root / "taken.csv", "mine");

@@ -16,7 +16,7 @@ import zipfile
 
 HEADER = ["keyword", "page", "position", "nick", "seller_id", "shop", "found"]
 SUMMARY_HEADER = ["keyword", "status", "pages", "pages_walked", "ids", "distinct_ids", "file",
-                  "message", "started", "finished"]
+                  "message", "started", "finished", "lost_pages"]
 FOUND = "2026-12-12T21:30:05Z"
 
 # Rows of a keyword whose folder has a KEYWORD.csv: every cell a spreadsheet might run, quote,
@@ -50,8 +50,8 @@ def write_folder(folder):
     with open(os.path.join(folder, IDS_KEYWORD + ".txt"), "w", encoding="utf-8") as f:
         f.write("".join(nick + "\n" for nick in IDS))
     summary = [
-        ["连衣裙 女", "ok", "2", "2", "5", "5", "连衣裙 女.txt", "", FOUND, FOUND],
-        [IDS_KEYWORD, "ok", "1", "1", "2", "2", IDS_KEYWORD + ".txt", "", FOUND, FOUND],
+        ["连衣裙 女", "pages-lost", "3", "3", "5", "5", "连衣裙 女.txt", "", FOUND, FOUND, "3"],
+        [IDS_KEYWORD, "ok", "1", "1", "2", "2", IDS_KEYWORD + ".txt", "", FOUND, FOUND, ""],
     ]
     with open(os.path.join(folder, "summary.tsv"), "w", encoding="utf-8") as f:
         for row in [SUMMARY_HEADER] + summary:
@@ -117,7 +117,8 @@ def main():
             f.write(b"ok\xff\x01x\n" + b"y" * 40000 + b"\n")
         with open(os.path.join(odd, "summary.tsv"), "w", encoding="utf-8") as f:
             f.write("\t".join(SUMMARY_HEADER) + "\n")
-            f.write("\t".join(["odd", "ok", "1", "1", "2", "2", "odd.txt", "", FOUND, FOUND]) + "\n")
+            f.write("\t".join(["odd", "ok", "1", "1", "2", "2", "odd.txt", "", FOUND, FOUND,
+                               ""]) + "\n")
         run = subprocess.run([batch, "--merge", odd, "--out", os.path.join(work, "odd.xlsx"),
                               "--quiet"], capture_output=True)
         if run.returncode != 0:
@@ -157,7 +158,7 @@ def main():
         with open(os.path.join(many, "summary.tsv"), "w", encoding="utf-8") as f:
             f.write("\t".join(SUMMARY_HEADER) + "\n")
             f.write("\t".join(["m", "ok", "1", "1", str(count), str(count), "m.txt", "", FOUND,
-                               FOUND]) + "\n")
+                               FOUND, ""]) + "\n")
         many_xlsx = os.path.join(work, "many.xlsx")
         run = subprocess.run([batch, "--merge", many, "--out", many_xlsx, "--quiet"],
                              capture_output=True)

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -74,12 +76,41 @@ TEST_F(AtomicWriteTest, AFailureSaysWhyAndLeavesTheEarlierFile) {
   EXPECT_EQ(FolderNames(folder_), (std::vector<std::string>{"a.txt", "sub.txt"}));
 }
 
-TEST_F(AtomicWriteTest, TemporaryFilesLeftByAKilledRunAreRemoved) {
-  for (const char* name : {".zorvane-partial-abc123", ".zorvane-partial-x", "keep.txt", ".keep"}) {
+TEST_F(AtomicWriteTest, TemporaryFilesLeftByAKilledRunAreRemovedALiveWritersAreNot) {
+  for (const char* name : {".zorvane-partial-abc123", ".zorvane-partial-x", "keep.txt", ".keep",
+                           ".zorvane-partial-live"}) {
     ASSERT_EQ(::close(::creat((folder_ + "/" + name).c_str(), 0644)), 0);
   }
+  // Another process writing ".zorvane-partial-live" holds it locked, as every writer does.
+  int locked[2];
+  int release[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const std::string live = folder_ + "/.zorvane-partial-live";
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(release[1]);
+    const int fd = ::open(live.c_str(), O_WRONLY);
+    char byte = ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    static_cast<void>(::write(locked[1], &byte, 1));
+    static_cast<void>(::read(release[0], &byte, 1));  // until the test closes its end
+    ::_exit(0);
+  }
+  ::close(locked[1]);
+  ::close(release[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
   RemoveLeftTemporaryFiles(folder_);
-  EXPECT_EQ(FolderNames(folder_), (std::vector<std::string>{".keep", "keep.txt"}));
+  EXPECT_EQ(FolderNames(folder_),
+            (std::vector<std::string>{".keep", ".zorvane-partial-live", "keep.txt"}));
+  ::close(release[1]);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  ::close(locked[0]);
+  RemoveLeftTemporaryFiles(folder_);
+  EXPECT_EQ(FolderNames(folder_), (std::vector<std::string>{".keep", "keep.txt"}))
+      << "gone with its writer";
 }
 
 TEST_F(AtomicWriteTest, OwnerOnlyFilesAreMode0600WhateverTheUmask) {

@@ -44,6 +44,9 @@ TEST(SavedPageTest, ASimulatorPageComesBackByteForByteWhateverCharsetItWasSavedI
       {"with a UTF-8 byte order mark", "\xEF\xBB\xBF" + utf8, "", "utf-8"},
       {"as UTF-16 with its byte order mark", Utf16Le(utf8), "", "utf-16le"},
       {"a HAR's base64 body with the charset of its MIME type", page, "GBK", "gbk"},
+      {"a HAR's base64 body in UTF-8 though its MIME type says GBK", utf8, "GBK", "utf-8"},
+      {"a HAR's base64 body in code page 936 though its MIME type says UTF-8", page, "utf-8",
+       "gbk"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -76,13 +79,22 @@ TEST(SavedPageTest, TheCharsetComesFromThePageWhenNothingElseSaysIt) {
       {"an unknown charset counts as none", "<meta charset=\"klingon\"><p>" + shop,
        "<meta charset=\"klingon\"><p>" + shopGbk, "utf-8"},
       {"a character code page 936 lacks", "<p>\xE0\xB8\x81", "<p>?", "utf-8"},
+      // A declaration that the bytes contradict is not believed.
+      {"UTF-8 bytes under <meta charset=gbk>", "<meta charset=\"gbk\">" + shop,
+       "<meta charset=\"gbk\">" + shopGbk, "utf-8"},
+      {"code page 936 bytes under <meta charset=utf-8>", "<meta charset=\"utf-8\">" + shopGbk,
+       "<meta charset=\"utf-8\">" + shopGbk, "gbk"},
+      {"bytes that are neither", "<p>" + shop + "\xFF\xFE\xFD", "", ""},
+      {"a lead byte of code page 936 at the very end", "<p>" + shopGbk + "\xB5", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const SavedPage saved = ReadSavedPage(c.bytes);
     EXPECT_EQ(saved.charset, c.charset);
     EXPECT_EQ(saved.text, c.text);
+    EXPECT_EQ(saved.error.empty(), c.text != "") << saved.error;
   }
+  EXPECT_EQ(ReadSavedPage("<p>\xB5\xEA\xFF").error, "neither UTF-8 nor code page 936 text (byte 6)");
 }
 
 TEST(SavedPageTest, NamesTheAddressTheBrowserSavedItFrom) {
