@@ -429,6 +429,10 @@ int RunBatch(const BatchOptions& options) {
                  Utf8Of(Text(read.import.error)));
       return kBatchUsageError;
     }
+    if (const std::string skipped = SkippedCookies(read); !skipped.empty()) {
+      PrintError("the cookies of " + options.cookiesFromBrowser + ": left out " +
+                 Utf8Of(Text(skipped)));
+    }
   }
   std::optional<Folder> folder = OpenFolder(options.out, !options.noLock);
   if (!folder) return kBatchUsageError;
