@@ -63,8 +63,23 @@ struct KeyringPassword {
   std::string error;
 };
 using KeyringLookup = std::function<KeyringPassword(Browser)>;
-// Asks the Secret Service through libsecret, loaded (libsecret-1.so.0) on the first call.
+// Asks the desktop's keyring, as the browser itself picks it (ChooseDesktopKeyring): KWallet on
+// KDE, the Secret Service elsewhere.
 [[nodiscard]] KeyringPassword DesktopKeyringPassword(Browser browser);
+// Asks the Secret Service through libsecret, loaded (libsecret-1.so.0) on the first call.
+[[nodiscard]] KeyringPassword SecretServicePassword(Browser browser);
+// Asks KWallet through its D-Bus service on the session bus (org.kde.kwalletd6, then
+// org.kde.kwalletd5; libgio-2.0.so.0 loaded on the first call): the network wallet's entry
+// "<KeyringName> Safe Storage" in its folder "<KeyringName> Keys". Opening the wallet may wait
+// while KWallet asks the user to unlock it. `error` names what answered no: no service, a
+// wallet switched off or refused (not unlocked, or the user said no), no such entry.
+[[nodiscard]] KeyringPassword KWalletPassword(Browser browser);
+
+// Which keyring the browsers of the Chromium family use on this desktop: KWallet when
+// XDG_CURRENT_DESKTOP names KDE (or, without it, DESKTOP_SESSION does, or KDE_FULL_SESSION is
+// set), otherwise the Secret Service.
+enum class DesktopKeyring { kSecretService, kKWallet };
+[[nodiscard]] DesktopKeyring ChooseDesktopKeyring();
 
 struct BrowserCookies {
   // The marketplace's cookies (taobao.com and its subdomains), checked as ParseCookieText checks
