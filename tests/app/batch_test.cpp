@@ -1261,7 +1261,19 @@ TEST_F(BatchTest, CookiesFromABrowserProfileGoWithEveryRequestOrStopTheRunBefore
       {"the default profile", "firefox", 0, ""},
       {"a browser without a profile here", "chromium", 2,
        "the cookies of chromium: 找不到 Chromium 的配置（没有含Cookie数据库的配置文件夹）"},
+      {"Brave, a value of an unknown format left out and named", "brave", 0,
+       "the cookies of brave: left out 1 个的加密格式“v12”无法识别"},
   };
+  namespace bp = testing_support::browser_profiles;
+  // The Chromium family's folders are in the configuration folder ($XDG_CONFIG_HOME).
+  const std::string brave = folder / "config/BraveSoftware/Brave-Browser/Default/Network";
+  std::filesystem::create_directories(brave);
+  bp::MakeChromiumDatabase(
+      brave + "/Cookies",
+      {{".taobao.com", "cookie2", "",
+        bp::Encrypt("v10", "peanuts", bp::HostHash(".taobao.com") + "secret-browser-4")},
+       {".taobao.com", "portal", "", bp::Encrypt("v12", "x", "secret-portal-6")}},
+      24);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::size_t first = server->Requests().size();
@@ -1269,6 +1281,7 @@ TEST_F(BatchTest, CookiesFromABrowserProfileGoWithEveryRequestOrStopTheRunBefore
     program.standardInput = "dress~2\n";
     program.arguments.insert(program.arguments.end(), {"--cookies-from-browser", c.option});
     program.home = folder / "home";
+    program.configHome = folder / "config";
     const Outcome outcome = RunToTheEnd(program);
     EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.error;
     EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
