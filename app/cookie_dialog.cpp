@@ -1,6 +1,8 @@
 #include "app/cookie_dialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -16,6 +18,8 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -118,8 +122,9 @@ bool Import(QDialog* dialog, QPlainTextEdit* field, QCheckBox* remember, QLabel*
 }
 
 // One reading of a browser profile on a thread of its own, so that a keyring's unlock prompt
-// never holds the window up. The reading holds no widget: its result comes back to the GUI
-// thread as a value, queued to this object, and the object's end waits for the thread, so a
+// never holds the window up. The reading holds no widget: it leaves its result in the job under
+// the job's lock and posts the job an event, on which the GUI thread shows it; the object's end
+// waits for the thread, and Qt drops an event still queued for an object that is gone, so a
 // dialog closed meanwhile drops the result unshown.
 class ProfileReadJob final : public QObject {
  public:
@@ -127,15 +132,12 @@ class ProfileReadJob final : public QObject {
                  std::function<void(const BrowserCookies&)> show)
       : QObject(parent), show_(std::move(show)) {
     thread_ = std::thread([this, profile = std::move(profile)] {
-      auto read = std::make_shared<BrowserCookies>(
-          ReadBrowserCookies(profile, Now(), &DesktopKeyringPassword));
-      QMetaObject::invokeMethod(
-          this,
-          [this, read] {
-            show_(*read);
-            deleteLater();
-          },
-          Qt::QueuedConnection);
+      BrowserCookies read = ReadBrowserCookies(profile, Now(), &DesktopKeyringPassword);
+      {
+        const std::lock_guard lock(lock_);
+        read_ = std::move(read);
+      }
+      QCoreApplication::postEvent(this, new QEvent(ReadDone()));
     });
   }
   ~ProfileReadJob() override {
@@ -144,8 +146,27 @@ class ProfileReadJob final : public QObject {
   ProfileReadJob(const ProfileReadJob&) = delete;
   ProfileReadJob& operator=(const ProfileReadJob&) = delete;
 
+  bool event(QEvent* event) override {
+    if (event->type() != ReadDone()) return QObject::event(event);
+    std::optional<BrowserCookies> read;
+    {
+      const std::lock_guard lock(lock_);
+      read.swap(read_);
+    }
+    if (read) show_(*read);
+    deleteLater();
+    return true;
+  }
+
  private:
+  static QEvent::Type ReadDone() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+
   std::function<void(const BrowserCookies&)> show_;
+  std::mutex lock_;
+  std::optional<BrowserCookies> read_;  // under lock_: the thread's result, until shown
   std::thread thread_;
 };
 
