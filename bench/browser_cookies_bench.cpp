@@ -39,8 +39,7 @@ std::string Host(int i) {
 }
 
 // Runs the reads in a child; prints its line.
-void Measure(const std::string& name, Browser browser, const std::string& database,
-             int cookies) {
+void Measure(const std::string& name, Browser browser, const std::string& database, int cookies) {
   std::fflush(stdout);
   const pid_t child = ::fork();
   if (child == 0) {
@@ -61,9 +60,8 @@ void Measure(const std::string& name, Browser browser, const std::string& databa
     }
     std::sort(times.begin(), times.end());
     std::printf("browser cookies: %s cookies=%d taken=%zu database_kb=%.0f median_ms=%.2f",
-                name.c_str(),
-                cookies, taken, static_cast<double>(std::filesystem::file_size(database)) / 1024,
-                times[kRuns / 2]);
+                name.c_str(), cookies, taken,
+                static_cast<double>(std::filesystem::file_size(database)) / 1024, times[kRuns / 2]);
     std::fflush(stdout);
     std::_Exit(0);
   }

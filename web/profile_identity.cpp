@@ -75,7 +75,7 @@ std::optional<std::string> ChromiumVersion(const std::string& userData) {
 // User-Agent Client Hints).
 std::string GreasedBrand(int major) {
   static constexpr std::array<std::string_view, 11> kChars = {" ", "(", ":", "-", ".", "/",
-                                                             ")", ";", "=", "?", "_"};
+                                                              ")", ";", "=", "?", "_"};
   static constexpr std::array<std::string_view, 3> kVersions = {"8", "99", "24"};
   return "\"Not" + std::string(kChars[major % 11]) + "A" + std::string(kChars[(major + 1) % 11]) +
          "Brand\";v=\"" + std::string(kVersions[major % 3]) + "\"";
@@ -135,9 +135,10 @@ std::optional<BrowserIdentity> IdentityOf(Browser browser, std::string_view vers
     default:  // Chromium, and Vivaldi, which presents itself as Chromium does
       break;
   }
-  identity.userAgent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                       "Chrome/" +
-                       major + ".0.0.0 Safari/537.36";
+  identity.userAgent =
+      "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+      "Chrome/" +
+      major + ".0.0.0 Safari/537.36";
   if (browser == Browser::kEdge) identity.userAgent += " Edg/" + major + ".0.0.0";
   identity.secChUa = BrandList(brand, MajorOf(version));
   identity.secChUaMobile = "?0";

@@ -488,9 +488,10 @@ TEST_F(FromBrowserTest, AProfileThatCannotBeReadIsNamedAndNothingIsTaken) {
   std::filesystem::remove_all(browserHome_);
   std::filesystem::remove_all(home_ + "/chromium");
   EXPECT_EQ(OpenChooser(), nullptr);
-  EXPECT_EQ(status_->text(),
-            QString::fromUtf8(
-                "在本机找不到浏览器（Firefox、Chromium、Chrome、Brave、Edge、Vivaldi、Opera）的配置"));
+  EXPECT_EQ(
+      status_->text(),
+      QString::fromUtf8(
+          "在本机找不到浏览器（Firefox、Chromium、Chrome、Brave、Edge、Vivaldi、Opera）的配置"));
 }
 
 TEST_F(FromBrowserTest, StartUpTakesTheProfileOfTheCommandLine) {

@@ -30,8 +30,8 @@ class ProfileVersionTest : public ::testing::Test {
     fs::remove_all(userData);
     fs::create_directories(folder);
     if (record != nullptr) {
-      const std::string file = browser == Browser::kFirefox ? folder + "/compatibility.ini"
-                                                            : userData + "/Last Version";
+      const std::string file =
+          browser == Browser::kFirefox ? folder + "/compatibility.ini" : userData + "/Last Version";
       std::ofstream(file, std::ios::binary) << record;
     }
     return {browser, "test", folder, folder + "/Cookies"};
@@ -118,10 +118,9 @@ TEST(IdentityOfTest, IsTheIdentityEachBrowserSendsOnLinux) {
     EXPECT_EQ(identity->secChUaMobile, chromium ? "?0" : "");
     EXPECT_EQ(identity->secChUaPlatform, chromium ? "\"Linux\"" : "");
   }
-  for (const auto& [browser, version] : {std::pair{Browser::kOpera, "115.0.5322.77"},
-                                         std::pair{Browser::kChrome, ""},
-                                         std::pair{Browser::kChrome, "x"},
-                                         std::pair{Browser::kFirefox, "1000.0"}}) {
+  for (const auto& [browser, version] :
+       {std::pair{Browser::kOpera, "115.0.5322.77"}, std::pair{Browser::kChrome, ""},
+        std::pair{Browser::kChrome, "x"}, std::pair{Browser::kFirefox, "1000.0"}}) {
     EXPECT_FALSE(IdentityOf(browser, version)) << BrowserName(browser) << " " << version;
   }
 }
@@ -132,16 +131,17 @@ TEST(UserAgentFaultTest, RefusesWhatCouldBreakTheRequest) {
     std::string userAgent;
     const char* fault;
   } cases[] = {
-      {"a browser's", "Mozilla/5.0 (X11; Linux x86_64; rv:147.0) Gecko/20100101 Firefox/147.0",
-       ""},
+      {"a browser's", "Mozilla/5.0 (X11; Linux x86_64; rv:147.0) Gecko/20100101 Firefox/147.0", ""},
       {"empty", "", "the User-Agent is empty"},
       {"only spaces", "   ", "the User-Agent is empty"},
       {"a line feed", "Mozilla/5.0\nX-Evil: 1",
        "the User-Agent holds a line feed or another control character"},
-      {"a carriage return", "Mozilla/5.0\r", "the User-Agent holds a line feed or another control character"},
+      {"a carriage return", "Mozilla/5.0\r",
+       "the User-Agent holds a line feed or another control character"},
       {"a zero byte", std::string("Mozilla\0/5.0", 12),
        "the User-Agent holds a line feed or another control character"},
-      {"not ASCII", "Mozilla/5.0 \xE6\xB5\x8F", "the User-Agent holds a character that is not ASCII"},
+      {"not ASCII", "Mozilla/5.0 \xE6\xB5\x8F",
+       "the User-Agent holds a character that is not ASCII"},
       {"too long", std::string(1001, 'a'), "the User-Agent is longer than 1000 bytes"},
   };
   for (const auto& c : cases) EXPECT_EQ(UserAgentFault(c.userAgent), c.fault) << c.label;
