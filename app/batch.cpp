@@ -454,13 +454,9 @@ int RunBatch(const BatchOptions& options) {
                  Utf8Of(Text(read.import.error)));
       return kBatchUsageError;
     }
-    // Told once, as the window's dialog tells it: the rest go with the searches.
-    if (read.undecryptable > 0) {
-      PrintError(std::to_string(read.undecryptable) + " of the marketplace's cookies in " +
-                 options.cookiesFromBrowser +
-                 " did not decrypt (a wrong key: the keyring's password, or Chromium's own, is "
-                 "not the one they were encrypted with) and are left out; the other " +
-                 std::to_string(read.import.cookies.size()) + " go with the searches");
+    if (const std::string skipped = SkippedCookies(read); !skipped.empty()) {
+      PrintError("the cookies of " + options.cookiesFromBrowser + ": left out " +
+                 Utf8Of(Text(skipped)));
     }
   }
   std::optional<Folder> folder = OpenFolder(options.out, !options.noLock);

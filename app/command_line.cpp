@@ -188,11 +188,12 @@ and writes what each search found into DIR.
                    of the window's dialog 登录Cookie are sent as well.
   --cookies-from-browser BROWSER[:PROFILE]
                    the marketplace's cookies read from the profile of a browser on this
-                   machine where you are logged in: BROWSER is firefox, chromium or
-                   chrome; PROFILE is a profile's name ("default-release", "Profile 1")
-                   or its folder, and the browser's default one when left out. Only
-                   cookies of taobao.com and its subdomains are taken. Chromium's and
-                   Chrome's newer values need the desktop's keyring (libsecret).
+                   machine where you are logged in: BROWSER is firefox, chromium,
+                   chrome, brave, edge, vivaldi or opera; PROFILE is a profile's name
+                   ("default-release", "Profile 1") or its folder, and the browser's
+                   default one when left out. Only cookies of taobao.com and its
+                   subdomains are taken. The Chromium family's newer values need the
+                   desktop's keyring (KWallet on KDE, the Secret Service elsewhere).
   --quiet          print nothing but errors.
   --no-lock        do not lock DIR against a second run (for a folder on a network file
                    system that has no locks); then no two runs may use DIR at once.

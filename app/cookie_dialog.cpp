@@ -1,9 +1,11 @@
 #include "app/cookie_dialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -14,8 +16,13 @@
 #include <QVBoxLayout>
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include "app/command_line.h"
 #include "platform/codepage/codepage.h"
@@ -114,12 +121,83 @@ bool Import(QDialog* dialog, QPlainTextEdit* field, QCheckBox* remember, QLabel*
   return true;
 }
 
+// One reading of a browser profile on a thread of its own, so that a keyring's unlock prompt
+// never holds the window up. The reading holds no widget: it leaves its result in the job under
+// the job's lock and posts the job an event, on which the GUI thread shows it; the object's end
+// waits for the thread, and Qt drops an event still queued for an object that is gone, so a
+// dialog closed meanwhile drops the result unshown.
+class ProfileReadJob final : public QObject {
+ public:
+  ProfileReadJob(QObject* parent, BrowserProfile profile,
+                 std::function<void(const BrowserCookies&)> show)
+      : QObject(parent), show_(std::move(show)) {
+    thread_ = std::thread([this, profile = std::move(profile)] {
+      BrowserCookies read = ReadBrowserCookies(profile, Now(), &DesktopKeyringPassword);
+      {
+        const std::lock_guard lock(lock_);
+        read_ = std::move(read);
+      }
+      QCoreApplication::postEvent(this, new QEvent(ReadDone()));
+    });
+  }
+  ~ProfileReadJob() override {
+    if (thread_.joinable()) thread_.join();
+  }
+  ProfileReadJob(const ProfileReadJob&) = delete;
+  ProfileReadJob& operator=(const ProfileReadJob&) = delete;
+
+  bool event(QEvent* event) override {
+    if (event->type() != ReadDone()) return QObject::event(event);
+    std::optional<BrowserCookies> read;
+    {
+      const std::lock_guard lock(lock_);
+      read.swap(read_);
+    }
+    if (read) show_(*read);
+    deleteLater();
+    return true;
+  }
+
+ private:
+  static QEvent::Type ReadDone() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+
+  std::function<void(const BrowserCookies&)> show_;
+  std::mutex lock_;
+  std::optional<BrowserCookies> read_;  // under lock_: the thread's result, until shown
+  std::thread thread_;
+};
+
+// The profile's cookies, read: taken as 确定 takes a pasted text, or the refusal named.
+void TakeBrowserCookies(QDialog* dialog, const BrowserCookies& read, QCheckBox* remember,
+                        QLabel* status) {
+  if (!read.import.error.empty()) {
+    ShowStatus(status, FromGbk(read.import.error), true);
+    return;
+  }
+  std::string summary = ImportSummary(static_cast<int>(read.import.cookies.size()),
+                                      read.import.otherSites, read.import.expired);
+  const QString skipped = FromGbk(SkippedCookies(read));
+  QString text = QString::fromUtf8(summary);
+  if (!skipped.isEmpty()) text += QString::fromUtf8("，另有 ") + skipped;
+  ShowStatus(status, {}, false);
+  if (Take(dialog, read.import, text, remember, status)) dialog->accept();
+}
+
 // 从浏览器读取…: a list of the profiles found (a dialog that does not wait); the one chosen is
-// read and, when its cookies are taken, the dialog closes as after 确定.
-void ChooseBrowserProfileToRead(QDialog* dialog, QCheckBox* remember, QLabel* status) {
-  const std::vector<BrowserProfile> profiles = FindBrowserProfiles(HomeFolder());
+// read off the GUI thread (the dialog's buttons wait meanwhile) and, when its cookies are taken,
+// the dialog closes as after 确定.
+void ChooseBrowserProfileToRead(QDialog* dialog, QCheckBox* remember, QLabel* status,
+                                QDialogButtonBox* buttons) {
+  const std::string home = HomeFolder();
+  const std::vector<BrowserProfile> profiles = FindBrowserProfiles(home, ConfigFolder(home));
   if (profiles.empty()) {
-    ShowStatus(status, QString::fromUtf8("在本机找不到 Firefox、Chromium 或 Chrome 的配置"), true);
+    ShowStatus(status,
+               QString::fromUtf8("在本机找不到浏览器（Firefox、Chromium、Chrome、Brave、Edge、"
+                                 "Vivaldi、Opera）的配置"),
+               true);
     return;
   }
   // "Firefox（default-release）"; a name met twice (a snap's profile beside the usual one's)
@@ -149,23 +227,18 @@ void ChooseBrowserProfileToRead(QDialog* dialog, QCheckBox* remember, QLabel* st
   chooser->setCancelButtonText(QString::fromUtf8("取消"));
   QObject::connect(
       chooser, &QInputDialog::textValueSelected, dialog,
-      [dialog, remember, status, profiles, items](const QString& chosen) {
+      [dialog, remember, status, buttons, profiles, items](const QString& chosen) {
         const qsizetype index = items.indexOf(chosen);
         if (index < 0) return;
-        const BrowserProfile& profile = profiles[static_cast<std::size_t>(index)];
-        const BrowserCookies read = ReadBrowserCookies(profile, Now(), &DesktopKeyringPassword);
-        if (!read.import.error.empty()) {
-          ShowStatus(status, FromGbk(read.import.error), true);
-          return;
-        }
-        std::string summary = ImportSummary(static_cast<int>(read.import.cookies.size()),
-                                            read.import.otherSites, read.import.expired);
-        if (read.undecryptable > 0) {
-          summary += "，" + std::to_string(read.undecryptable) + " 个无法解密";
-        }
-        if (Take(dialog, read.import, QString::fromUtf8(summary), remember, status)) {
-          dialog->accept();
-        }
+        buttons->setEnabled(false);
+        ShowStatus(status, QString::fromUtf8("正在读取 ") + chosen + QString::fromUtf8("…"), false);
+        new ProfileReadJob(dialog, profiles[static_cast<std::size_t>(index)],
+                           [dialog, remember, status, buttons](const BrowserCookies& read) {
+                             buttons->setEnabled(true);
+                             // A dialog closed while the profile was read takes nothing.
+                             if (!dialog->isVisible()) return;
+                             TakeBrowserCookies(dialog, read, remember, status);
+                           });
       });
   chooser->open();
 }
@@ -233,8 +306,8 @@ QDialog* CreateLoginCookieDialog(QWidget* parent) {
 
   QObject::connect(fromFile, &QPushButton::clicked, dialog,
                    [dialog, field, status] { ReadFileIntoField(dialog, field, status); });
-  QObject::connect(fromBrowser, &QPushButton::clicked, dialog, [dialog, remember, status] {
-    ChooseBrowserProfileToRead(dialog, remember, status);
+  QObject::connect(fromBrowser, &QPushButton::clicked, dialog, [dialog, remember, status, buttons] {
+    ChooseBrowserProfileToRead(dialog, remember, status, buttons);
   });
   QObject::connect(clear, &QPushButton::clicked, dialog, [status] { Clear(status); });
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, field, remember, status] {
@@ -271,7 +344,8 @@ GuiArguments ReadGuiArguments(int argc, char** argv) {
   } options[] = {
       {"--cookies", &GuiArguments::cookiesFile, "--cookies 后面需要一个 cookies.txt 文件名"},
       {"--cookies-from-browser", &GuiArguments::cookiesFromBrowser,
-       "--cookies-from-browser 后面需要浏览器的名称（firefox、chromium 或 chrome）"},
+       "--cookies-from-browser 后面需要浏览器的名称（firefox、chromium、chrome、brave、edge、"
+       "vivaldi 或 opera）"},
   };
   std::vector<std::string_view> given;
   for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {

@@ -33,12 +33,18 @@ struct BrowserProfile {
 };
 
 // The profiles under the home folder `home` that hold a cookie database, in this order:
-// Firefox's (from the profiles.ini of the usual, the snap and the flatpak install; in each, the
-// default one first, as the [Install...] section or Default=1 names it), then Chromium's, then
-// Chrome's (from ~/.config/chromium and ~/.config/google-chrome and their snap and flatpak homes;
-// "Default" first, then "Profile 1", "Profile 2", ..., then the rest by name). Each folder once.
-// Empty when none is found.
-[[nodiscard]] std::vector<BrowserProfile> FindBrowserProfiles(const std::string& home);
+// Firefox's (from the profiles.ini of ~/.mozilla/firefox, of CONFIG/mozilla/firefox, where
+// Firefox 147 and later put new installs, and of the snap's and the flatpak's homes; in each, the
+// default one first, as the [Install...] section or Default=1 names it), then those of each
+// browser of the Chromium family in the order of kBrowsers (from its user-data folder in CONFIG,
+// ~/.config/chromium, ~/.config/google-chrome, ~/.config/BraveSoftware/Brave-Browser,
+// ~/.config/microsoft-edge, ~/.config/vivaldi, ~/.config/opera, then its snap's and flatpak's;
+// "Default" first, then "Profile 1", "Profile 2", ..., then the rest by name; Opera's one
+// profile is its user-data folder itself, named "Default"). CONFIG is `configFolder`, or
+// ~/.config when it is empty (ConfigFolder gives the user's). Each folder once. Empty when none
+// is found.
+[[nodiscard]] std::vector<BrowserProfile> FindBrowserProfiles(const std::string& home,
+                                                              const std::string& configFolder = {});
 
 // The profile that `choice` names among FindBrowserProfiles(home): by its name or its folder's
 // name, or by its folder when the profile holds a "/" (a folder with a cookie database in it,
@@ -49,17 +55,34 @@ struct ProfileChoice {
   std::string error;
 };
 [[nodiscard]] ProfileChoice ChooseBrowserProfile(const std::string& home,
-                                                 const BrowserChoice& choice);
+                                                 const BrowserChoice& choice,
+                                                 const std::string& configFolder = {});
 
-// The password that Chromium and Chrome keep in the desktop's keyring to encrypt "v11" values
-// ("Chromium Safe Storage", "Chrome Safe Storage"). `error` names what is missing.
+// The password that a browser of the Chromium family keeps in the desktop's keyring to encrypt
+// "v11" values ("Chromium Safe Storage", "Chrome Safe Storage", "Brave Safe Storage": its
+// KeyringName). `error` names what is missing.
 struct KeyringPassword {
   std::string password;
   std::string error;
 };
 using KeyringLookup = std::function<KeyringPassword(Browser)>;
-// Asks the Secret Service through libsecret, loaded (libsecret-1.so.0) on the first call.
+// Asks the desktop's keyring, as the browser itself picks it (ChooseDesktopKeyring): KWallet on
+// KDE, the Secret Service elsewhere.
 [[nodiscard]] KeyringPassword DesktopKeyringPassword(Browser browser);
+// Asks the Secret Service through libsecret, loaded (libsecret-1.so.0) on the first call.
+[[nodiscard]] KeyringPassword SecretServicePassword(Browser browser);
+// Asks KWallet through its D-Bus service on the session bus (org.kde.kwalletd6, then
+// org.kde.kwalletd5; libgio-2.0.so.0 loaded on the first call): the network wallet's entry
+// "<KeyringName> Safe Storage" in its folder "<KeyringName> Keys". Opening the wallet may wait
+// while KWallet asks the user to unlock it. `error` names what answered no: no service, a
+// wallet switched off or refused (not unlocked, or the user said no), no such entry.
+[[nodiscard]] KeyringPassword KWalletPassword(Browser browser);
+
+// Which keyring the browsers of the Chromium family use on this desktop: KWallet when
+// XDG_CURRENT_DESKTOP names KDE (or, without it, DESKTOP_SESSION does, or KDE_FULL_SESSION is
+// set), otherwise the Secret Service.
+enum class DesktopKeyring { kSecretService, kKWallet };
+[[nodiscard]] DesktopKeyring ChooseDesktopKeyring();
 
 struct BrowserCookies {
   // The marketplace's cookies (taobao.com and its subdomains), checked as ParseCookieText checks
@@ -67,20 +90,29 @@ struct BrowserCookies {
   // never read. `import.error` says why nothing is taken, naming the profile.
   CookieImport import;
   std::int32_t undecryptable = 0;  // marketplace values that did not decrypt, left out
+  // Marketplace values of an encryption this reader does not know, left out, and the first few
+  // of those formats (their prefixes, "v12", a byte that is no printable letter shown as "?").
+  std::int32_t unknownFormat = 0;
+  std::vector<std::string> unknownFormats;
 };
+
+// What a read left out, for the message after it (code page 936), empty when nothing:
+//   "2 个无法解密，1 个的加密格式“v12”无法识别"
+[[nodiscard]] std::string SkippedCookies(const BrowserCookies& read);
 
 // Reads the marketplace's cookies of `profile` at the time `now` (seconds since 1970), all or
 // nothing. The database (with its -wal and -journal files) is copied into a new private folder
 // under $TMPDIR (or /tmp) and opened there read-only. Chromium's encrypted values: "v10" with
 // the fixed key of Chromium on Linux, "v11" with the keyring's password (`keyring` is asked at
-// the first such value only); with the database's meta version 24 or more the decrypted value
-// begins with the SHA-256 of its host, which is checked and dropped. A value that does not
-// decrypt (or whose hash does not match) is counted in `undecryptable` and left out.
+// the first such value only); a value that does not decrypt with its key is tried with the key
+// of an empty password, as Chromium does. With the database's meta version 24 or more the
+// decrypted value begins with the SHA-256 of its host, which is checked and dropped. A value that
+// does not decrypt (or whose hash does not match) is counted in `undecryptable` and left out; a
+// value of an unknown encryption ("v12", "v20") is counted in `unknownFormat` and left out.
 // Refused, with `import.error` naming the database: one that cannot be copied or opened, that is
-// locked, corrupt or no cookie database of that browser; a value of an unknown encryption
-// ("v20"); a v11 value with no keyring password; SQLite or libcrypto not installed (both are
-// loaded by name, libsqlite3.so.0 and libcrypto.so.3, at the first read); a value with no
-// known prefix (one kept as plain text: none of its bytes is shown); what ParseCookieText
+// locked, corrupt or no cookie database of that browser; a v11 value with no keyring password;
+// SQLite or libcrypto not installed (both are loaded by name, libsqlite3.so.0 and libcrypto.so.3,
+// at the first read); what ParseCookieText
 // refuses (the cookies numbered in the database's order), a marketplace with no cookie in it
 // included.
 [[nodiscard]] BrowserCookies ReadBrowserCookies(const BrowserProfile& profile, std::int64_t now,
@@ -95,6 +127,9 @@ struct BrowserCookies {
 // The home folder: $HOME when it is absolute, otherwise the password database's. Empty when
 // neither is known.
 [[nodiscard]] std::string HomeFolder();
+// The user's configuration folder: $XDG_CONFIG_HOME when it is absolute, otherwise
+// `home`/.config (empty when `home` is).
+[[nodiscard]] std::string ConfigFolder(const std::string& home);
 
 // --- The parts, for the tests and the fuzz targets --------------------------------------------
 

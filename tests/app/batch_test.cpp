@@ -1342,7 +1342,7 @@ TEST_F(BatchTest, CookiesFromABrowserProfileGoWithEveryRequestOrStopTheRunBefore
       profile + "/cookies.sqlite", {{".taobao.com", "cookie2", "secret-browser-4"},
                                     {".example.com", "other", "secret-other-5"}});
   // A Chromium profile whose second value was encrypted with another key than Chromium's own.
-  const std::string chromium = folder / "home/.config/chromium/Default/Network";
+  const std::string chromium = folder / "config/chromium/Default/Network";
   std::filesystem::create_directories(chromium);
   testing_support::browser_profiles::MakeChromiumDatabase(
       chromium + "/Cookies",
@@ -1359,10 +1359,22 @@ TEST_F(BatchTest, CookiesFromABrowserProfileGoWithEveryRequestOrStopTheRunBefore
   } cases[] = {
       {"the default profile", "firefox", 0, ""},
       {"a profile with a value that does not decrypt", "chromium", 0,
-       "zorvane: 1 of the marketplace's cookies in chromium did not decrypt (a wrong key: "},
+       "the cookies of chromium: left out 1 个无法解密"},
       {"a browser without a profile here", "chrome", 2,
        "the cookies of chrome: 找不到 Chrome 的配置（没有含Cookie数据库的配置文件夹）"},
+      {"Brave, a value of an unknown format left out and named", "brave", 0,
+       "the cookies of brave: left out 1 个的加密格式“v12”无法识别"},
   };
+  namespace bp = testing_support::browser_profiles;
+  // The Chromium family's folders are in the configuration folder ($XDG_CONFIG_HOME).
+  const std::string brave = folder / "config/BraveSoftware/Brave-Browser/Default/Network";
+  std::filesystem::create_directories(brave);
+  bp::MakeChromiumDatabase(
+      brave + "/Cookies",
+      {{".taobao.com", "cookie2", "",
+        bp::Encrypt("v10", "peanuts", bp::HostHash(".taobao.com") + "secret-browser-4")},
+       {".taobao.com", "portal", "", bp::Encrypt("v12", "x", "secret-portal-6")}},
+      24);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::size_t first = server->Requests().size();
@@ -1370,12 +1382,12 @@ TEST_F(BatchTest, CookiesFromABrowserProfileGoWithEveryRequestOrStopTheRunBefore
     program.standardInput = "dress~2\n";
     program.arguments.insert(program.arguments.end(), {"--cookies-from-browser", c.option});
     program.home = folder / "home";
+    program.configHome = folder / "config";
     const Outcome outcome = RunToTheEnd(program);
     EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.error;
     EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
     EXPECT_EQ(outcome.error.find("secret"), std::string::npos) << outcome.error;
-    EXPECT_EQ(outcome.error.find("did not decrypt"), outcome.error.rfind("did not decrypt"))
-        << "told once";
+    EXPECT_EQ(outcome.error.find("无法解密"), outcome.error.rfind("无法解密")) << "told once";
     const auto requests = server->Requests();
     EXPECT_EQ(requests.size() - first, c.exitCode == 0 ? 3u : 0u);
     for (std::size_t i = first; i < requests.size(); ++i) {

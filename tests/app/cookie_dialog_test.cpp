@@ -359,8 +359,9 @@ TEST_F(CookieDialogTest, StartUpImportsTheCookiesFileOfTheCommandLine) {
   }
 }
 
-// A home folder with a Firefox profile and a Chromium one, each holding the marketplace's
-// cookie2 (Chromium's as a v10 value of meta version 24) and a cookie of another site.
+// A home folder with a Firefox profile and a Chromium one (in $XDG_CONFIG_HOME), each holding the
+// marketplace's cookie2 (Chromium's as a v10 value of meta version 24) and a cookie of another
+// site.
 class FromBrowserTest : public CookieDialogTest {
  protected:
   void SetUp() override {
@@ -373,7 +374,8 @@ class FromBrowserTest : public CookieDialogTest {
     std::ofstream(firefox + "/profiles.ini") << "[Profile0]\nName=main\nPath=m.main\nDefault=1\n";
     bp::MakeFirefoxDatabase(firefox + "/m.main/cookies.sqlite",
                             {{".taobao.com", "cookie2", kToken}, {".example.com", "a", "made-up"}});
-    const std::string chromium = browserHome_ + "/.config/chromium/Default/Network";
+    // The Chromium family's folders are in the configuration folder ($XDG_CONFIG_HOME).
+    const std::string chromium = home_ + "/chromium/Default/Network";
     std::filesystem::create_directories(chromium);
     bp::MakeChromiumDatabase(chromium + "/Cookies",
                              {{".taobao.com", "cookie2", "",
@@ -391,6 +393,18 @@ class FromBrowserTest : public CookieDialogTest {
     dialog_->findChild<QPushButton*>(QStringLiteral("fromBrowser"))->click();
     QApplication::processEvents();
     return dialog_->findChild<QInputDialog*>(QStringLiteral("browserProfiles"));
+  }
+  // Chooses `item` in the list and waits until its reading, which runs off the GUI thread, has
+  // come back (the dialog's buttons wait for it meanwhile).
+  void ReadChosen(QInputDialog* chooser, const QString& item) {
+    auto* buttons = dialog_->findChild<QDialogButtonBox*>(QStringLiteral("buttons"));
+    chooser->setTextValue(item);
+    chooser->accept();
+    EXPECT_FALSE(buttons->isEnabled()) << "the profile is read on the GUI thread";
+    EXPECT_TRUE(status_->text().startsWith(QString::fromUtf8("正在读取 ") + item))
+        << status_->text().toStdString();
+    while (!buttons->isEnabled()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
   }
   QString Summary() const {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -416,9 +430,7 @@ TEST_F(FromBrowserTest, ListsTheProfilesAndTakesTheChosenOnesMarketplaceCookies)
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->comboBoxItems(), QStringList({QString::fromUtf8("Firefox（main）"),
                                                      QString::fromUtf8("Chromium（Default）")}));
-    chooser->setTextValue(QString::fromUtf8(chosen));
-    chooser->accept();
-    QApplication::processEvents();
+    ReadChosen(chooser, QString::fromUtf8(chosen));
     EXPECT_EQ(Summary(), QString::fromUtf8("已导入 1 个Cookie，忽略 1 个其他网站的"));
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
     EXPECT_TRUE(SearchOnce().served);
@@ -442,10 +454,22 @@ TEST_F(FromBrowserTest, TwoProfilesOfOneNameAreToldApartByTheirFolders) {
                            QString::fromStdString(snap + "/s.main") + QString::fromUtf8("）");
   EXPECT_EQ(chooser->comboBoxItems(), QStringList({QString::fromUtf8("Firefox（main）"), snapItem,
                                                    QString::fromUtf8("Chromium（Default）")}));
-  chooser->setTextValue(snapItem);
-  chooser->accept();
-  QApplication::processEvents();
+  ReadChosen(chooser, snapItem);
   EXPECT_EQ(Summary(), QString::fromUtf8("已导入 2 个Cookie，忽略 0 个其他网站的"));
+}
+
+TEST_F(FromBrowserTest, ADialogClosedWhileTheProfileIsReadTakesNothing) {
+  QInputDialog* chooser = OpenChooser();
+  ASSERT_NE(chooser, nullptr);
+  auto* buttons = dialog_->findChild<QDialogButtonBox*>(QStringLiteral("buttons"));
+  chooser->setTextValue(QString::fromUtf8("Firefox（main）"));
+  chooser->accept();
+  dialog_->reject();
+  while (!buttons->isEnabled()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  QApplication::processEvents();
+  EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+  EXPECT_TRUE(Summary().isEmpty());
+  EXPECT_FALSE(SearchOnce().served);
 }
 
 TEST_F(FromBrowserTest, AProfileThatCannotBeReadIsNamedAndNothingIsTaken) {
@@ -453,9 +477,7 @@ TEST_F(FromBrowserTest, AProfileThatCannotBeReadIsNamedAndNothingIsTaken) {
   std::ofstream(database, std::ios::trunc) << std::string(4096, 'z');
   QInputDialog* chooser = OpenChooser();
   ASSERT_NE(chooser, nullptr);
-  chooser->setTextValue(QString::fromUtf8("Firefox（main）"));
-  chooser->accept();
-  QApplication::processEvents();
+  ReadChosen(chooser, QString::fromUtf8("Firefox（main）"));
   EXPECT_TRUE(dialog_->isVisible());
   EXPECT_TRUE(status_->text().contains(QString::fromStdString(database)))
       << status_->text().toStdString();
@@ -464,8 +486,12 @@ TEST_F(FromBrowserTest, AProfileThatCannotBeReadIsNamedAndNothingIsTaken) {
   EXPECT_FALSE(SearchOnce().served);
 
   std::filesystem::remove_all(browserHome_);
+  std::filesystem::remove_all(home_ + "/chromium");
   EXPECT_EQ(OpenChooser(), nullptr);
-  EXPECT_EQ(status_->text(), QString::fromUtf8("在本机找不到 Firefox、Chromium 或 Chrome 的配置"));
+  EXPECT_EQ(
+      status_->text(),
+      QString::fromUtf8(
+          "在本机找不到浏览器（Firefox、Chromium、Chrome、Brave、Edge、Vivaldi、Opera）的配置"));
 }
 
 TEST_F(FromBrowserTest, StartUpTakesTheProfileOfTheCommandLine) {
@@ -488,7 +514,8 @@ TEST_F(FromBrowserTest, StartUpTakesTheProfileOfTheCommandLine) {
       {"no browser named",
        {"zorvane", "--cookies-from-browser"},
        {QString::fromUtf8(
-           "--cookies-from-browser 后面需要浏览器的名称（firefox、chromium 或 chrome）")},
+           "--cookies-from-browser 后面需要浏览器的名称（firefox、chromium、chrome、brave、edge、"
+           "vivaldi 或 opera）")},
        false},
   };
   for (const auto& c : cases) {
