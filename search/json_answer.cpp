@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/codepage/codepage.h"
+#include "search/item_fields.h"
 #include "text/fatal_error.h"
 
 namespace zorvane::json_answer {
@@ -31,6 +32,58 @@ std::optional<std::string_view> StringOf(std::optional<dom::element> value) {
   std::string_view text;
   if (!value || value->get_string().get(text) != simdjson::SUCCESS) return std::nullopt;
   return text;
+}
+
+// A field's text as the answer writes it: a text as it is, a number in decimal (the shortest
+// form that reads back the same); nullopt for anything else.
+std::optional<std::string> FieldString(std::optional<dom::element> value) {
+  if (!value) return std::nullopt;
+  std::string_view text;
+  if (value->get_string().get(text) == simdjson::SUCCESS) return std::string(text);
+  std::int64_t whole = 0;
+  if (value->get_int64().get(whole) == simdjson::SUCCESS) return std::to_string(whole);
+  std::uint64_t large = 0;
+  if (value->get_uint64().get(large) == simdjson::SUCCESS) return std::to_string(large);
+  double number = 0;
+  if (value->get_double().get(number) == simdjson::SUCCESS) {
+    char digits[32];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    if (error == std::errc()) return std::string(digits, end);
+  }
+  return std::nullopt;
+}
+
+Text AdvertisedText(std::optional<dom::element> value) {
+  if (!value) return Text();
+  bool flag = false;
+  if (value->get_bool().get(flag) == simdjson::SUCCESS) return Text(flag ? "1" : "0");
+  const std::optional<std::string> text = FieldString(value);
+  if (text == "true" || text == "1") return Text("1");
+  if (text == "false" || text == "0") return Text("0");
+  return Text();
+}
+
+// The item fields of `entry` that `fields` names, into `item`.
+void ReadItemFields(dom::element entry, const ItemFields& fields, SellerItem& item) {
+  const auto field = [entry](std::string_view pointer) {
+    return pointer.empty() ? std::nullopt : At(entry, pointer);
+  };
+  const auto text = [&field](std::string_view pointer, FieldForm form = FieldForm::kPlain) {
+    const std::optional<std::string> value = FieldString(field(pointer));
+    return value ? ItemText(*value, FieldCode::kUtf8, form) : Text();
+  };
+  const auto url = [&field](std::string_view pointer) {
+    const std::optional<std::string> value = FieldString(field(pointer));
+    return value ? ItemUrl(*value, FieldCode::kUtf8) : Text();
+  };
+  item.itemId = IdText(field(fields.itemId));
+  item.title = text(fields.title, fields.titleIsMarkup ? FieldForm::kMarkup : FieldForm::kPlain);
+  item.price = text(fields.price);
+  item.sales = text(fields.sales);
+  item.location = text(fields.location);
+  item.itemUrl = url(fields.itemUrl);
+  item.shopUrl = url(fields.shopUrl);
+  item.advertised = AdvertisedText(field(fields.advertised));
 }
 
 }  // namespace
@@ -159,6 +212,7 @@ void ReadItems(dom::element root, const ItemFields& fields, std::string_view for
     item.sellerId = IdText(field(entry, fields.sellerId));
     if (!fields.shop.empty()) item.shop = DisplayText(field(entry, fields.shop));
     item.position = static_cast<std::int32_t>(page.items.size()) + 1;
+    ReadItemFields(entry, fields, item);
     anyNick = anyNick || !item.nick.IsEmpty();
     page.items.push_back(std::move(item));
   }

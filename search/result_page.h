@@ -18,6 +18,15 @@ struct SellerItem {
   Text sellerId;              // the seller's numeric id
   Text shop;                  // the shop's name
   std::int32_t position = 0;  // 1-based place on its page in page order; 0 for an empty pass
+  // The item itself, as its format shows it (search/item_fields.h): plain text, bounded.
+  Text itemId{};      // the item's numeric id
+  Text title{};       // tags removed, references decoded
+  Text price{};       // as written: "128.00"
+  Text sales{};       // as written: "1000+人付款"
+  Text location{};    // the seller's place: "浙江 杭州"
+  Text itemUrl{};     // the item's page: http(s) or "//" only
+  Text shopUrl{};     // the shop's page: http(s) or "//" only
+  Text advertised{};  // "1" advertised, "0" not, empty where the format does not say
 };
 
 enum class PageKind {
