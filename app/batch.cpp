@@ -27,6 +27,7 @@
 #include "app/command_line.h"
 #include "app/import.h"
 #include "app/merge.h"
+#include "app/seller_list.h"
 #include "app/seller_table.h"
 #include "app/terminal_text.h"
 #include "platform/codepage/codepage.h"
@@ -541,6 +542,12 @@ int RunBatch(const BatchOptions& options) {
             }
             rowOf.try_emplace(keyword.utf8, folder->rows.size());
             folder->rows = std::move(rows);
+            if (const std::string listWhy = WriteFolderSellerList(options.out, folder->rows);
+                !listWhy.empty()) {
+              PrintError("cannot write " + std::string(kSellerListFileName) + " in the folder " +
+                         options.out + ": " + listWhy);
+              writeFailed = IsDiskFull(listWhy);
+            }
           } else {
             PrintError((IsDiskFull(why)
                             ? "the disk of the folder " + options.out + " is full ("
