@@ -579,6 +579,14 @@ int RunBatch(const BatchOptions& options) {
       WriteAllBytes(STDERR_FILENO, (terminal ? "\r" + line + "\x1B[K\n" : line + "\n"));
     }
   }
+  // Made again at the end too, so that a rerun after a kill between a keyword's row and its
+  // list, which finds every keyword done, still leaves the list of every row.
+  if (!writeFailed) {
+    if (const std::string why = WriteFolderSellerList(options.out, folder->rows); !why.empty()) {
+      PrintError("cannot write " + std::string(kSellerListFileName) + " in the folder " +
+                 options.out + ": " + why);
+    }
+  }
   if (marketplaceDown) {
     PrintError(std::to_string(kMostFailuresInARow) +
                " keywords in a row ended in network-error or unrecognised: the marketplace is "

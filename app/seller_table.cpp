@@ -89,14 +89,14 @@ SellerRow SellerRowOf(std::string_view keyword, const FoundSeller& seller, std::
   row.sellerId = Utf8Of(seller.item.sellerId);
   row.shop = Utf8Of(seller.item.shop);
   row.found = std::move(found);
-  row.itemId = Utf8Of(seller.item.itemId);
-  row.title = Utf8Of(seller.item.title);
-  row.price = Utf8Of(seller.item.price);
-  row.sales = Utf8Of(seller.item.sales);
-  row.location = Utf8Of(seller.item.location);
-  row.itemUrl = Utf8Of(seller.item.itemUrl);
-  row.shopUrl = Utf8Of(seller.item.shopUrl);
-  row.advertised = Utf8Of(seller.item.advertised);
+  row.itemId = seller.item.itemId;
+  row.title = seller.item.title;
+  row.price = seller.item.price;
+  row.sales = seller.item.sales;
+  row.location = seller.item.location;
+  row.itemUrl = seller.item.itemUrl;
+  row.shopUrl = seller.item.shopUrl;
+  row.advertised = seller.item.advertised;
   return row;
 }
 

@@ -35,9 +35,9 @@ struct SellerRow {
   friend bool operator==(const SellerRow&, const SellerRow&) = default;
 };
 
-// One seller as the walk gave it, as a row of `keyword`'s table: the nick, seller id, shop and
-// the item's fields turned from code page 936 into UTF-8, its page and place as given, and
-// `found` as it is.
+// One seller as the walk gave it, as a row of `keyword`'s table: the nick, seller id and shop
+// turned from code page 936 into UTF-8, the item's fields (UTF-8 already), its page and place as
+// given, and `found` as it is.
 //   SellerRowOf("裙", {{Text("tb1"), Text("77"), Text("店"), 5}, 2}, "2026-12-12T21:30:05Z")
 //   == {"裙", 2, 5, "tb1", "77", "店", "2026-12-12T21:30:05Z"}
 [[nodiscard]] SellerRow SellerRowOf(std::string_view keyword, const FoundSeller& seller,

@@ -640,6 +640,13 @@ TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
     }
     for (const auto& [name, bytes] : killed) {
       if (name.starts_with(kTemporaryPrefix)) continue;  // whole, and cleared by the next run
+      if (name == kSellerListFileName) {
+        // Whole, listing the keywords done so far (or, killed just after a keyword's row, those
+        // before it): the rerun makes it again.
+        EXPECT_TRUE(bytes.starts_with(FormatSellerList({}))) << bytes;
+        EXPECT_TRUE(bytes.ends_with("\r\n")) << bytes;
+        continue;
+      }
       if (name == "summary.tsv") {
         const std::string& all = whole.at(name);
         std::istringstream lines(bytes);

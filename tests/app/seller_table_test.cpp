@@ -163,14 +163,14 @@ TEST(SellerTableTest, ASellerAsTheWalkGaveItBecomesAUtf8Row) {
   EXPECT_EQ(SellerRowOf("连衣裙", seller, "2026-12-12T21:30:05Z"),
             (SellerRow{"连衣裙", 3, 7, "東方_01", "2206823541723", "店", "2026-12-12T21:30:05Z"}));
   FoundSeller item = seller;
-  item.item.itemId = Text("52");
-  item.item.title = Text("\xC8\xB9 & <b>");  // 裙
-  item.item.price = Text("128.00");
-  item.item.sales = Text("1000+\xC8\xCB\xB8\xB6\xBF\xEE");  // 人付款
-  item.item.location = Text("\xD5\xE3\xBD\xAD");            // 浙江
-  item.item.itemUrl = Text("//i/52");
-  item.item.shopUrl = Text("//s/77");
-  item.item.advertised = Text("1");
+  item.item.itemId = "52";
+  item.item.title = "裙 & <b>";
+  item.item.price = "128.00";
+  item.item.sales = "1000+人付款";
+  item.item.location = "浙江";
+  item.item.itemUrl = "//i/52";
+  item.item.shopUrl = "//s/77";
+  item.item.advertised = "1";
   EXPECT_EQ(SellerRowOf("连衣裙", item, "t"),
             (SellerRow{"连衣裙", 3, 7, "東方_01", "2206823541723", "店", "t", "52", "裙 & <b>",
                        "128.00", "1000+人付款", "浙江", "//i/52", "//s/77", "1"}));

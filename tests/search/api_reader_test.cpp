@@ -132,12 +132,11 @@ TEST(ApiReader, AnAnswerWithoutUsableSellersIsNamedAndKeepsItsItems) {
       << huge.page.problem.View();
 }
 
-// One item field of an answer and what the item keeps of it (code page 936: 裙 C8B9, 杭州
-// BABCD6DD).
+// One item field of an answer and what the item keeps of it, UTF-8.
 struct FieldCase {
   const char* label;
   std::string fields;  // JSON members after the nick
-  Text SellerItem::*field;
+  std::string SellerItem::*field;
   std::string kept;
 };
 
@@ -145,10 +144,10 @@ TEST(ApiReader, EachItemGivesItsFieldsMadePlainAndItsAdvertisedFlag) {
   const FieldCase cases[] = {
       {"the item id", R"("item_id":"52")", &SellerItem::itemId, "52"},
       {"the title, highlighted with a tag", R"("title":"<span class=H>\u88d9</span> &lt;2&gt;")",
-       &SellerItem::title, "\xC8\xB9 <2>"},
+       &SellerItem::title, "裙 <2>"},
       {"the price", R"("price":"19.90")", &SellerItem::price, "19.90"},
       {"the sales", R"("realSales":"1000+")", &SellerItem::sales, "1000+"},
-      {"the place", R"("procity":"\u676d\u5dde")", &SellerItem::location, "\xBA\xBC\xD6\xDD"},
+      {"the place", R"("procity":"\u676d\u5dde")", &SellerItem::location, "杭州"},
       {"no link to the item", R"("item_id":"52")", &SellerItem::itemUrl, ""},
       {"the shop's link", R"("shopInfo":{"title":"s","url":"https://shop7.taobao.com"})",
        &SellerItem::shopUrl, "https://shop7.taobao.com"},
@@ -167,7 +166,7 @@ TEST(ApiReader, EachItemGivesItsFieldsMadePlainAndItsAdvertisedFlag) {
         ReadApiSellers(Bytes(Items({R"({"nick":"n",)" + c.fields + "}"})), "mtopjsonp1");
     ASSERT_EQ(answer.page.kind, PageKind::kResults);
     ASSERT_EQ(answer.page.items.size(), 1u);
-    EXPECT_EQ(std::string((answer.page.items[0].*c.field).View()), c.kept);
+    EXPECT_EQ(answer.page.items[0].*c.field, c.kept);
   }
 }
 

@@ -116,14 +116,14 @@ TEST(Walk, EveryFormatGivesEachItemsFieldsAsItsPagesShowThem) {
     SCOPED_TRACE("page " + std::to_string(seller.page) + " place " +
                  std::to_string(seller.item.position));
     const SellerItem& item = seller.item;
-    EXPECT_EQ(std::string(item.itemId.View()), std::to_string(shown.itemId));
-    EXPECT_EQ(std::string(item.title.View()), shown.title);
-    EXPECT_EQ(std::string(item.price.View()), mp::PriceText(shown));
-    EXPECT_EQ(std::string(item.sales.View()), mp::SalesText(shown));
-    EXPECT_EQ(std::string(item.location.View()), shown.location);
-    EXPECT_EQ(std::string(item.itemUrl.View()), api ? "" : mp::ItemLink(shown));
-    EXPECT_EQ(std::string(item.shopUrl.View()), (api ? "https:" : "") + mp::ShopLink(shown));
-    EXPECT_EQ(std::string(item.advertised.View()), api ? (shown.advertised ? "1" : "0") : "");
+    EXPECT_EQ(item.itemId, std::to_string(shown.itemId));
+    EXPECT_EQ(item.title, mp::Utf8FromGbk(shown.title));
+    EXPECT_EQ(item.price, mp::PriceText(shown));
+    EXPECT_EQ(item.sales, mp::Utf8FromGbk(mp::SalesText(shown)));
+    EXPECT_EQ(item.location, mp::Utf8FromGbk(shown.location));
+    EXPECT_EQ(item.itemUrl, api ? "" : mp::ItemLink(shown));
+    EXPECT_EQ(item.shopUrl, (api ? "https:" : "") + mp::ShopLink(shown));
+    EXPECT_EQ(item.advertised, api ? (shown.advertised ? "1" : "0") : "");
     advertised += shown.advertised ? 1 : 0;
     ++checked;
   }
