@@ -59,7 +59,7 @@ def write_folder(folder):
     # The keyword's table as an RFC 4180 writer other than Zorvane's writes it.
     with open(os.path.join(folder, "连衣裙 女.csv"), "w", encoding="utf-8-sig", newline="") as f:
         writer = csv.writer(f, lineterminator="\r\n")
-        writer.writerow(HEADER)
+        writer.writerow(HEADER_BEFORE)  # as an earlier version wrote it
         for row in TABLE_ROWS:
             writer.writerow([defused(cell) for cell in row])
     with open(os.path.join(folder, "连衣裙 女.txt"), "w", encoding="utf-8") as f:
