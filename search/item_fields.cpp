@@ -193,6 +193,15 @@ std::string ItemText(std::string_view raw, FieldCode code, FieldForm form) {
 
 std::string ItemUrl(std::string_view raw) {
   if (raw.size() > kMaxItemUrlBytes * 6) return {};  // references take at most 6 bytes
+  const bool webLink =
+      raw.starts_with("https://") || raw.starts_with("http://") || raw.starts_with("//");
+  // Most links hold no reference: they are taken as they are once each byte is checked.
+  if (webLink && raw.size() <= kMaxItemUrlBytes && raw.find('&') == std::string_view::npos) {
+    for (const char c : raw) {
+      if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F) return {};
+    }
+    return std::string(raw);
+  }
   std::string url;
   url.reserve(raw.size());
   for (std::size_t at = 0; at < raw.size();) {

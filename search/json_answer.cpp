@@ -235,6 +235,7 @@ void ReadItems(dom::element root, const ItemFields& fields, std::string_view for
   const auto field = [](dom::element item, std::string_view pointer) {
     return pointer.empty() ? std::nullopt : At(item, pointer);
   };
+  page.items.reserve(items.size());
   bool anyNick = false;
   for (dom::element entry : items) {
     SellerItem item;
