@@ -27,6 +27,7 @@
 #include "app/command_line.h"
 #include "app/import.h"
 #include "app/merge.h"
+#include "app/seller_list.h"
 #include "app/seller_table.h"
 #include "app/terminal_text.h"
 #include "platform/codepage/codepage.h"
@@ -596,6 +597,12 @@ int RunBatch(const BatchOptions& options) {
             }
             rowOf.try_emplace(keyword.utf8, folder->rows.size());
             folder->rows = std::move(rows);
+            if (const std::string listWhy = WriteFolderSellerList(options.out, folder->rows);
+                !listWhy.empty()) {
+              PrintError("cannot write " + std::string(kSellerListFileName) + " in the folder " +
+                         options.out + ": " + listWhy);
+              writeFailed = IsDiskFull(listWhy);
+            }
           } else {
             PrintError((IsDiskFull(why)
                             ? "the disk of the folder " + options.out + " is full ("
@@ -625,6 +632,14 @@ int RunBatch(const BatchOptions& options) {
           Duration(std::chrono::duration<double>(Clock::now() - state.keywordStarted).count());
       // On a terminal the progress line is replaced; elsewhere each keyword has its own line.
       WriteAllBytes(STDERR_FILENO, (terminal ? "\r" + line + "\x1B[K\n" : line + "\n"));
+    }
+  }
+  // Made again at the end too, so that a rerun after a kill between a keyword's row and its
+  // list, which finds every keyword done, still leaves the list of every row.
+  if (!writeFailed) {
+    if (const std::string why = WriteFolderSellerList(options.out, folder->rows); !why.empty()) {
+      PrintError("cannot write " + std::string(kSellerListFileName) + " in the folder " +
+                 options.out + ": " + why);
     }
   }
   if (marketplaceDown) {

@@ -213,6 +213,13 @@ In DIR:
                    ("6,9"). A tab, line end or backslash inside a field is written \t, \n,
                    \r or \\; a field that holds '"' is quoted, one that begins with =, +, -,
                    @ or ' gets a ' before it, so that spreadsheets run no formula.
+  sellers.csv      the list of sellers of every keyword so far, made again after each
+                   keyword: one row a seller, columns
+                     nick,seller_id,shop,shop_url,location,items,keywords,first_found,
+                     best_position
+                   (items: the result items that showed it; keywords joined with "、";
+                   best_position as 第2页第5位), most items first, then the best position,
+                   then the nick; CSV as OUT.csv below.
 Statuses: ok, no-result, unrecognised, network-error, check-page (the walk met a page
 without the sellers' marker), pages-lost (pages that came empty twice), interrupted,
 write-error (the keyword's file could not be written; the message says why, and the run
@@ -242,17 +249,23 @@ machines, or runs of different days). A keyword met in several folders is taken 
 that says ok or no-result wherever there is one, whatever the times of the others, the one
 that finished last among those; otherwise from the failed row that finished last (a row that
 says interrupted only where there is no other). A folder a batch run is writing is refused.
-  OUT a folder     every keyword's files (names beginning with "." too) and one
-                   summary.tsv.
+  OUT a folder     every keyword's files (names beginning with "." too), one summary.tsv
+                   and the sellers.csv of its keywords.
   OUT.csv          one table of every row of every done keyword: RFC 4180, UTF-8 with a
                    byte-order mark, columns
-                     keyword,page,position,nick,seller_id,shop,found
-                   (found in UTC; a cell left empty where it is not known). A cell that
+                     keyword,page,position,nick,seller_id,shop,found,item_id,title,price,
+                     sales,location,item_url,shop_url,advertised
+                   (found in UTC; the item's fields as the page shows them: price and sales
+                   as written, links only http(s) or "//", advertised 1 or 0; a text longer
+                   than 256 characters cut with "…"; a cell left empty where it is not
+                   known or the page's format lacks it). A cell that
                    begins with =, +, -, @, ', a tab or a CR gets a ' before it, so that no
                    spreadsheet runs it as a formula. A keyword's rows come from its
                    KEYWORD.csv, or from KEYWORD.txt (nick alone) where the folder has none.
-  OUT.xlsx         the same table (continued on "sellers 2" past 1,048,576 rows), and the
-                   summary on a second sheet (the columns of summary.tsv).
+  OUT.xlsx         the same table (continued on "sellers 2" past 1,048,576 rows; a price or
+                   sales figure that is a plain number as a number), the list of sellers on
+                   the sheet 卖家, and the summary on the sheet summary (the columns of
+                   summary.tsv).
 OUT must not exist; it is made aside and appears whole or not at all. Exit status: 0 done;
 1 OUT could not be written; 2 a usage or input error (a folder that is no batch folder, two
 folders with different files for a keyword finished at the same second, an OUT that

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/seller_list.h"
 #include "app/seller_table.h"
 #include "app/terminal_text.h"
 #include "platform/codepage/codepage.h"
@@ -215,8 +216,7 @@ int RunImport(const ImportOptions& options) {
     for (const SavedSeller& seller : search.sellers) {
       const std::string nick = Utf8Of(seller.item.nick);
       ids += nick + "\n";
-      table.push_back({search.keyword, seller.page, seller.item.position, nick,
-                       Utf8Of(seller.item.sellerId), Utf8Of(seller.item.shop), now});
+      table.push_back(SellerRowOf(search.keyword, FoundSeller{seller.item, seller.page}, now));
     }
     why = WriteFileAtomically(options.out, row.file, ids);
     if (why.empty()) why = WriteKeywordTable(options.out, search.keyword, table);
@@ -231,6 +231,7 @@ int RunImport(const ImportOptions& options) {
     if (!replaced) rows.push_back(row);
   }
   if (why.empty()) why = WriteFileAtomically(options.out, kSummaryFileName, FormatSummary(rows));
+  if (why.empty()) why = WriteFolderSellerList(options.out, rows);
   ::close(lock);
   if (!why.empty()) {
     PrintError("cannot write in the folder " + options.out + ": " + why);

@@ -20,11 +20,14 @@
 #include "app/cookie_dialog.h"
 #include "app/file_name.h"
 #include "app/search_table.h"
+#include "app/seller_list.h"
 #include "app/table_file.h"
 #include "text/file_io.h"
 
 namespace zorvane {
 namespace {
+
+constexpr const char* kSellerListFilter = "卖家列表 (*.csv *.xlsx)";
 
 QString ProposedPath(const QString& keyword) {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -38,11 +41,11 @@ void ExportToFile(QListWidget* list, const QLineEdit* keyword) {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // Each type with the ending a name typed without one gets.
-  const QStringList filters = {QString::fromUtf8("文本文件 (*.txt)"),
-                               QString::fromUtf8("CSV 表格 (*.csv)"),
-                               QString::fromUtf8("Excel 工作簿 (*.xlsx)")};
+  const QStringList filters = {
+      QString::fromUtf8("文本文件 (*.txt)"), QString::fromUtf8("CSV 表格 (*.csv)"),
+      QString::fromUtf8("Excel 工作簿 (*.xlsx)"), QString::fromUtf8(kSellerListFilter)};
   const QStringList suffixes = {QStringLiteral("txt"), QStringLiteral("csv"),
-                                QStringLiteral("xlsx")};
+                                QStringLiteral("xlsx"), QStringLiteral("csv")};
   dialog.setNameFilters(filters);
   dialog.setDefaultSuffix(suffixes.front());
   QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
@@ -56,8 +59,14 @@ void ExportToFile(QListWidget* list, const QLineEdit* keyword) {
   if (dialog.exec() != QDialog::Accepted || alive.isNull()) return;
   const QString path = dialog.selectedFiles().value(0);
   if (path.isEmpty()) return;
-  const QString reason = TableFormatOf(path.toStdString()) ? SaveSellers(SearchTableRows(), path)
-                                                           : SaveIds(*list, path);
+  QString reason;
+  if (dialog.selectedNameFilter() == QString::fromUtf8(kSellerListFilter)) {
+    reason = SaveSellerList(SearchTableRows(), path);
+  } else if (TableFormatOf(path.toStdString())) {
+    reason = SaveSellers(SearchTableRows(), path);
+  } else {
+    reason = SaveIds(*list, path);
+  }
   if (reason.isEmpty()) return;
   QMessageBox::warning(
       list->window(), title,
@@ -113,12 +122,33 @@ QString SaveSellers(const std::vector<SellerRow>& rows, const QString& path) {
   return QString::fromStdString(why);
 }
 
+QString SellerListForCopy(const std::vector<SellerRow>& rows) {
+  SellerList list;
+  for (const SellerRow& row : rows) list.Add(row);
+  return QString::fromStdString(SellerListAsTabs(list.Sorted()));
+}
+
+QString SaveSellerList(const std::vector<SellerRow>& rows, const QString& path) {
+  SellerList list;
+  for (const SellerRow& row : rows) list.Add(row);
+  const std::string target = QFile::encodeName(path).toStdString();
+  return QString::fromStdString(WriteSellerListFile(
+      target, TableFormatOf(target).value_or(TableFormat::kCsv), list, ExistingFile::kReplace));
+}
+
 void AddListCommands(QListWidget* list, const QLineEdit* keyword) {
   auto* copyAll = new QAction(QString::fromUtf8("复制全部旺旺"), list);
   copyAll->setObjectName(QStringLiteral("copyAllIds"));
   QObject::connect(copyAll, &QAction::triggered, list,
                    [list] { QGuiApplication::clipboard()->setText(AllIdsForCopy(*list)); });
   list->addAction(copyAll);
+
+  auto* copySellers = new QAction(QString::fromUtf8("复制卖家表格"), list);
+  copySellers->setObjectName(QStringLiteral("copySellerList"));
+  QObject::connect(copySellers, &QAction::triggered, list, [] {
+    QGuiApplication::clipboard()->setText(SellerListForCopy(SearchTableRows()));
+  });
+  list->addAction(copySellers);
 
   auto* exportAll = new QAction(QString::fromUtf8("导出到文件…"), list);
   exportAll->setObjectName(QStringLiteral("exportIds"));

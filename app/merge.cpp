@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "app/batch_output.h"
+#include "app/seller_list.h"
 #include "app/seller_table.h"
 #include "app/table_file.h"
 #include "app/terminal_text.h"
@@ -255,6 +256,11 @@ int MergeIntoFolder(const std::vector<Source>& sources, const std::vector<Taken>
     PrintError("cannot write beside " + out + ": " + why);
     return kMergeWriteFailed;
   }
+  // Made from the files just written, as the batch run makes its own.
+  if (const std::string why = WriteFolderSellerList(aside, rows); !why.empty()) {
+    PrintError("cannot write beside " + out + ": " + why);
+    return kMergeWriteFailed;
+  }
   // RENAME_NOREPLACE: an OUT made meanwhile, even an empty folder, is never replaced.
   if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, out.c_str(), RENAME_NOREPLACE) != 0) {
     PrintError(errno == EEXIST ? out + " exists now; nothing was written"
@@ -279,9 +285,13 @@ int MergeIntoTable(const std::vector<Source>& sources, const std::vector<Taken>&
   }
   std::vector<SummaryRow> rows;
   rows.reserve(taken.size());
+  // The XLSX's sheet 卖家; a CSV holds the rows alone.
+  SellerList sellers;
+  const bool listSellers = format == TableFormat::kXlsx;
   const auto add = [&](const SellerRow& row) {
     if (!why.empty()) return;
     why = table->Add(row);
+    if (listSellers) sellers.Add(row);
     ++rowCount;
   };
   for (const Taken& t : taken) {
@@ -301,7 +311,9 @@ int MergeIntoTable(const std::vector<Source>& sources, const std::vector<Taken>&
       return kMergeWriteFailed;
     }
   }
-  if (why = table->Finish(rows); !why.empty()) {
+  if (listSellers) why = table->AddSellerList(sellers);
+  if (why.empty()) why = table->Finish(rows);
+  if (!why.empty()) {
     if (why == Reason(EEXIST)) {
       PrintError(out + " exists now; nothing was written");
       return kMergeUsageError;

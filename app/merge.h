@@ -26,7 +26,9 @@ struct MergeOptions {
 // too) and one summary.tsv of the taken rows, in the order the keywords are first met.
 // OUT a table (table_file.h): the rows of every taken keyword that is done (any status but
 // interrupted), in the same order, from its KEYWORD.csv, or from its KEYWORD.txt (nick alone)
-// where the folder has no KEYWORD.csv; the XLSX has the summary on a second sheet.
+// where the folder has no KEYWORD.csv; the XLSX has the list of sellers (seller_list.h) on the
+// sheet 卖家 after the rows and the summary on a sheet of its own. OUT a folder also gets the
+// sellers.csv of its keywords, made as a batch run makes it.
 // OUT is made aside and given its name at the end, so it appears whole or not at all. A folder
 // that a batch run or an import is writing (it holds the folder's lock), a folder that is no
 // batch folder (no summary.tsv, or one no batch run wrote, or a file that it names

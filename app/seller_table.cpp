@@ -31,7 +31,9 @@ bool NeedsDefusing(std::string_view text) {
   }
 }
 
-void AppendTextCell(std::string& out, std::string_view text) {
+}  // namespace
+
+void AppendCsvCell(std::string& out, std::string_view text) {
   bool quoted = false;
   for (const char c : text) {
     if (c == ',' || c == '"' || c == '\r' || c == '\n') {
@@ -51,6 +53,8 @@ void AppendTextCell(std::string& out, std::string_view text) {
   }
   out += '"';
 }
+
+namespace {
 
 void AppendCountCell(std::string& out, std::int32_t count) {
   if (count <= 0) return;
@@ -85,6 +89,14 @@ SellerRow SellerRowOf(std::string_view keyword, const FoundSeller& seller, std::
   row.sellerId = Utf8Of(seller.item.sellerId);
   row.shop = Utf8Of(seller.item.shop);
   row.found = std::move(found);
+  row.itemId = seller.item.itemId;
+  row.title = seller.item.title;
+  row.price = seller.item.price;
+  row.sales = seller.item.sales;
+  row.location = seller.item.location;
+  row.itemUrl = seller.item.itemUrl;
+  row.shopUrl = seller.item.shopUrl;
+  row.advertised = seller.item.advertised;
   return row;
 }
 
@@ -121,19 +133,24 @@ void AppendCsvHeader(std::string& out) {
 }
 
 void AppendCsvRow(std::string& out, const SellerRow& row) {
-  AppendTextCell(out, row.keyword);
+  AppendCsvCell(out, row.keyword);
   out += ',';
   AppendCountCell(out, row.page);
   out += ',';
   AppendCountCell(out, row.position);
   out += ',';
-  AppendTextCell(out, row.nick);
+  AppendCsvCell(out, row.nick);
   out += ',';
-  AppendTextCell(out, row.sellerId);
+  AppendCsvCell(out, row.sellerId);
   out += ',';
-  AppendTextCell(out, row.shop);
+  AppendCsvCell(out, row.shop);
   out += ',';
-  AppendTextCell(out, row.found);
+  AppendCsvCell(out, row.found);
+  for (const std::string* text : {&row.itemId, &row.title, &row.price, &row.sales, &row.location,
+                                  &row.itemUrl, &row.shopUrl, &row.advertised}) {
+    out += ',';
+    AppendCsvCell(out, *text);
+  }
   out += "\r\n";
 }
 
@@ -153,6 +170,7 @@ std::string ReadSellerTable(std::string_view bytes,
                             const std::function<void(const SellerRow&)>& row) {
   if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
   std::size_t number = 0;  // of the row; the header is row 1
+  std::size_t columns = kColumns;  // as the header has them
   const auto fail = [&number](std::string_view what) {
     return "row " + std::to_string(number) + ": " + std::string(what);
   };
@@ -165,7 +183,7 @@ std::string ReadSellerTable(std::string_view bytes,
     ++number;
     std::size_t count = 0;
     for (;;) {
-      if (count == kColumns) return fail("more than 7 cells");
+      if (count == kColumns) return fail("more than " + std::to_string(kColumns) + " cells");
       std::string& cell = cells[count++];
       cell.clear();
       if (at < size && bytes[at] == '"') {
@@ -207,13 +225,17 @@ std::string ReadSellerTable(std::string_view bytes,
       }
       return fail(bytes[at] == '\r' ? "a CR that ends no line" : "text after a quoted cell");
     }
-    if (count != kColumns) return fail("not 7 cells");
     if (number == 1) {
-      for (std::size_t i = 0; i < kColumns; ++i) {
+      if (count != kColumns && count != kSellerColumnsBefore) {
+        return fail("not the header of a table of sellers");
+      }
+      columns = count;
+      for (std::size_t i = 0; i < columns; ++i) {
         if (cells[i] != kSellerColumns[i]) return fail("not the header of a table of sellers");
       }
       continue;
     }
+    if (count != columns) return fail("not " + std::to_string(columns) + " cells");
     if (!ReadCount(cells[1], current.page) || !ReadCount(cells[2], current.position)) {
       return fail("a page or position that is no number");
     }
@@ -222,6 +244,14 @@ std::string ReadSellerTable(std::string_view bytes,
     current.sellerId = RestoreCell(cells[4]);
     current.shop = RestoreCell(cells[5]);
     current.found = RestoreCell(cells[6]);
+    std::string* const items[] = {&current.itemId,  &current.title,     &current.price,
+                                  &current.sales,   &current.location,  &current.itemUrl,
+                                  &current.shopUrl, &current.advertised};
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+      *items[i] = kSellerColumnsBefore + i < columns
+                      ? std::string(RestoreCell(cells[kSellerColumnsBefore + i]))
+                      : std::string();
+    }
     row(current);
   }
   return {};

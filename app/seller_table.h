@@ -2,6 +2,7 @@
 // keyword's rows as KEYWORD.csv beside KEYWORD.txt; `zorvane --merge` joins them into one table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,11 +22,22 @@ struct SellerRow {
   std::string sellerId;       // empty where the page's format has none
   std::string shop;           // empty where the page's format has none
   std::string found;          // when, in UTC (2026-12-12T21:30:05Z); may be empty
+  // The item itself (SellerItem's fields); empty where the page's format has none, and in a
+  // table written before these columns were.
+  std::string itemId{};
+  std::string title{};
+  std::string price{};  // as the page wrote it: "128.00"
+  std::string sales{};  // as the page wrote it: "1000+人付款"
+  std::string location{};
+  std::string itemUrl{};
+  std::string shopUrl{};
+  std::string advertised{};  // "1", "0" or empty
   friend bool operator==(const SellerRow&, const SellerRow&) = default;
 };
 
 // One seller as the walk gave it, as a row of `keyword`'s table: the nick, seller id and shop
-// turned from code page 936 into UTF-8, its page and place as given, and `found` as it is.
+// turned from code page 936 into UTF-8, the item's fields (UTF-8 already), its page and place as
+// given, and `found` as it is.
 //   SellerRowOf("裙", {{Text("tb1"), Text("77"), Text("店"), 5}, 2}, "2026-12-12T21:30:05Z")
 //   == {"裙", 2, 5, "tb1", "77", "店", "2026-12-12T21:30:05Z"}
 [[nodiscard]] SellerRow SellerRowOf(std::string_view keyword, const FoundSeller& seller,
@@ -35,9 +47,12 @@ struct SellerRow {
 // second, as 2026-12-12T21:30:05Z.
 [[nodiscard]] std::string UtcNow();
 
-// The table's columns, in order: its header line in a CSV file, its first row in a sheet.
-inline constexpr std::string_view kSellerColumns[] = {"keyword",   "page", "position", "nick",
-                                                      "seller_id", "shop", "found"};
+// The table's columns, in order: its header line in a CSV file, its first row in a sheet. A
+// table written before the item's columns has the first kSellerColumnsBefore of them only.
+inline constexpr std::string_view kSellerColumns[] = {
+    "keyword", "page",  "position", "nick",     "seller_id", "shop",     "found",     "item_id",
+    "title",   "price", "sales",    "location", "item_url",  "shop_url", "advertised"};
+inline constexpr std::size_t kSellerColumnsBefore = 7;
 
 // The byte-order mark that begins every CSV table, so that Excel reads it as UTF-8.
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -57,13 +72,19 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 //   RestoreCell("'=1+1") == "=1+1", RestoreCell("店") == "店"
 [[nodiscard]] std::string_view RestoreCell(std::string_view cell);
 
+// One text as a CSV cell: defused (DefuseCell), and put in double quotes, a double quote inside
+// doubled, when it holds a comma, a double quote, a CR or an LF.
+//   AppendCsvCell(out, "a,b") appends "a,b" with its double quotes
+void AppendCsvCell(std::string& out, std::string_view text);
+
 // The CSV table's start: the byte-order mark and the header line (RFC 4180, CRLF).
 void AppendCsvHeader(std::string& out);
 
 // One row as a CSV line (RFC 4180): text cells defused (DefuseCell) and put in double quotes when
 // they hold a comma, a double quote, a CR or an LF, a double quote inside doubled; an unknown
 // page or position as an empty cell; the line ended by CRLF.
-//   {"裙", 2, 5, "=x", "", "a,b", "2026-12-12T21:30:05Z"} -> 裙,2,5,'=x,,"a,b",2026-12-12T21:30:05Z
+//   {"裙", 2, 5, "=x", "", "a,b", "2026-12-12T21:30:05Z"}
+//   -> 裙,2,5,'=x,,"a,b",2026-12-12T21:30:05Z,,,,,,,,
 void AppendCsvRow(std::string& out, const SellerRow& row);
 
 // A whole CSV table: AppendCsvHeader and then AppendCsvRow for each row (what KEYWORD.csv holds).
@@ -77,8 +98,10 @@ void AppendCsvRow(std::string& out, const SellerRow& row);
 
 // Reads a CSV table that FormatSellerTable wrote (the byte-order mark may be missing, and lines
 // may end with LF alone), handing each row to `row` in order, its cells restored (RestoreCell).
-// Gives the empty string when the whole table was read, else what is wrong and where ("line 7:
-// not 7 cells"); rows before the fault have been handed over by then.
+// A table of the first kSellerColumnsBefore columns alone, as written before the item's columns
+// came, is read too, its item fields empty. Gives the empty string when the whole table was
+// read, else what is wrong and where ("row 7: not 15 cells"); rows before the fault have been
+// handed over by then.
 //   ReadSellerTable(FormatSellerTable(rows), collect) == "" and collect saw `rows`
 [[nodiscard]] std::string ReadSellerTable(std::string_view bytes,
                                           const std::function<void(const SellerRow&)>& row);

@@ -7,6 +7,7 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,27 @@ constexpr std::string_view kSummaryColumns[] = {"keyword", "status",       "page
                                                 "started", "finished",     "lost_pages"};
 
 std::string Reason(int error) { return std::strerror(error); }
+
+// A price or sales text that is a plain number ("128.00", "1000": digits, at most one ".", no
+// sign, no exponent, few enough digits to stay exact), as that number; nothing otherwise.
+std::optional<double> PlainNumber(std::string_view text) {
+  constexpr std::size_t kMostDigits = 15;
+  const std::size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view part = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+  if (whole.empty() || (dot != std::string_view::npos && part.empty()) ||
+      whole.size() + part.size() > kMostDigits) {
+    return std::nullopt;
+  }
+  const auto digits = [](std::string_view run) {
+    return run.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(whole) || !digits(part)) return std::nullopt;
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
@@ -152,11 +174,27 @@ class PendingFile {
 
 class CsvTableFile final : public TableFile {
  public:
-  std::string Open(const std::string& path, ExistingFile existing) {
+  // A table of rows begins with its header; a file of other bytes (Append) with nothing.
+  std::string Open(const std::string& path, ExistingFile existing, bool rows = true) {
     buffer_.reserve(kCsvBufferBytes + 4096);
-    AppendCsvHeader(buffer_);
+    if (rows) AppendCsvHeader(buffer_);
     return file_.Open(path, existing);
   }
+
+  // The list of sellers as the whole file (WriteSellerListFile), written in pieces.
+  std::string WriteSellerList(const SellerList& sellers) {
+    buffer_ += kUtf8Bom;
+    AppendSellerListHeader(buffer_);
+    std::string why;
+    sellers.ForEachSorted([&](const ListedSeller& seller) {
+      if (!why.empty()) return;
+      AppendSellerListLine(buffer_, seller);
+      if (buffer_.size() >= kCsvBufferBytes) why = Flush();
+    });
+    return why;
+  }
+
+  std::string AddSellerList(const SellerList&) override { return {}; }
 
   std::string Add(const SellerRow& row) override {
     AppendCsvRow(buffer_, row);
@@ -191,7 +229,9 @@ class XlsxTableFile final : public TableFile {
     if (workbook_ != nullptr) lxw_workbook_free(workbook_);
   }
 
-  std::string Open(const std::string& path, ExistingFile existing) {
+  // A table of rows begins with its first sheet of rows; a workbook of the list of sellers
+  // alone (AddSellerList) with no sheet.
+  std::string Open(const std::string& path, ExistingFile existing, bool rows = true) {
     if (std::string why = file_.Open(path, existing); !why.empty()) return why;
     // The sheets' rows wait in temporary files until the workbook is closed: beside the table,
     // where there is room for the table itself, rather than in /tmp, which may be memory.
@@ -201,7 +241,48 @@ class XlsxTableFile final : public TableFile {
     options.tmpdir = temporaryFolder_.data();
     workbook_ = workbook_new_opt(file_.Temporary().c_str(), &options);
     if (workbook_ == nullptr) return "the workbook cannot be made";
-    return NewSellerSheet();
+    return rows ? NewSellerSheet() : std::string();
+  }
+
+  std::string AddSellerList(const SellerList& sellers) override {
+    lxw_worksheet* sheet = nullptr;
+    lxw_row_t at = LXW_ROW_MAX;
+    int sheets = 0;
+    std::string why;
+    lxw_error error = LXW_NO_ERROR;
+    const auto newSheet = [&] {
+      ++sheets;
+      const std::string name = sheets == 1 ? "卖家" : "卖家 " + std::to_string(sheets);
+      sheet = workbook_add_worksheet(workbook_, name.c_str());
+      if (sheet == nullptr) {
+        why = "the sheet " + name + " cannot be made";
+        return;
+      }
+      error = WriteHeader(sheet, kSellerListColumns);
+      at = 1;
+    };
+    newSheet();
+    sellers.ForEachSorted([&](const ListedSeller& seller) {
+      if (!why.empty() || error != LXW_NO_ERROR) return;
+      if (at == LXW_ROW_MAX) {
+        newSheet();
+        if (!why.empty() || error != LXW_NO_ERROR) return;
+      }
+      const std::string best = BestPositionText(seller.bestPage, seller.bestPosition);
+      const std::string_view texts[] = {
+          seller.nick,     seller.sellerId, seller.shop,       seller.shopUrl,
+          seller.location, seller.keywords, seller.firstFound, best};
+      const lxw_col_t textColumns[] = {0, 1, 2, 3, 4, 6, 7, 8};
+      for (std::size_t k = 0; k < std::size(texts) && error == LXW_NO_ERROR; ++k) {
+        if (!texts[k].empty()) error = WriteText(sheet, at, textColumns[k], texts[k]);
+      }
+      if (error == LXW_NO_ERROR) {
+        error = worksheet_write_number(sheet, at, 5, static_cast<double>(seller.items), nullptr);
+      }
+      ++at;
+    });
+    if (!why.empty()) return why;
+    return error == LXW_NO_ERROR ? std::string() : lxw_strerror(error);
   }
 
   std::string Add(const SellerRow& row) override {
@@ -226,6 +307,24 @@ class XlsxTableFile final : public TableFile {
     text(4, row.sellerId);
     text(5, row.shop);
     text(6, row.found);
+    text(7, row.itemId);
+    text(8, row.title);
+    // A price or sales count that is a plain number is a number cell, so that it sorts and sums;
+    // any other text ("1000+人付款") stays text.
+    const auto amount = [&](lxw_col_t column, std::string_view value) {
+      if (error != LXW_NO_ERROR || value.empty()) return;
+      if (const std::optional<double> number = PlainNumber(value)) {
+        error = worksheet_write_number(sheet_, row_, column, *number, nullptr);
+      } else {
+        error = WriteText(sheet_, row_, column, value);
+      }
+    };
+    amount(9, row.price);
+    amount(10, row.sales);
+    text(11, row.location);
+    text(12, row.itemUrl);
+    text(13, row.shopUrl);
+    text(14, row.advertised);
     ++row_;
     return error == LXW_NO_ERROR ? std::string() : lxw_strerror(error);
   }
@@ -318,6 +417,23 @@ std::optional<TableFormat> TableFormatOf(std::string_view path) {
   if (EndsWithNoCase(path, ".csv")) return TableFormat::kCsv;
   if (EndsWithNoCase(path, ".xlsx")) return TableFormat::kXlsx;
   return std::nullopt;
+}
+
+std::string WriteSellerListFile(const std::string& path, TableFormat format,
+                                const SellerList& sellers, ExistingFile existing) {
+  std::string why;
+  if (format == TableFormat::kCsv) {
+    CsvTableFile csv;
+    why = csv.Open(path, existing, false);
+    if (why.empty()) why = csv.WriteSellerList(sellers);
+    if (why.empty()) why = csv.Finish({});
+    return why;
+  }
+  XlsxTableFile xlsx;
+  why = xlsx.Open(path, existing, false);
+  if (why.empty()) why = xlsx.AddSellerList(sellers);
+  if (why.empty()) why = xlsx.Finish({});
+  return why;
 }
 
 std::unique_ptr<TableFile> CreateTableFile(const std::string& path, TableFormat format,

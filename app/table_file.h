@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "app/batch_output.h"
-#include "text/file_io.h"
+#include "app/seller_list.h"
 #include "app/seller_table.h"
+#include "text/file_io.h"
 
 namespace zorvane {
 
@@ -26,6 +27,12 @@ class TableFile {
 
   // Appends one row. Gives the reason of a failure ("No space left on device"), else "".
   [[nodiscard]] virtual std::string Add(const SellerRow& row) = 0;
+
+  // Adds the list of sellers: the XLSX as its sheet 卖家 (continued on "卖家 2", ... past a
+  // sheet's rows) after the rows' sheets, with the columns of kSellerListColumns (items as a
+  // number, every other cell as text); the CSV, which holds one table only, leaves it out. Call
+  // it once, before Finish. Gives the reason of a failure, else "".
+  [[nodiscard]] virtual std::string AddSellerList(const SellerList& sellers) = 0;
 
   // Ends the table, the XLSX with `summary` on a second sheet (the CSV leaves it out, and so does
   // an XLSX when `summary` is empty), flushes it to the disk and gives it its name, which must
@@ -49,5 +56,14 @@ class TableFile {
 [[nodiscard]] std::unique_ptr<TableFile> CreateTableFile(
     const std::string& path, TableFormat format, std::string* error,
     ExistingFile existing = ExistingFile::kKeep);
+
+// Writes the list of sellers alone as the file `path`: a CSV as FormatSellerList, an XLSX with
+// the sheet 卖家 alone (as AddSellerList), made aside and given its name once whole on the disk,
+// as CreateTableFile's tables. Gives the reason of a failure, else "".
+// The list is written as it is sorted, seller by seller, with no second copy of it in memory.
+//   WriteSellerListFile("卖家.xlsx", TableFormat::kXlsx, list, ExistingFile::kReplace)
+[[nodiscard]] std::string WriteSellerListFile(const std::string& path, TableFormat format,
+                                              const SellerList& sellers,
+                                              ExistingFile existing = ExistingFile::kKeep);
 
 }  // namespace zorvane

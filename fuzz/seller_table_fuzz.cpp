@@ -1,6 +1,7 @@
 // Arbitrary bytes as a KEYWORD.csv that `zorvane --merge` reads. Nothing may crash or read
 // outside its input; a table is read whole (empty error) or refused with a message that names its
-// row; and the rows read, written again, read back to themselves.
+// row; the rows read, written again, read back to themselves; and the list of their sellers
+// counts every row with a nick once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/seller_list.h"
 #include "app/seller_table.h"
 
 namespace {
@@ -32,5 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           again.push_back(row);
         }).empty());
   Check(again == rows);
+  SellerList list;
+  std::int64_t withNick = 0;
+  for (const SellerRow& row : rows) {
+    list.Add(row);
+    withNick += row.nick.empty() ? 0 : 1;
+  }
+  std::int64_t counted = 0;
+  list.ForEachSorted([&counted](const ListedSeller& seller) {
+    Check(seller.items > 0 && !seller.nick.empty());
+    counted += seller.items;
+  });
+  Check(counted == withNick);
   return 0;
 }

@@ -156,9 +156,11 @@ ApiAnswer ReadApiSellers(const Bytes& body, std::string_view callback) {
   if (BytesLength(body) == 0) return answer;
   const std::optional<dom::element> root = ReadAnswer(body, callback, answer);
   if (!root) return answer;
-  ja::ReadItems(*root,
-                {"/data/itemsArray", "data.itemsArray", "/nick", "/userId", "/shopInfo/title"},
-                kFormat, page);
+  ja::ReadItems(
+      *root,
+      {"/data/itemsArray", "data.itemsArray", "/nick", "/userId", "/shopInfo/title", "/item_id",
+       "/title", "/price", "/realSales", "/procity", "", "/shopInfo/url", "/isP4p", true},
+      kFormat, page);
   return answer;
 }
 

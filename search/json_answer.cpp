@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/codepage/codepage.h"
+#include "search/item_fields.h"
 #include "text/fatal_error.h"
 
 namespace zorvane::json_answer {
@@ -31,6 +32,88 @@ std::optional<std::string_view> StringOf(std::optional<dom::element> value) {
   std::string_view text;
   if (!value || value->get_string().get(text) != simdjson::SUCCESS) return std::nullopt;
   return text;
+}
+
+// A field's text as the answer writes it: a text as it is, a number in decimal (the shortest
+// form that reads back the same, written in `scratch`); nullopt for anything else.
+std::optional<std::string_view> FieldString(std::optional<dom::element> value,
+                                            std::string& scratch) {
+  if (!value) return std::nullopt;
+  std::string_view text;
+  if (value->get_string().get(text) == simdjson::SUCCESS) return text;
+  std::int64_t whole = 0;
+  std::uint64_t large = 0;
+  double number = 0;
+  if (value->get_int64().get(whole) == simdjson::SUCCESS) {
+    scratch = std::to_string(whole);
+  } else if (value->get_uint64().get(large) == simdjson::SUCCESS) {
+    scratch = std::to_string(large);
+  } else if (value->get_double().get(number) == simdjson::SUCCESS) {
+    char digits[32];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    if (error != std::errc()) return std::nullopt;
+    scratch.assign(digits, end);
+  } else {
+    return std::nullopt;
+  }
+  return scratch;
+}
+
+std::string AdvertisedText(std::optional<dom::element> value) {
+  if (!value) return {};
+  bool flag = false;
+  if (value->get_bool().get(flag) == simdjson::SUCCESS) return flag ? "1" : "0";
+  std::string scratch;
+  const std::optional<std::string_view> text = FieldString(value, scratch);
+  if (text == "true" || text == "1") return "1";
+  if (text == "false" || text == "0") return "0";
+  return {};
+}
+
+// The item fields of `entry` that `fields` names, into `item`. The item's members are walked
+// once, each matched against the fields' pointers, rather than each pointer looked up on its
+// own: a page holds about 45 items of 8 such fields.
+void ReadItemFields(dom::element entry, const ItemFields& fields, SellerItem& item) {
+  enum Slot { kItemId, kTitle, kPrice, kSales, kLocation, kItemUrl, kShopUrl, kAdvertised, kSlots };
+  const std::string_view pointers[kSlots] = {fields.itemId,  fields.title,     fields.price,
+                                             fields.sales,   fields.location,  fields.itemUrl,
+                                             fields.shopUrl, fields.advertised};
+  std::optional<dom::element> found[kSlots];
+  dom::object members;
+  if (entry.get_object().get(members) != simdjson::SUCCESS) return;
+  for (const dom::key_value_pair member : members) {
+    for (int slot = 0; slot < kSlots; ++slot) {
+      const std::string_view pointer = pointers[slot];
+      // "/key" itself, or "/key/..." inside it.
+      if (pointer.size() <= member.key.size() || pointer[0] != '/' ||
+          pointer.substr(1, member.key.size()) != member.key) {
+        continue;
+      }
+      const std::string_view rest = pointer.substr(1 + member.key.size());
+      if (rest.empty()) {
+        found[slot] = member.value;
+      } else if (rest[0] == '/') {
+        found[slot] = At(member.value, rest);
+      }
+    }
+  }
+  std::string scratch;
+  const auto text = [&](Slot slot, FieldForm form = FieldForm::kPlain) {
+    const std::optional<std::string_view> value = FieldString(found[slot], scratch);
+    return value ? ItemText(*value, FieldCode::kUtf8, form) : std::string();
+  };
+  const auto url = [&](Slot slot) {
+    const std::optional<std::string_view> value = FieldString(found[slot], scratch);
+    return value ? ItemUrl(*value) : std::string();
+  };
+  item.itemId = IdText(found[kItemId]).View();
+  item.title = text(kTitle, fields.titleIsMarkup ? FieldForm::kMarkup : FieldForm::kPlain);
+  item.price = text(kPrice);
+  item.sales = text(kSales);
+  item.location = text(kLocation);
+  item.itemUrl = url(kItemUrl);
+  item.shopUrl = url(kShopUrl);
+  item.advertised = AdvertisedText(found[kAdvertised]);
 }
 
 }  // namespace
@@ -164,6 +247,7 @@ void ReadItems(dom::element root, const ItemFields& fields, std::string_view for
   const auto field = [](dom::element item, std::string_view pointer) {
     return pointer.empty() ? std::nullopt : At(item, pointer);
   };
+  page.items.reserve(items.size());
   bool anyNick = false;
   for (dom::element entry : items) {
     SellerItem item;
@@ -171,6 +255,7 @@ void ReadItems(dom::element root, const ItemFields& fields, std::string_view for
     item.sellerId = IdText(field(entry, fields.sellerId));
     if (!fields.shop.empty()) item.shop = DisplayText(field(entry, fields.shop));
     item.position = static_cast<std::int32_t>(page.items.size()) + 1;
+    ReadItemFields(entry, fields, item);
     anyNick = anyNick || !item.nick.IsEmpty();
     page.items.push_back(std::move(item));
   }

@@ -91,6 +91,16 @@ struct ItemFields {
   std::string_view nick;
   std::string_view sellerId;
   std::string_view shop;
+  // The item's own fields (search/item_fields.h).
+  std::string_view itemId;
+  std::string_view title;
+  std::string_view price;
+  std::string_view sales;
+  std::string_view location;
+  std::string_view itemUrl;
+  std::string_view shopUrl;
+  std::string_view advertised;  // true, "true", 1 or "1"; false, "false", 0 or "0"
+  bool titleIsMarkup = false;   // the title highlights the keyword with tags
 };
 
 // Reads the items of `root` into `page` (whose pageSize is set), in page order, places 1 to n:

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "search/item_fields.h"
+
 namespace zorvane {
 namespace {
 
@@ -104,6 +106,9 @@ ResultPage ReadMarkupSellers(const Text& page) {
     if (marker != -1 && close != -1) {
       item.position = static_cast<std::int32_t>(
           std::lower_bound(markers.begin(), markers.end(), marker) - markers.begin() + 1);
+      // The item's own markup lies between the marker before and its own (1-based positions).
+      const std::size_t begin = item.position > 1 ? markers[item.position - 2] - 1 : 0;
+      ReadMarkupItemFields(page.View().substr(begin, marker - 1 - begin), item);
     }
     result.items.push_back(std::move(item));
     marker = FindTextReverse(page, kMarker, close);

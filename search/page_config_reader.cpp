@@ -129,10 +129,11 @@ ResultPage ReadPageConfigSellers(const Bytes& body) {
   if (BytesLength(body) == 0) return page;
   const std::optional<dom::element> root = ReadObject(body, page);
   if (!root) return page;
-  ja::ReadItems(
-      *root,
-      {"/mods/itemlist/data/auctions", "mods.itemlist.data.auctions", "/nick", "/user_id", ""},
-      kFormat, page);
+  ja::ReadItems(*root,
+                {"/mods/itemlist/data/auctions", "mods.itemlist.data.auctions", "/nick", "/user_id",
+                 "", "/nid", "/raw_title", "/view_price", "/view_sales", "/item_loc", "/detail_url",
+                 "/shopLink", ""},
+                kFormat, page);
   return page;
 }
 

@@ -5,19 +5,30 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "text/text.h"
 
 namespace zorvane {
 
-// One result item as the page shows it. Texts are code page 936; an empty text where the
-// format has no such field, or where the item carries none.
+// One result item as the page shows it. The seller's texts are code page 936; an empty text
+// where the format has no such field, or where the item carries none.
 struct SellerItem {
   Text nick;                  // the seller's Wangwang id: what goes into the list
   Text sellerId;              // the seller's numeric id
   Text shop;                  // the shop's name
   std::int32_t position = 0;  // 1-based place on its page in page order; 0 for an empty pass
+  // The item itself, as its format shows it (search/item_fields.h): plain UTF-8 text, bounded,
+  // for the tables, which are UTF-8 too.
+  std::string itemId{};      // the item's numeric id
+  std::string title{};       // tags removed, references decoded
+  std::string price{};       // as written: "128.00"
+  std::string sales{};       // as written: "1000+人付款"
+  std::string location{};    // the seller's place: "浙江 杭州"
+  std::string itemUrl{};     // the item's page: http(s) or "//" only
+  std::string shopUrl{};     // the shop's page: http(s) or "//" only
+  std::string advertised{};  // "1" advertised, "0" not, empty where the format does not say
 };
 
 enum class PageKind {

@@ -115,20 +115,26 @@ untimed() { cut -f 1-8,11 "$1" | LC_ALL=C sort; }
 diff <(untimed "$work/single/summary.tsv") <(untimed "$work/merged/summary.tsv") ||
   fail "the merged summary differs from the single run's"
 rm "$work/single/summary.tsv" "$work/merged/summary.tsv"
+# The list of sellers: the same but for the times each seller was first found.
+untimed_list() { sed -e 's/[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]T[0-9:]\{8\}Z//g' "$1"; }
+diff <(untimed_list "$work/single/sellers.csv") <(untimed_list "$work/merged/sellers.csv") ||
+  fail "the merged list of sellers differs from the single run's"
+rm "$work/single/sellers.csv" "$work/merged/sellers.csv"
 # The shards as one table: every row of the single run's KEYWORD.csv files, taken from the
 # shards' own KEYWORD.csv (from the ids alone, page and position would be empty).
 "$batch" --merge "$work"/shard-* --out "$work/all.csv" --quiet ||
   fail "--merge into a table exited with $?"
-# The rows of tables, without byte-order mark, header and time, sorted.
+# The rows of tables, without byte-order mark, header and the time found, sorted.
+found=',[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]T[0-9:]\{8\}Z,'
 rows() {
-  sed -s -e '1s/^\xEF\xBB\xBF//' -e '/^keyword,page,position,/d' -e 's/,[^,]*\r$//' "$@" |
+  sed -s -e '1s/^\xEF\xBB\xBF//' -e '/^keyword,page,position,/d' -e "s/$found/,,/" "$@" |
     LC_ALL=C sort
 }
 diff <(rows "$work"/single/*.csv "$work"/single/.*.csv) <(rows "$work/all.csv") ||
   fail "the merged table differs from the single run's tables"
-# Each KEYWORD.csv without its last column, the time each seller was found.
+# Each KEYWORD.csv without the time each seller was found.
 for table in "$work"/single/*.csv "$work"/single/.*.csv "$work"/merged/*.csv "$work"/merged/.*.csv; do
-  if [[ -f $table ]]; then sed -i 's/,[^,]*\r$/\r/' "$table"; fi
+  if [[ -f $table ]]; then sed -i "s/$found/,,/" "$table"; fi
 done
 [[ -f $work/merged/.shoes~1.csv ]] || fail "the table whose name begins with . was not kept"
 diff -r "$work/single" "$work/merged" || fail "the merged files differ from the single run's"

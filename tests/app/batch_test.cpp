@@ -29,6 +29,7 @@
 #include <memory>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -38,12 +39,14 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/search_worker.h"
+#include "app/seller_list.h"
 #include "app/seller_table.h"
 #include "platform/codepage/codepage.h"
 #include "search/page_pause.h"
 #include "tests/support/browser_profiles.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
+#include "tools/marketplace/page_parts.h"
 
 namespace zorvane {
 namespace {
@@ -79,18 +82,44 @@ std::string ExpectedIds(std::string_view keyword, int pages) {
 
 // The rows the run must write in KEYWORD.csv for `keyword` (UTF-8) over its first `pages`
 // pages: one a result with an id, in the order the worker meets them, each with its place in page
-// order; `found` left empty (the simulator's pages name no seller id and no shop).
+// order and its item's fields as the page shows them; `found` left empty (the simulator's
+// markup names no seller id and no shop).
 std::vector<SellerRow> ExpectedRows(std::string_view keyword, int pages) {
   std::vector<SellerRow> rows;
   for (int page = 0; page < pages; ++page) {
-    const std::vector<std::string> ids = marketplace::SellerIds(Gbk(keyword), page * 40, kRules);
-    for (std::size_t i = ids.size(); i-- > 0;) {
-      if (ids[i].empty()) continue;
-      rows.push_back({std::string(keyword), page + 1, static_cast<std::int32_t>(i + 1),
-                      Utf8(ids[i]), "", "", ""});
+    const marketplace::ResultPage shown = marketplace::PageItems(Gbk(keyword), page * 40, kRules);
+    for (std::size_t i = shown.items.size(); i-- > 0;) {
+      const marketplace::ResultItem& item = shown.items[i];
+      if (item.sellerId.empty()) continue;
+      SellerRow row{std::string(keyword),
+                    page + 1,
+                    static_cast<std::int32_t>(i + 1),
+                    Utf8(item.sellerId),
+                    "",
+                    "",
+                    ""};
+      row.itemId = std::to_string(item.itemId);
+      row.title = Utf8(item.title);
+      row.price = marketplace::PriceText(item);
+      row.sales = Utf8(marketplace::SalesText(item));
+      row.location = Utf8(item.location);
+      row.itemUrl = marketplace::ItemLink(item);
+      row.shopUrl = marketplace::ShopLink(item);
+      rows.push_back(std::move(row));
     }
   }
   return rows;
+}
+
+// How many sellers the two keywords' pages share.
+std::size_t CommonIds(std::string_view a, int aPages, std::string_view b, int bPages) {
+  std::istringstream aIds(ExpectedIds(a, aPages));
+  const std::string bIds = "\n" + ExpectedIds(b, bPages);
+  std::size_t common = 0;
+  for (std::string id; std::getline(aIds, id);) {
+    common += bIds.find("\n" + id + "\n") != std::string::npos ? 1 : 0;
+  }
+  return common;
 }
 
 // A KEYWORD.csv read back; its reading fault fails the test.
@@ -154,6 +183,9 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
                   [](const SummaryRow& a, const SummaryRow& b) { return a.keyword < b.keyword; });
         bytes = FormatSummary(*rows);
       }
+    } else if (name == kSellerListFileName) {
+      // The times of first_found blanked; the order does not depend on them.
+      bytes = std::regex_replace(bytes, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"), "");
     } else if (name.ends_with(".csv")) {
       std::vector<SellerRow> rows;
       const std::string why = ReadSellerTable(bytes, [&rows](const SellerRow& row) {
@@ -392,7 +424,8 @@ TEST_F(BatchTest, AListLeavesOneFileAKeywordAndARowEach) {
   const std::string abFile = BatchFileName("a/b~1");
   EXPECT_TRUE(abFile.starts_with("a_b~1-")) << abFile;
   const auto contents = FolderContents(folder / "out");
-  EXPECT_EQ(contents.size(), 5u) << "summary.tsv and the two files of each keyword walked";
+  EXPECT_EQ(contents.size(), 6u)
+      << "summary.tsv, sellers.csv and the two files of each keyword walked";
   EXPECT_EQ(contents.count("连衣裙 女~3.txt"), 1u);
   EXPECT_EQ(ReadFile(folder / "out/连衣裙 女~3.txt"), ExpectedIds("连衣裙 女~3", 3));
   EXPECT_EQ(ReadFile(folder / "out" + "/" + abFile), ExpectedIds("a/b~1", 1));
@@ -444,6 +477,16 @@ TEST_F(BatchTest, AListLeavesOneFileAKeywordAndARowEach) {
   }
   EXPECT_EQ(untimed, ExpectedRows("连衣裙 女~3", 3));
   EXPECT_EQ(static_cast<std::int32_t>(table.size()), rows[0].ids);
+  // sellers.csv lists the sellers of both keywords walked, as their tables give them.
+  SellerList sellers;
+  for (const SellerRow& row : table) sellers.Add(row);
+  for (const SellerRow& row : TableRows(ReadFile(folder / "out" + "/" + BatchTableName("a/b~1")))) {
+    sellers.Add(row);
+  }
+  EXPECT_EQ(ReadFile(folder / "out/sellers.csv"), FormatSellerList(sellers.Sorted()));
+  EXPECT_EQ(sellers.Size(), static_cast<std::size_t>(rows[0].distinctIds + rows[3].distinctIds) -
+                                CommonIds("连衣裙 女~3", 3, "a/b~1", 1))
+      << "one line a seller, however many items and keywords found it";
   // The repeat was searched once: first page and page 1 at 0, then 40 and 80; one request each
   // for the others (the login wall's redirect is followed).
   const std::vector<int> offsets = Offsets(firstRequest_);
@@ -548,7 +591,7 @@ const std::map<std::string, std::string>& UninterruptedFolder() {
 
 TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
   const auto& whole = UninterruptedFolder();
-  ASSERT_EQ(whole.size(), 9u);
+  ASSERT_EQ(whole.size(), 10u);
   // Moments: a number of requests the server has seen, or a time since the start.
   const struct {
     const char* label;
@@ -597,6 +640,13 @@ TEST_F(BatchTest, AKilledRunLeavesOnlyWholeFilesAndARerunEndsAsIfNeverKilled) {
     }
     for (const auto& [name, bytes] : killed) {
       if (name.starts_with(kTemporaryPrefix)) continue;  // whole, and cleared by the next run
+      if (name == kSellerListFileName) {
+        // Whole, listing the keywords done so far (or, killed just after a keyword's row, those
+        // before it): the rerun makes it again.
+        EXPECT_TRUE(bytes.starts_with(FormatSellerList({}))) << bytes;
+        EXPECT_TRUE(bytes.ends_with("\r\n")) << bytes;
+        continue;
+      }
       if (name == "summary.tsv") {
         const std::string& all = whole.at(name);
         std::istringstream lines(bytes);

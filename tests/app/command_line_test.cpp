@@ -322,7 +322,8 @@ TEST(CommandLineTest, HelpTellsTheRunItsFilesAndExitCodes) {
   for (const char* part :
        {"--batch LIST", "--out DIR", "--cookies FILE", "--cookies-from-browser BROWSER[:PROFILE]",
         "--quiet", "KEYWORD.csv", "summary.tsv", "interrupted", "130", "--merge DIR... --out OUT",
-        "--import FILE... --out DIR", "keyword,page,position,nick,seller_id,shop,found"}) {
+        "--import FILE... --out DIR", "keyword,page,position,nick,seller_id,shop,found",
+        "sellers.csv", "卖家"}) {
     EXPECT_NE(help.find(part), std::string_view::npos) << part;
   }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/batch_output.h"
+#include "app/seller_list.h"
 #include "app/seller_table.h"
 #include "platform/codepage/codepage.h"
 #include "search/api_client.h"
@@ -222,6 +223,25 @@ TEST_F(ImportTest, AHarOfWalksInEveryFormatGivesEachSearchsFilesAsTheBatchRunWri
   EXPECT_FALSE(table.front().sellerId.empty());
   EXPECT_FALSE(table.front().shop.empty());
   EXPECT_EQ(table.back().page, 4);
+  // Every format's rows carry the item's fields as its reader gives them, and sellers.csv lists
+  // the sellers of the three searches.
+  SellerList sellers;
+  for (const auto& [keyword, api] :
+       {std::pair<std::string, bool>{"dress~3", false}, {"hat~4", true}, {"coat~2", false}}) {
+    SCOPED_TRACE(keyword);
+    std::vector<SellerRow> keywordRows;
+    EXPECT_EQ(ReadSellerTable(ReadFile(out + "/" + keyword + ".csv"),
+                              [&keywordRows](const SellerRow& row) { keywordRows.push_back(row); }),
+              "");
+    ASSERT_FALSE(keywordRows.empty());
+    for (const SellerRow& row : keywordRows) sellers.Add(row);
+    const SellerRow& row = keywordRows.front();
+    EXPECT_FALSE(row.itemId.empty() || row.title.empty() || row.price.empty() ||
+                 row.sales.empty() || row.location.empty() || row.shopUrl.empty());
+    EXPECT_EQ(row.itemUrl.empty(), api) << "the API's answers link no item";
+    EXPECT_EQ(row.advertised.empty(), !api) << "the API's answers alone say what is advertised";
+  }
+  EXPECT_EQ(ReadFile(out + "/sellers.csv"), FormatSellerList(sellers.Sorted()));
 
   struct stat after {};
   ASSERT_EQ(::stat(har.c_str(), &after), 0);

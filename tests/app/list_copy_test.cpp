@@ -35,6 +35,7 @@
 #include "app/main_window.h"
 #include "app/main_window_controls.h"
 #include "app/search_table.h"
+#include "app/seller_list.h"
 #include "app/seller_table.h"
 #include "platform/windows/gui_services.h"
 #include "tests/support/scoped_environment.h"
@@ -217,11 +218,12 @@ class ListCopyTest : public testing::Test {
 
 TEST_F(ListCopyTest, ContextMenuCopiesEveryIdOnceInListOrder) {
   ASSERT_EQ(list_->contextMenuPolicy(), Qt::ActionsContextMenu);
-  ASSERT_EQ(list_->actions().size(), 4);
+  ASSERT_EQ(list_->actions().size(), 5);
   EXPECT_EQ(list_->actions().at(0)->text(), QString::fromUtf8("复制全部旺旺"));
-  EXPECT_EQ(list_->actions().at(1)->text(), QString::fromUtf8("导出到文件…")) << "below copying";
-  EXPECT_EQ(list_->actions().at(2)->text(), QString::fromUtf8("登录Cookie…")) << "below saving";
-  EXPECT_EQ(list_->actions().at(3)->text(), QString::fromUtf8("从保存的页面导入…")) << "last";
+  EXPECT_EQ(list_->actions().at(1)->text(), QString::fromUtf8("复制卖家表格"));
+  EXPECT_EQ(list_->actions().at(2)->text(), QString::fromUtf8("导出到文件…")) << "below copying";
+  EXPECT_EQ(list_->actions().at(3)->text(), QString::fromUtf8("登录Cookie…")) << "below saving";
+  EXPECT_EQ(list_->actions().at(4)->text(), QString::fromUtf8("从保存的页面导入…")) << "last";
   QAction* copyAll = Command("复制全部旺旺");
   ASSERT_NE(copyAll, nullptr);
   copyAll->trigger();
@@ -262,7 +264,7 @@ TEST_F(ListCopyTest, ExportIsDisabledWhileTheListIsEmpty) {
 
   const std::unique_ptr<QWidget> fresh = CreateMainWindow();
   auto* freshList = fresh->findChild<QListWidget*>(QString::fromUtf8("列表框1"));
-  EXPECT_FALSE(freshList->actions().at(1)->isEnabled()) << "a new window's list is empty";
+  EXPECT_FALSE(freshList->actions().at(2)->isEnabled()) << "a new window's list is empty";
 }
 
 TEST(ExportFileNameTest, KeywordAndDateMakeAFileName) {
@@ -400,7 +402,9 @@ TEST_F(ListCopyTest, ExportSavesTheSearchsTableAsCsvOrXlsxByTheNamesEnding) {
   const QString csv = Path("sellers.csv");
   EXPECT_EQ(Export({SaveAs(csv)}), 1u);
   const QByteArray bytes = Contents(csv);
-  EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFkeyword,page,position,nick,seller_id,shop,found\r\n"));
+  EXPECT_TRUE(
+      bytes.startsWith("\xEF\xBB\xBFkeyword,page,position,nick,seller_id,shop,found,"
+                       "item_id,title,price,sales,location,item_url,shop_url,advertised\r\n"));
   EXPECT_TRUE(bytes.contains("\r\n连衣裙,1,39,'=1+1,,\"say \"\"hi\"\"\",")) << "defused and quoted";
   EXPECT_EQ(CsvRows(bytes), SearchRows());
   struct stat info {};
@@ -426,7 +430,8 @@ TEST_F(ListCopyTest, ExportSavesTheSearchsTableAsCsvOrXlsxByTheNamesEnding) {
   EXPECT_EQ(Export({SaveAsType(2, Path("sellers")), Press(QMessageBox::Yes)}), 2u);
   EXPECT_EQ(WorkbookText(xlsx),
             "sheet sellers\n"
-            "keyword\tpage\tposition\tnick\tseller_id\tshop\tfound\n"
+            "keyword\tpage\tposition\tnick\tseller_id\tshop\tfound\titem_id\ttitle\tprice\tsales\t"
+            "location\titem_url\tshop_url\tadvertised\n"
             "连衣裙\t1\t40\t東方_01\t2206823541723\t好店,第一\t2026-12-12T21:30:05Z\n"
             "连衣裙\t1\t39\t=1+1\t\tsay \"hi\"\t2026-12-12T21:30:05Z\n"
             "连衣裙\t2\t1\t-小店-\t\tline\nbreak\t2026-12-12T21:30:07Z\n");
@@ -438,6 +443,73 @@ TEST_F(ListCopyTest, ExportSavesTheSearchsTableAsCsvOrXlsxByTheNamesEnding) {
   AddToSearchTable(SearchRows().back());
   EXPECT_EQ(Export({SaveAs(csv), Press(QMessageBox::Yes)}), 2u);
   EXPECT_EQ(CsvRows(Contents(csv)), std::vector<SellerRow>{SearchRows().back()});
+}
+
+// The search's rows with the item's fields: one seller twice, a formula for a nick, a price that
+// is a plain number and sales that are not.
+std::vector<SellerRow> ItemRows() {
+  std::vector<SellerRow> rows = SearchRows();
+  rows[0].price = "128.00";
+  rows[0].sales = "1000+人付款";
+  rows[0].location = "浙江 杭州";
+  rows[0].shopUrl = "//store.taobao.com/shop/view_shop.htm?user_number_id=7";
+  rows.push_back(rows[0]);
+  rows.back().page = 2;
+  rows.back().position = 5;
+  rows.back().found = "2026-12-12T21:30:09Z";
+  return rows;
+}
+
+TEST_F(ListCopyTest, CopyingTheSellerListGivesOneTabbedLineASellerWithItsHeader) {
+  ClearSearchTable();
+  for (const SellerRow& row : ItemRows()) AddToSearchTable(row);
+  QAction* copySellers = Command("复制卖家表格");
+  ASSERT_NE(copySellers, nullptr);
+  copySellers->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QString::fromUtf8(
+                "nick\tseller_id\tshop\tshop_url\tlocation\titems\tkeywords\tfirst_found\t"
+                "best_position\n"
+                "東方_01\t2206823541723\t好店,第一\t"
+                "//store.taobao.com/shop/view_shop.htm?user_number_id=7\t浙江 杭州\t2\t连衣裙\t"
+                "2026-12-12T21:30:05Z\t第1页第40位\n"
+                "'=1+1\t\tsay \"hi\"\t\t\t1\t连衣裙\t2026-12-12T21:30:05Z\t第1页第39位\n"
+                "'-小店-\t\tline break\t\t\t1\t连衣裙\t2026-12-12T21:30:07Z\t第2页第1位\n"));
+  EXPECT_EQ(SellerListForCopy(ItemRows()), QGuiApplication::clipboard()->text());
+  ClearSearchTable();
+  copySellers->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QString::fromUtf8("nick\tseller_id\tshop\tshop_url\tlocation\titems\tkeywords\t"
+                              "first_found\tbest_position\n"))
+      << "no search: the header alone";
+}
+
+TEST_F(ListCopyTest, ExportSavesTheSellerListAsCsvOrXlsxWhenItsTypeIsChosen) {
+  ClearSearchTable();
+  for (const SellerRow& row : ItemRows()) AddToSearchTable(row);
+  SellerList list;
+  for (const SellerRow& row : ItemRows()) list.Add(row);
+  // A name typed without an ending gets .csv; with .xlsx, a workbook of the sheet 卖家 alone.
+  QString proposed;
+  EXPECT_EQ(Export({SaveAsType(3, Path("卖家"), &proposed)}), 1u);
+  EXPECT_TRUE(proposed.endsWith(QStringLiteral(".csv"))) << proposed.toStdString();
+  EXPECT_EQ(Contents(Path("卖家.csv")).toStdString(), FormatSellerList(list.Sorted()));
+  EXPECT_EQ(Export({SaveAsType(3, Path("卖家.xlsx"))}), 1u);
+  EXPECT_EQ(WorkbookText(Path("卖家.xlsx")),
+            "sheet 卖家\n"
+            "nick\tseller_id\tshop\tshop_url\tlocation\titems\tkeywords\tfirst_found\t"
+            "best_position\n"
+            "東方_01\t2206823541723\t好店,第一\t"
+            "//store.taobao.com/shop/view_shop.htm?user_number_id=7\t浙江 杭州\t2\t连衣裙\t"
+            "2026-12-12T21:30:05Z\t第1页第40位\n"
+            "=1+1\t\tsay \"hi\"\t\t\t1\t连衣裙\t2026-12-12T21:30:05Z\t第1页第39位\n"
+            "-小店-\t\tline\nbreak\t\t\t1\t连衣裙\t2026-12-12T21:30:07Z\t第2页第1位\n");
+  // The table's own types still save the rows, a plain-number price as a number cell.
+  EXPECT_EQ(Export({SaveAsType(2, Path("rows"))}), 1u);
+  const std::string rows = WorkbookText(Path("rows.xlsx"));
+  EXPECT_NE(rows.find("\t128\t1000+人付款\t浙江 杭州\t"), std::string::npos) << rows;
+  EXPECT_EQ(FilesIn(folder_), QStringList({"rows.xlsx", "卖家.csv", "卖家.xlsx"}))
+      << "nothing else left behind";
 }
 
 TEST_F(ListCopyTest, ExportIntoAFolderWithoutWritePermissionShowsWhyAndKeepsTheEarlierFile) {

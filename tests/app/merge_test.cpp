@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/batch_output.h"
+#include "app/seller_list.h"
 #include "app/seller_table.h"
 
 namespace zorvane {
@@ -117,12 +118,19 @@ TEST_F(MergeTest, AFolderTakesTheNewestFinishedRowOfEachKeywordAndKeepsDotNames)
   const fs::path out = root_ / "all";
   std::string said;
   ASSERT_EQ(Merge({a, b}, out, &said), kMergeDone) << said;
-  EXPECT_EQ(Names(out), (std::set<std::string>{"summary.tsv", "裙.txt", ".hidden.txt",
-                                               ".hidden.csv", "shoe.txt", "bag.txt", "hat.txt"}));
+  EXPECT_EQ(Names(out), (std::set<std::string>{"summary.tsv", "sellers.csv", "裙.txt",
+                                               ".hidden.txt", ".hidden.csv", "shoe.txt",
+                                               "bag.txt", "hat.txt"}));
   EXPECT_EQ(ReadFile(out / "裙.txt"), "new\n") << "the later finish wins";
   EXPECT_EQ(ReadFile(out / "shoe.txt"), "done\n")
       << "an interrupted row never wins over a done one";
   EXPECT_EQ(ReadFile(out / ".hidden.csv"), FormatSellerTable({hidden}));
+  // The sellers of the keywords taken, as a batch run would list them from these files.
+  SellerList sellers;
+  sellers.Add({"裙", 0, 0, "new", "", "", ""});
+  sellers.Add(hidden);
+  sellers.Add({"shoe", 0, 0, "done", "", "", ""});
+  EXPECT_EQ(ReadFile(out / "sellers.csv"), FormatSellerList(sellers.Sorted()));
   std::string why;
   const auto rows = ParseSummary(ReadFile(out / "summary.tsv"), &why);
   ASSERT_TRUE(rows) << why;
@@ -225,7 +233,9 @@ TEST_F(MergeTest, BadInputIsToldAndNothingIsWritten) {
          WriteFile(root / "good" / "k.csv", "a,b\n");
          return std::vector<fs::path>{folder};
        },
-       "all.csv", "k.csv is no table of sellers that a batch run wrote (row 1: not 7 cells)"},
+       "all.csv",
+       "k.csv is no table of sellers that a batch run wrote (row 1: not the header of a table of "
+       "sellers)"},
       {"two folders with different files for the same finish",
        [&](MergeTest& t, const fs::path&) {
          return std::vector<fs::path>{good(t), t.Folder("other", {Row("k", "ok", "T1")}, {"y\n"})};

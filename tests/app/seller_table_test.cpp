@@ -9,6 +9,10 @@ namespace zorvane {
 namespace {
 
 constexpr std::string_view kHeader =
+    "\xEF\xBB\xBFkeyword,page,position,nick,seller_id,shop,found,item_id,title,price,sales,"
+    "location,item_url,shop_url,advertised\r\n";
+// The header of a table written before the item's columns came.
+constexpr std::string_view kHeaderBefore =
     "\xEF\xBB\xBFkeyword,page,position,nick,seller_id,shop,found\r\n";
 
 std::vector<SellerRow> ReadAll(std::string_view bytes, std::string* error) {
@@ -27,25 +31,30 @@ TEST(SellerTableTest, WritesEachCellAsRfc4180WithFormulasDefused) {
   const LineCase cases[] = {
       {"plain cells stay as they are",
        {"连衣裙", 2, 17, "小店", "2206823541723", "好店", "2026-12-12T21:30:05Z"},
-       "连衣裙,2,17,小店,2206823541723,好店,2026-12-12T21:30:05Z\r\n"},
+       "连衣裙,2,17,小店,2206823541723,好店,2026-12-12T21:30:05Z,,,,,,,,\r\n"},
       {"unknown page, position and texts are empty cells",
        {"k", 0, 0, "n", "", "", ""},
-       "k,,,n,,,\r\n"},
+       "k,,,n,,,,,,,,,,,\r\n"},
       {"a comma, a quote and line ends are quoted, the quote doubled",
        {"a,b", 1, 1, "say \"hi\"", "x\r\ny", "z\n", "t"},
-       "\"a,b\",1,1,\"say \"\"hi\"\"\",\"x\r\ny\",\"z\n\",t\r\n"},
+       "\"a,b\",1,1,\"say \"\"hi\"\"\",\"x\r\ny\",\"z\n\",t,,,,,,,,\r\n"},
       {"=, +, -, @ begin formulas: each gets a ' before it",
        {"=1+1", 1, 1, "+1", "-2", "@SUM(A1)", "t"},
-       "'=1+1,1,1,'+1,'-2,'@SUM(A1),t\r\n"},
+       "'=1+1,1,1,'+1,'-2,'@SUM(A1),t,,,,,,,,\r\n"},
       {"a tab or CR first may be trimmed to a formula, and a ' first is marked too",
        {"\t=1", 1, 1, "'x", "y'", "a", "t"},
-       "'\t=1,1,1,''x,y',a,t\r\n"},
+       "'\t=1,1,1,''x,y',a,t,,,,,,,,\r\n"},
       {"a defused cell that also needs quotes keeps its mark inside them",
        {"=HYPERLINK(\"http://x\",\"y\")", 1, 1, "n", "", "", ""},
-       "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",1,1,n,,,\r\n"},
+       "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",1,1,n,,,,,,,,,,,\r\n"},
       {"a formula sign later in a cell is no formula",
        {"a=1", 1, 1, "b-2", "", "", ""},
-       "a=1,1,1,b-2,,,\r\n"},
+       "a=1,1,1,b-2,,,,,,,,,,,\r\n"},
+      {"the item's cells follow, defused and quoted alike",
+       {"k", 1, 2, "n", "", "", "t", "52", "=A1 \"x\"", "-1", "1000+人付款", "浙江 杭州",
+        "//item.taobao.com/item.htm?id=52&ns=1", "javascript:x", "1"},
+       "k,1,2,n,,,t,52,\"'=A1 \"\"x\"\"\",'-1,1000+人付款,浙江 杭州,"
+       "//item.taobao.com/item.htm?id=52&ns=1,javascript:x,1\r\n"},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -62,7 +71,8 @@ TEST(SellerTableTest, WritesEachCellAsRfc4180WithFormulasDefused) {
   EXPECT_EQ(FormatSellerTable({}), kHeader);
 }
 
-TEST(SellerTableTest, ReadsBackWithoutBomOrWithLfLineEnds) {
+// A table written before the item's columns came, as every batch folder of then holds it.
+TEST(SellerTableTest, ReadsATableOfTheEarlierColumnsWithoutBomOrWithLfLineEnds) {
   const std::string table =
       "keyword,page,position,nick,seller_id,shop,found\n"
       "k,3,4,n,,\"a\nb\",t\n"
@@ -83,13 +93,22 @@ struct BadCase {
 };
 
 TEST(SellerTableTest, RefusesWhatNoBatchRunWrote) {
-  const std::string header(kHeader);
+  const std::string header(kHeaderBefore);
   const BadCase cases[] = {
       {"nothing at all", "", "no header", 0},
       {"another table's header", "a,b,c,d,e,f,g\r\n", "row 1: not the header of a table of sellers",
        0},
-      {"a row of six cells", header + "k,1,1,n,,\r\n", "row 2: not 7 cells", 0},
-      {"a row of eight cells", header + "k,1,1,n,,,,\r\n", "row 2: more than 7 cells", 0},
+      {"a row of six cells", std::string(kHeader) + "k,1,1,n,,\r\n", "row 2: not 15 cells", 0},
+      {"a row of sixteen cells",
+       std::string(kHeader) + "k,1,1,n,,,," + std::string(8, ',') + "\r\n",
+       "row 2: more than 15 cells", 0},
+      {"a row of eight cells in a table of the earlier columns",
+       std::string(kHeaderBefore) + "k,1,1,n,,,,\r\n", "row 2: not 7 cells", 0},
+      {"a row of fifteen cells in a table of the earlier columns",
+       std::string(kHeaderBefore) + "k,1,1,n,,,t,,,,,,,,\r\n", "row 2: not 7 cells", 0},
+      {"a header cut between the two",
+       "keyword,page,position,nick,seller_id,shop,found,item_id\r\n",
+       "row 1: not the header of a table of sellers", 0},
       {"a quote never closed", header + "k,1,1,n,,,t\r\nk,1,1,\"n,,,t\r\n",
        "row 3: a quoted cell that is never closed", 1},
       {"a quote inside an unquoted cell", header + "k,1,1,n\"m,,,t\r\n",
@@ -143,6 +162,18 @@ TEST(SellerTableTest, ASellerAsTheWalkGaveItBecomesAUtf8Row) {
       {Text("\x96\x7C\xB7\xBD_01"), Text("2206823541723"), Text("\xB5\xEA"), 7}, 3};
   EXPECT_EQ(SellerRowOf("连衣裙", seller, "2026-12-12T21:30:05Z"),
             (SellerRow{"连衣裙", 3, 7, "東方_01", "2206823541723", "店", "2026-12-12T21:30:05Z"}));
+  FoundSeller item = seller;
+  item.item.itemId = "52";
+  item.item.title = "裙 & <b>";
+  item.item.price = "128.00";
+  item.item.sales = "1000+人付款";
+  item.item.location = "浙江";
+  item.item.itemUrl = "//i/52";
+  item.item.shopUrl = "//s/77";
+  item.item.advertised = "1";
+  EXPECT_EQ(SellerRowOf("连衣裙", item, "t"),
+            (SellerRow{"连衣裙", 3, 7, "東方_01", "2206823541723", "店", "t", "52", "裙 & <b>",
+                       "128.00", "1000+人付款", "浙江", "//i/52", "//s/77", "1"}));
   const std::string now = UtcNow();
   EXPECT_EQ(now.size(), 20u) << now;
   EXPECT_EQ(now[10], 'T') << now;

@@ -86,6 +86,26 @@ TEST_F(TableFileTest, NoTableWhereNoFileCanBeMade) {
   EXPECT_EQ(error, std::strerror(ENOENT));
 }
 
+TEST_F(TableFileTest, AListOfSellersAloneIsWrittenWholeOrNotAtAll) {
+  SellerList list;
+  for (const SellerRow& row : kRows) list.Add(row);
+  const SellerList none;
+  const fs::path csv = root_ / "list.csv";
+  ASSERT_EQ(WriteSellerListFile(csv.string(), TableFormat::kCsv, list), "");
+  EXPECT_EQ(ReadFile(csv), FormatSellerList(list.Sorted()));
+  const fs::path xlsx = root_ / "list.xlsx";
+  ASSERT_EQ(WriteSellerListFile(xlsx.string(), TableFormat::kXlsx, list), "");
+  EXPECT_EQ(ReadFile(xlsx).substr(0, 2), "PK") << "a workbook: a zip package";
+  EXPECT_EQ(WriteSellerListFile(csv.string(), TableFormat::kCsv, none), std::strerror(EEXIST))
+      << "a name taken is kept unless replacing is asked for";
+  EXPECT_EQ(ReadFile(csv), FormatSellerList(list.Sorted()));
+  ASSERT_EQ(WriteSellerListFile(csv.string(), TableFormat::kCsv, none, ExistingFile::kReplace), "");
+  EXPECT_EQ(ReadFile(csv), FormatSellerList({}));
+  EXPECT_EQ(WriteSellerListFile((root_ / "missing" / "l.xlsx").string(), TableFormat::kXlsx, list),
+            std::strerror(ENOENT));
+  EXPECT_EQ(Names(root_), (std::set<std::string>{"list.csv", "list.xlsx"})) << "nothing left aside";
+}
+
 TEST(TableFormatTest, TheNameEndingChoosesTheFormat) {
   EXPECT_EQ(TableFormatOf("all.csv"), TableFormat::kCsv);
   EXPECT_EQ(TableFormatOf("a/b/ALL.Csv"), TableFormat::kCsv);

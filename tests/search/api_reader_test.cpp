@@ -159,5 +159,43 @@ TEST(ApiReader, AnAnswerWithoutUsableSellersIsNamedAndKeepsItsItems) {
       << huge.page.problem.View();
 }
 
+// One item field of an answer and what the item keeps of it, UTF-8.
+struct FieldCase {
+  const char* label;
+  std::string fields;  // JSON members after the nick
+  std::string SellerItem::*field;
+  std::string kept;
+};
+
+TEST(ApiReader, EachItemGivesItsFieldsMadePlainAndItsAdvertisedFlag) {
+  const FieldCase cases[] = {
+      {"the item id", R"("item_id":"52")", &SellerItem::itemId, "52"},
+      {"the title, highlighted with a tag", R"("title":"<span class=H>\u88d9</span> &lt;2&gt;")",
+       &SellerItem::title, "裙 <2>"},
+      {"the price", R"("price":"19.90")", &SellerItem::price, "19.90"},
+      {"the sales", R"("realSales":"1000+")", &SellerItem::sales, "1000+"},
+      {"the place", R"("procity":"\u676d\u5dde")", &SellerItem::location, "杭州"},
+      {"no link to the item", R"("item_id":"52")", &SellerItem::itemUrl, ""},
+      {"the shop's link", R"("shopInfo":{"title":"s","url":"https://shop7.taobao.com"})",
+       &SellerItem::shopUrl, "https://shop7.taobao.com"},
+      {"a shop link that runs script", R"j("shopInfo":{"url":"javascript:alert(1)"})j",
+       &SellerItem::shopUrl, ""},
+      {"advertised", R"("isP4p":true)", &SellerItem::advertised, "1"},
+      {"advertised, written as a text", R"("isP4p":"true")", &SellerItem::advertised, "1"},
+      {"not advertised", R"("isP4p":false)", &SellerItem::advertised, "0"},
+      {"not advertised, written as a number", R"("isP4p":0)", &SellerItem::advertised, "0"},
+      {"a flag that says neither", R"("isP4p":"maybe")", &SellerItem::advertised, ""},
+      {"no flag", R"("price":"1")", &SellerItem::advertised, ""},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ApiAnswer answer =
+        ReadApiSellers(Bytes(Items({R"({"nick":"n",)" + c.fields + "}"})), "mtopjsonp1");
+    ASSERT_EQ(answer.page.kind, PageKind::kResults);
+    ASSERT_EQ(answer.page.items.size(), 1u);
+    EXPECT_EQ(answer.page.items[0].*c.field, c.kept);
+  }
+}
+
 }  // namespace
 }  // namespace zorvane

@@ -131,6 +131,51 @@ TEST(PageConfigReader, SellersComeInPageOrderWithTheirIdsInCodePage936) {
   }
 }
 
+// One auction field and what the item keeps of it, UTF-8.
+struct FieldCase {
+  const char* label;
+  std::string fields;  // JSON members after the nick
+  std::string SellerItem::*field;
+  std::string kept;
+};
+
+TEST(PageConfigReader, EachAuctionGivesItsItemsFieldsMadePlainAndBounded) {
+  const FieldCase cases[] = {
+      {"the item id", R"("nid":"52")", &SellerItem::itemId, "52"},
+      {"an item id written as a number", R"("nid":52)", &SellerItem::itemId, "52"},
+      {"an item id that is no number", R"("nid":"5x")", &SellerItem::itemId, ""},
+      {"the title, plain text whatever it holds", R"("raw_title":"\u88d9 <2> A&B &amp;")",
+       &SellerItem::title, "裙 <2> A&B &amp;"},
+      {"a title of 1 MB", R"("raw_title":")" + std::string(1 << 20, 'a') + "\"", &SellerItem::title,
+       std::string(256, 'a') + "…"},
+      {"a title that is no text", R"("raw_title":{"a":1})", &SellerItem::title, ""},
+      {"the price as written", R"("view_price":"128.00")", &SellerItem::price, "128.00"},
+      {"a price written as a number", R"("view_price":128.5)", &SellerItem::price, "128.5"},
+      {"a negative price is text", R"("view_price":"-1")", &SellerItem::price, "-1"},
+      {"a price beyond any double is text", R"("view_price":"1e309")", &SellerItem::price, "1e309"},
+      {"the sales as written", R"("view_sales":"1000+\u4eba\u4ed8\u6b3e")", &SellerItem::sales,
+       "1000+人付款"},
+      {"a place with control characters", R"("item_loc":"\u6d59\u6c5f\u0000\u0007\n\u676d\u5dde")",
+       &SellerItem::location, "浙江 杭州"},
+      {"the item's link", R"("detail_url":"//item.taobao.com/item.htm?id=52")",
+       &SellerItem::itemUrl, "//item.taobao.com/item.htm?id=52"},
+      {"the shop's link", R"("shopLink":"//store.taobao.com/shop/view_shop.htm?user_number_id=7")",
+       &SellerItem::shopUrl, "//store.taobao.com/shop/view_shop.htm?user_number_id=7"},
+      {"a shop link that runs script", R"j("shopLink":"javascript:alert(1)")j",
+       &SellerItem::shopUrl, ""},
+      {"the format does not say which entries are advertised", R"("p4p":1,"isP4p":true)",
+       &SellerItem::advertised, ""},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ResultPage read =
+        ReadPageConfigSellers(Bytes(Auctions({R"({"nick":"n",)" + c.fields + "}"})));
+    ASSERT_EQ(read.kind, PageKind::kResults);
+    ASSERT_EQ(read.items.size(), 1u);
+    EXPECT_EQ(read.items[0].*c.field, c.kept);
+  }
+}
+
 TEST(PageConfigReader, APageWithoutUsableSellersIsNamedAndKeepsItsItems) {
   struct Case {
     const char* label;

@@ -16,6 +16,7 @@
 #include "search/markup_reader.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
+#include "tools/marketplace/page_parts.h"
 #include "web/fetch.h"
 
 namespace zorvane {
@@ -92,6 +93,44 @@ TEST(Walk, TellsTheViewEachStepInOrderAndGivesEverySellerWithItsPageAndPlace) {
       EXPECT_EQ(second.item.position, 0) << "an empty pass has no place";
       EXPECT_TRUE(second.item.nick.IsEmpty());
     }
+  }
+}
+
+// Each format's reader gives the item's fields as the simulator's page of that format shows
+// them: the same title, price, sales and place whatever the format (escaped in the markup,
+// highlighted with tags in the API's answer), the links where the format has them, and the
+// advertised flag where the format says it.
+TEST(Walk, EveryFormatGivesEachItemsFieldsAsItsPagesShowThem) {
+  const std::string keyword = "dress~2/9";
+  RecordingView view;
+  const SearchReport report = Walk(Text(keyword), view);
+  ASSERT_EQ(report.end, SearchEnd::kComplete);
+  const int perPage = mp::ResultsPerPage(rules.format);
+  const bool api = rules.format == mp::Format::kApi;
+  int checked = 0;
+  int advertised = 0;
+  for (const FoundSeller& seller : view.sellers) {
+    if (seller.item.nick.IsEmpty()) continue;
+    const mp::ResultPage page = mp::PageItems(keyword, (seller.page - 1) * perPage, rules);
+    ASSERT_LE(seller.item.position, static_cast<std::int32_t>(page.items.size()));
+    const mp::ResultItem& shown = page.items[static_cast<std::size_t>(seller.item.position - 1)];
+    SCOPED_TRACE("page " + std::to_string(seller.page) + " place " +
+                 std::to_string(seller.item.position));
+    const SellerItem& item = seller.item;
+    EXPECT_EQ(item.itemId, std::to_string(shown.itemId));
+    EXPECT_EQ(item.title, mp::Utf8FromGbk(shown.title));
+    EXPECT_EQ(item.price, mp::PriceText(shown));
+    EXPECT_EQ(item.sales, mp::Utf8FromGbk(mp::SalesText(shown)));
+    EXPECT_EQ(item.location, mp::Utf8FromGbk(shown.location));
+    EXPECT_EQ(item.itemUrl, api ? "" : mp::ItemLink(shown));
+    EXPECT_EQ(item.shopUrl, (api ? "https:" : "") + mp::ShopLink(shown));
+    EXPECT_EQ(item.advertised, api ? (shown.advertised ? "1" : "0") : "");
+    advertised += shown.advertised ? 1 : 0;
+    ++checked;
+  }
+  EXPECT_EQ(checked, perPage + 9);
+  if (api) {
+    EXPECT_GT(advertised, 0) << "the API's pages hold advertised entries";
   }
 }
 

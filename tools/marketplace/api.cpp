@@ -31,10 +31,22 @@ std::string Hex16(std::uint64_t value) {
   return buffer;
 }
 
-void AppendPrice(std::string& out, int cents) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "\"%d.%02d\"", cents / 100, cents % 100);
-  out += buffer;
+// The title as the API writes it: HTML, the item's own "&" and "<" escaped and the whole
+// highlighted as a match of the keyword.
+std::string HighlightedTitle(const ResultItem& item) {
+  std::string title = "<span class=H>";
+  for (const char c : Utf8FromGbk(item.title)) {
+    if (c == '&') {
+      title += "&amp;";
+    } else if (c == '<') {
+      title += "&lt;";
+    } else if (c == '>') {
+      title += "&gt;";
+    } else {
+      title += c;
+    }
+  }
+  return title + "</span>";
 }
 
 }  // namespace
@@ -87,21 +99,25 @@ std::string RenderApiResults(const ResultPage& page, std::string_view callback) 
   std::string out(callback);
   out += "({\"api\":\"mtop.relationrecommend.wirelessrecommend.recommend\",\"data\":{";
   out += "\"itemsArray\":[";
-  const std::string keyword = Utf8FromGbk(page.keyword);
   for (std::size_t i = 0; i < page.items.size(); ++i) {
     const ResultItem& item = page.items[i];
     if (i > 0) out += ',';
     out += "{\"item_id\":\"" + std::to_string(item.itemId) + "\",\"title\":";
-    AppendJsonText(out, keyword + " " + std::to_string(page.offset + static_cast<int>(i) + 1));
+    AppendJsonText(out, HighlightedTitle(item));
     out += ",\"price\":";
-    AppendPrice(out, item.priceCents);
-    out += ",\"realSales\":\"" + std::to_string(item.paid) +
-           "\xE4\xBA\xBA\xE4\xBB\x98\xE6\xAC\xBE\",\"procity\":";              // 人付款
-    AppendJsonText(out, "\xE6\xB5\x99\xE6\xB1\x9F \xE6\x9D\xAD\xE5\xB7\x9E");  // 浙江 杭州
+    AppendJsonText(out, PriceText(item));
+    out += ",\"realSales\":";
+    AppendJsonText(out, Utf8FromGbk(SalesText(item)));
+    out += ",\"procity\":";
+    AppendJsonText(out, Utf8FromGbk(item.location));
+    out += ",\"isP4p\":";
+    out += item.advertised ? "true" : "false";
     out += ",\"nick\":";
     AppendJsonText(out, Utf8FromGbk(item.sellerId));
     out += ",\"userId\":\"" + std::to_string(item.userId) + "\",\"shopInfo\":{\"title\":";
     AppendJsonText(out, Utf8FromGbk(item.sellerId) + "\xE7\x9A\x84\xE5\xBA\x97");  // 的店
+    out += ",\"url\":";
+    AppendJsonText(out, "https:" + ShopLink(item));
     out += "}}";
   }
   out += "],\"mainInfo\":{\"totalResults\":\"" + std::to_string(page.results) + "\",\"page\":\"" +

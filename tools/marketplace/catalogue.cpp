@@ -284,9 +284,34 @@ ResultPage PageItems(std::string_view keyword, int offset, const PageRules& rule
     item.priceCents = d.Between(390, 99900);
     item.paid = d.Between(0, 9999);
     item.draws = d.Next();
+    for (int w = 0; w < 3; ++w) item.title.append(d.Pick(gbk::kHotWords));
+    item.title.append(d.Pick(gbk::kBrands)).append(d.Pick(gbk::kGoods));
+    // Every seventh item's title holds "&" and "<", which each format must write escaped.
+    if (rank % 7 == 3) item.title.append(" & <2>");
+    if (d.Next() % 3 == 0) item.title.append(gbk::kShipFree);
+    item.location = d.Pick(gbk::kLocations);
+    item.advertised = rules.format == Format::kApi && rank % 12 == 5;
     page.items.push_back(std::move(item));
   }
   return page;
+}
+
+std::string ItemLink(const ResultItem& item) {
+  return "//item.taobao.com/item.htm?id=" + std::to_string(item.itemId) + "&ns=1";
+}
+
+std::string ShopLink(const ResultItem& item) {
+  return "//store.taobao.com/shop/view_shop.htm?user_number_id=" + std::to_string(item.userId);
+}
+
+std::string PriceText(const ResultItem& item) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%d.%02d", item.priceCents / 100, item.priceCents % 100);
+  return buffer;
+}
+
+std::string SalesText(const ResultItem& item) {
+  return std::to_string(item.paid) + std::string(gbk::kPeoplePaid);
 }
 
 std::string RenderPage(std::string_view keyword, int offset, const PageRules& rules) {

@@ -44,16 +44,6 @@ void AppendJsonText(std::string& out, std::string_view utf8) {
 
 namespace {
 
-void AppendItemTitle(std::string& out, const ResultPage& page, int index) {
-  AppendJsonText(out, Utf8FromGbk(page.keyword) + " " + std::to_string(page.offset + index + 1));
-}
-
-void AppendPrice(std::string& out, int cents) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "\"%d.%02d\"", cents / 100, cents % 100);
-  out += buffer;
-}
-
 // ASCII script data after the results, up to about `target` bytes in all.
 void Pad(std::string& out, std::size_t target) {
   constexpr std::string_view open = "<script>\nvar g_srp_stat = \"";
@@ -115,17 +105,20 @@ std::string RenderPageConfigPage(const ResultPage& page, bool noResult, std::siz
     const ResultItem& item = page.items[i];
     if (i > 0) out += ',';
     out += "{\"nid\":\"" + std::to_string(item.itemId) + "\",\"raw_title\":";
-    AppendItemTitle(out, page, static_cast<int>(i));
+    AppendJsonText(out, Utf8FromGbk(item.title));
+    out += ",\"detail_url\":";
+    AppendJsonText(out, ItemLink(item));
     out += ",\"view_price\":";
-    AppendPrice(out, item.priceCents);
-    out += ",\"view_sales\":\"" + std::to_string(item.paid) +
-           "\xE4\xBA\xBA\xE4\xBB\x98\xE6\xAC\xBE\",\"item_loc\":";             // 人付款
-    AppendJsonText(out, "\xE6\xB5\x99\xE6\xB1\x9F \xE6\x9D\xAD\xE5\xB7\x9E");  // 浙江 杭州
+    AppendJsonText(out, PriceText(item));
+    out += ",\"view_sales\":";
+    AppendJsonText(out, Utf8FromGbk(SalesText(item)));
+    out += ",\"item_loc\":";
+    AppendJsonText(out, Utf8FromGbk(item.location));
     out += ",\"nick\":";
     AppendJsonText(out, Utf8FromGbk(item.sellerId));
-    out += ",\"user_id\":\"" + std::to_string(item.userId) +
-           "\",\"shopLink\":\"//store.taobao.com/shop/view_shop.htm?user_number_id=" +
-           std::to_string(item.userId) + "\"}";
+    out += ",\"user_id\":\"" + std::to_string(item.userId) + "\",\"shopLink\":";
+    AppendJsonText(out, ShopLink(item));
+    out += "}";
   }
   out += "]}}}};\n    g_srp_loadCss();\n    g_srp_init();\n</script>\n";
   Pad(out, targetBytes);

@@ -46,12 +46,6 @@ void Append(std::string& out, const Pieces&... pieces) {
   (one(pieces), ...);
 }
 
-void AppendPrice(std::string& out, int cents) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%d.%02d", cents / 100, cents % 100);
-  out += buffer;
-}
-
 // The keyword as shown in the page: valid two-byte characters kept, HTML specials escaped, '_'
 // written as a reference so that no keyword can bring the marker into the page, control bytes
 // and stray lead bytes left out.
@@ -203,14 +197,15 @@ void AppendFilters(std::string& out, std::uint64_t seed) {
 
 void AppendItem(std::string& out, const ResultItem& item, int index) {
   std::uint64_t state = item.draws;
+  // The title as the page shows it, escaped, the keyword's match highlighted as the
+  // marketplace does; the picture's alt text without the highlight.
   std::string title;
-  for (int w = 0; w < 4; ++w) title.append(Pick(state, kHotWords));
-  title.append(Pick(state, kBrands)).append(Pick(state, kGoods));
-  if (state % 3 == 0) title.append(kShipFree);
-  std::string detail = "//item.taobao.com/item.htm?id=";
-  detail += std::to_string(item.itemId);
-  detail += "&amp;ns=1&amp;abbucket=";
-  detail += std::to_string(state % 20);
+  AppendEchoed(title, item.title);
+  const std::string shownTitle = "<span class=H>" + title + "</span>";
+  std::string detail;
+  AppendEchoed(detail, ItemLink(item));
+  std::string shop;
+  AppendEchoed(shop, ShopLink(item));
   state = Mix(state);
   char picture[96];
   std::snprintf(picture, sizeof picture,
@@ -238,17 +233,16 @@ void AppendItem(std::string& out, const ResultItem& item, int index) {
          "<div class=\"ctx-box J_MouseEneterLeave J_IconMoreNew\">"
          "<div class=\"row row-1 g-clearfix\"><div class=\"price g_price g_price-highlight\">"
          "<span>&yen;</span><strong>");
-  AppendPrice(out, item.priceCents);
-  Append(out, "</strong></div><div class=\"deal-cnt\">", static_cast<std::uint64_t>(item.paid),
-         kPeoplePaid, "</div></div>\n<div class=\"row row-2 title\"><a id=\"J_Itemlist_TLink_", nid,
+  out += PriceText(item);
+  Append(out, "</strong></div><div class=\"deal-cnt\">", SalesText(item),
+         "</div></div>\n<div class=\"row row-2 title\"><a id=\"J_Itemlist_TLink_", nid,
          "\" class=\"J_ClickStat\" data-nid=\"", nid, "\" href=\"", detail, "\" target=\"_blank\">",
-         title,
+         shownTitle,
          "</a></div>\n<div class=\"row row-3 g-clearfix\"><div class=\"shop\">"
          "<a class=\"shopname J_MouseEneterLeave J_ShopInfo\" data-userid=\"",
-         uid, "\" data-nid=\"", nid,
-         "\" href=\"//store.taobao.com/shop/view_shop.htm?user_number_id=", uid,
+         uid, "\" data-nid=\"", nid, "\" href=\"", shop,
          "\" target=\"_blank\"><span class=\"dsr-icon\"></span><span class=\"nick-icon\"></span>",
-         item.sellerId, "</a></div><div class=\"location\">", Pick(state, kLocations),
+         item.sellerId, "</a></div><div class=\"location\">", item.location,
          "</div></div>\n<div class=\"row row-4 g-clearfix\"><div class=\"feature-icons "
          "J_IconMoreNew\"><ul class=\"icons\"><li class=\"icon\" data-index=\"0\">"
          "<span class=\"ww-inline ww-online J_WangWang\" data-item=\"",

@@ -22,8 +22,20 @@ struct ResultItem {
   std::uint64_t itemId = 0;
   int priceCents = 0;
   int paid = 0;
-  std::uint64_t draws = 0;  // seed for the item's title, picture and place
+  std::uint64_t draws = 0;  // seed for the item's picture and the rest of its markup
+  // What every format shows of the item, code page 936: its title (with "&" and "<" at times,
+  // which each format writes in its own way), the seller's place, and whether the entry is an
+  // advertisement (the API alone says so).
+  std::string title;
+  std::string location;
+  bool advertised = false;
 };
+// The item's page and its seller's shop, as the pages link them.
+[[nodiscard]] std::string ItemLink(const ResultItem& item);
+[[nodiscard]] std::string ShopLink(const ResultItem& item);
+// The price as the pages write it ("128.00") and the sales ("1000人付款", code page 936).
+[[nodiscard]] std::string PriceText(const ResultItem& item);
+[[nodiscard]] std::string SalesText(const ResultItem& item);
 
 struct ResultPage {
   std::string_view keyword;
