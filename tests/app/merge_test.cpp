@@ -130,6 +130,8 @@ TEST_F(MergeTest, AFolderTakesTheNewestFinishedRowOfEachKeywordAndKeepsDotNames)
   sellers.Add({"裙", 0, 0, "new", "", "", ""});
   sellers.Add(hidden);
   sellers.Add({"shoe", 0, 0, "done", "", "", ""});
+  sellers.Add({"bag", 0, 0, "found", "", "", ""});
+  sellers.Add({"hat", 0, 0, "later", "", "", ""});
   EXPECT_EQ(ReadFile(out / "sellers.csv"), FormatSellerList(sellers.Sorted()));
   std::string why;
   const auto rows = ParseSummary(ReadFile(out / "summary.tsv"), &why);

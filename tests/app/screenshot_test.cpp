@@ -117,9 +117,10 @@ TEST_F(ScreenshotTest, ListContextMenuOffersCopyingAndSavingTheIds) {
 
   EXPECT_EQ(
       commands,
-      QStringList({QString::fromUtf8("复制全部旺旺"), QString::fromUtf8("导出到文件…"),
-                   QString::fromUtf8("登录Cookie…"), QString::fromUtf8("从保存的页面导入…")}));
-  EXPECT_EQ(enabled, QList<bool>({true, true, true, true}));
+      QStringList({QString::fromUtf8("复制全部旺旺"), QString::fromUtf8("复制卖家表格"),
+                   QString::fromUtf8("导出到文件…"), QString::fromUtf8("登录Cookie…"),
+                   QString::fromUtf8("从保存的页面导入…")}));
+  EXPECT_EQ(enabled, QList<bool>({true, true, true, true, true}));
   ASSERT_FALSE(saved.isEmpty()) << "no screenshot of the menu";
   std::printf("screenshot: %s\n", qPrintable(saved));
   EXPECT_GT(Colours(menuShot), 4) << "the menu is not drawn";

@@ -39,6 +39,7 @@
 #include "search/page_pause.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
+#include "tools/marketplace/page_parts.h"
 #include "web/program_state.h"
 
 namespace zorvane {
@@ -252,10 +253,15 @@ class SearchWorkerTest : public testing::Test {
     std::vector<SellerRow> rows;
     for (int page = 0; page < pages; ++page) {
       const auto ids = mp::SellerIds(keyword, page * 40, kRules);
+      const mp::ResultPage shown = mp::PageItems(keyword, page * 40, kRules);
       for (std::size_t i = ids.size(); i-- > 0;) {
         if (ids[i].empty()) continue;
+        const mp::ResultItem& item = shown.items.at(i);
         rows.push_back({keyword, page + 1, static_cast<std::int32_t>(i + 1),
-                        FromGbk(ids[i]).toStdString(), "", "", ""});
+                        FromGbk(ids[i]).toStdString(), "", "", "", std::to_string(item.itemId),
+                        mp::Utf8FromGbk(item.title), mp::PriceText(item),
+                        mp::Utf8FromGbk(mp::SalesText(item)), mp::Utf8FromGbk(item.location),
+                        mp::ItemLink(item), mp::ShopLink(item), ""});
       }
     }
     return rows;
