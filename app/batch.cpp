@@ -154,19 +154,21 @@ bool WalkBegan(const SearchReport& report) {
 struct FoundIds {
   std::int32_t ids = 0;
   std::int32_t distinct = 0;
+  std::int32_t beyondCodePage = 0;  // ids with a character that code page 936 lacks
   std::string file;
 };
 
 FoundIds CollectIds(const std::vector<FoundSeller>& sellers) {
   FoundIds found;
-  std::unordered_set<std::string_view> seen;
+  std::unordered_set<std::string> seen;
   for (const FoundSeller& seller : sellers) {
-    const Text& nick = seller.item.nick;
-    if (nick.IsEmpty()) continue;
+    if (seller.item.nick.IsEmpty()) continue;
     ++found.ids;
-    if (!seen.insert(nick.View()).second) continue;
+    if (!seller.item.nickAsGiven.empty()) ++found.beyondCodePage;
+    std::string nick = NickUtf8(seller.item);
+    if (!seen.insert(nick).second) continue;
     ++found.distinct;
-    found.file += Utf8Of(nick);
+    found.file += nick;
     found.file += '\n';
   }
   return found;
@@ -538,6 +540,9 @@ int RunBatch(const BatchOptions& options) {
       const FoundIds found = CollectIds(view.Sellers());
       row.ids = found.ids;
       row.distinctIds = found.distinct;
+      if (const std::string note = BeyondCodePageNote(found.beyondCodePage); !note.empty()) {
+        row.message = row.message.empty() ? note : note + "\n" + row.message;
+      }
       const auto earlier = rowOf.find(keyword.utf8);
       const SummaryRow* before = earlier == rowOf.end() ? nullptr : &folder->rows[earlier->second];
       // The files an earlier search left stay until this one has more to put in their place: a

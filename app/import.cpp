@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -12,7 +13,6 @@
 #include "app/seller_list.h"
 #include "app/seller_table.h"
 #include "app/terminal_text.h"
-#include "platform/codepage/codepage.h"
 #include "text/fatal_error.h"
 #include "text/file_io.h"
 #include "web/har.h"
@@ -28,11 +28,6 @@ constexpr std::size_t kMissingPagesNamed = 20;
 
 void PrintError(std::string_view message) {
   WriteAllBytes(STDERR_FILENO, "zorvane: " + ShownOnTerminal(message) + "\n");
-}
-
-std::string Utf8Of(const Text& text) {
-  return platform::EncodeCodePage(platform::CP_UTF8,
-                                  platform::DecodeCodePage(platform::CP_GBK, text.View()));
 }
 
 // "第2、4页不在保存的文件中", "1个保存的页面无法读取" and "关键词取自文件名", as they apply.
@@ -55,6 +50,13 @@ std::string ImportMessage(const SavedSearch& search, std::int32_t unreadable) {
   if (search.keywordFromFileName) {
     if (!message.empty()) message += "；";
     message += "关键词取自文件名";
+  }
+  const auto beyond = std::count_if(search.sellers.begin(), search.sellers.end(),
+                                    [](const SavedSeller& s) { return !s.item.nickAsGiven.empty(); });
+  if (const std::string note = BeyondCodePageNote(static_cast<std::int32_t>(beyond));
+      !note.empty()) {
+    if (!message.empty()) message += "；";
+    message += note;
   }
   return message;
 }
@@ -214,8 +216,7 @@ int RunImport(const ImportOptions& options) {
     std::string ids;
     std::vector<SellerRow> table;
     for (const SavedSeller& seller : search.sellers) {
-      const std::string nick = Utf8Of(seller.item.nick);
-      ids += nick + "\n";
+      ids += NickUtf8(seller.item) + "\n";
       table.push_back(SellerRowOf(search.keyword, FoundSeller{seller.item, seller.page}, now));
     }
     why = WriteFileAtomically(options.out, row.file, ids);

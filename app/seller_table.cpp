@@ -80,12 +80,22 @@ std::string Utf8Of(const Text& text) {
 
 }  // namespace
 
+std::string NickUtf8(const SellerItem& item) {
+  return item.nickAsGiven.empty() ? Utf8Of(item.nick) : item.nickAsGiven;
+}
+
+std::string BeyondCodePageNote(std::int32_t count) {
+  if (count <= 0) return {};
+  return std::to_string(count) +
+         "个旺旺含有代码页936没有的字符（窗口列表中显示为?），文件中按页面原样保存";
+}
+
 SellerRow SellerRowOf(std::string_view keyword, const FoundSeller& seller, std::string found) {
   SellerRow row;
   row.keyword = keyword;
   row.page = seller.page;
   row.position = seller.item.position;
-  row.nick = Utf8Of(seller.item.nick);
+  row.nick = NickUtf8(seller.item);
   row.sellerId = Utf8Of(seller.item.sellerId);
   row.shop = Utf8Of(seller.item.shop);
   row.found = std::move(found);

@@ -35,8 +35,18 @@ struct SellerRow {
   friend bool operator==(const SellerRow&, const SellerRow&) = default;
 };
 
-// One seller as the walk gave it, as a row of `keyword`'s table: the nick, seller id and shop
-// turned from code page 936 into UTF-8, the item's fields (UTF-8 already), its page and place as
+// A seller's id as the files and tables hold it, UTF-8: the id as the page wrote it where code
+// page 936 lacks one of its characters, otherwise the list's id turned into UTF-8.
+//   NickUtf8({Text("tb1")}) == "tb1";  NickUtf8({Text("a?"), ..., "a😀"}) == "a😀"
+[[nodiscard]] std::string NickUtf8(const SellerItem& item);
+
+// The note of a summary row whose search found `count` ids that code page 936 cannot hold
+// (the window's list shows them with "?"); empty for 0.
+//   BeyondCodePageNote(2) == "2个旺旺含有代码页936没有的字符（窗口列表中显示为?），文件中按页面原样保存"
+[[nodiscard]] std::string BeyondCodePageNote(std::int32_t count);
+
+// One seller as the walk gave it, as a row of `keyword`'s table: the nick (NickUtf8), seller id
+// and shop turned from code page 936 into UTF-8, the item's fields (UTF-8 already), its page and place as
 // given, and `found` as it is.
 //   SellerRowOf("裙", {{Text("tb1"), Text("77"), Text("店"), 5}, 2}, "2026-12-12T21:30:05Z")
 //   == {"裙", 2, 5, "tb1", "77", "店", "2026-12-12T21:30:05Z"}

@@ -151,18 +151,31 @@ std::optional<std::int64_t> IntegerOf(dom::element value) {
   return number;
 }
 
-Text NickText(std::optional<dom::element> value) {
+Text NickText(std::optional<dom::element> value, std::string& asGiven) {
+  asGiven.clear();
   const std::optional<std::string_view> utf8 = StringOf(value);
   if (!utf8 || utf8->empty() || utf8->size() > kMaxNickBytes) return Text();
   const std::u16string units = platform::DecodeCodePage(platform::CP_UTF8, *utf8);
   for (char16_t unit : units) {
     if (IsControl(unit)) return Text();
   }
-  // A character that code page 936 lacks, or has only a best-fit stand-in for, does not come
-  // back the same: such an id would name another seller.
   const std::string gbk = platform::EncodeCodePage(platform::CP_GBK, units);
-  if (gbk.empty() || platform::DecodeCodePage(platform::CP_GBK, gbk) != units) return Text();
-  return Text(gbk);
+  if (!gbk.empty() && platform::DecodeCodePage(platform::CP_GBK, gbk) == units) return Text(gbk);
+  // A character that code page 936 lacks, or has only a best-fit stand-in for, does not come
+  // back the same: it shows as "?" in the list, and the id as written goes to the files, where
+  // a stand-in would name another seller. One character (a surrogate pair: two units) at a time.
+  std::string shown;
+  for (std::size_t i = 0; i < units.size();) {
+    const std::size_t length =
+        units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size() ? 2 : 1;
+    const std::u16string one = units.substr(i, length);
+    const std::string encoded = platform::EncodeCodePage(platform::CP_GBK, one);
+    const bool whole = !encoded.empty() && platform::DecodeCodePage(platform::CP_GBK, encoded) == one;
+    shown += whole ? encoded : "?";
+    i += length;
+  }
+  asGiven = platform::EncodeCodePage(platform::CP_UTF8, units);
+  return Text(shown);
 }
 
 Text DisplayText(std::optional<dom::element> value) {
@@ -251,7 +264,7 @@ void ReadItems(dom::element root, const ItemFields& fields, std::string_view for
   bool anyNick = false;
   for (dom::element entry : items) {
     SellerItem item;
-    item.nick = NickText(field(entry, fields.nick));
+    item.nick = NickText(field(entry, fields.nick), item.nickAsGiven);
     item.sellerId = IdText(field(entry, fields.sellerId));
     if (!fields.shop.empty()) item.shop = DisplayText(field(entry, fields.shop));
     item.position = static_cast<std::int32_t>(page.items.size()) + 1;

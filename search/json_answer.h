@@ -38,11 +38,13 @@ inline constexpr std::size_t kMaxDepth = 64;
 [[nodiscard]] std::optional<std::int64_t> IntegerOf(simdjson::dom::element value);
 
 // A seller's Wangwang id (UTF-8) as code page 936 text. Empty when it is no usable id: not a
-// text, empty, longer than 256 bytes, holding a control character (U+0000..U+001F,
-// U+007F..U+009F), or a character that code page 936 lacks, which would otherwise become "?"
-// and name another seller.
-//   NickText(`"店铺a"`) == "\xB5\xEA\xC6\xCC" "a";  NickText(`"a\nb"`) == ""
-[[nodiscard]] Text NickText(std::optional<simdjson::dom::element> value);
+// text, empty, longer than 256 bytes, or holding a control character (U+0000..U+001F,
+// U+007F..U+009F). A character that code page 936 lacks, or has only a best-fit stand-in for,
+// becomes "?", and `asGiven` receives the id as written, so that no file names another seller;
+// `asGiven` is left empty when the id comes back whole.
+//   NickText(`"店铺a"`, given) == "\xB5\xEA\xC6\xCC" "a";  NickText(`"a\nb"`, given) == ""
+//   NickText(`"a😀"`, given) == "a?", given == "a😀"
+[[nodiscard]] Text NickText(std::optional<simdjson::dom::element> value, std::string& asGiven);
 
 // A text shown beside a seller (a shop's name), as code page 936 text: a character that code
 // page 936 lacks becomes "?", a control character a space; empty when the value is no text.

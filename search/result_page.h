@@ -29,6 +29,10 @@ struct SellerItem {
   std::string itemUrl{};     // the item's page: http(s) or "//" only
   std::string shopUrl{};     // the shop's page: http(s) or "//" only
   std::string advertised{};  // "1" advertised, "0" not, empty where the format does not say
+  // The id as the page wrote it (UTF-8) when code page 936 lacks one of its characters (an
+  // emoji, a rare hanzi): `nick` then shows "?" for each such character, for the list alone,
+  // and the files and tables take this one. Empty otherwise.
+  std::string nickAsGiven{};
 };
 
 enum class PageKind {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -278,11 +279,15 @@ std::vector<SavedSearch> SavedSearches::Searches() const {
     search.keywordFromFileName = keyword.fromFileName;
     search.noResult = keyword.noResult && keyword.pages.empty();
     search.pageCount = keyword.pageCount;
-    std::unordered_set<std::string_view> seen;
+    // An id that code page 936 cannot hold is told apart by the id as written, not by the
+    // list's "?" form of it.
+    std::unordered_set<std::string> seen;
     for (const auto& [number, items] : keyword.pages) {
       search.pages.push_back(number);
       for (const SellerItem& item : items) {
-        if (seen.insert(item.nick.View()).second) search.sellers.push_back({item, number});
+        std::string id = item.nickAsGiven.empty() ? "936:" + std::string(item.nick.View())
+                                                  : "utf8:" + item.nickAsGiven;
+        if (seen.insert(std::move(id)).second) search.sellers.push_back({item, number});
       }
     }
     searches.push_back(std::move(search));

@@ -305,6 +305,14 @@ TEST_F(ImportTest, AFileReadInPartOrInAnotherCharsetThanItDeclaresIsReadAsItIsAn
        "cut.har: the HAR file is cut short or broken (no HAR file: "},
       {"UTF-8 bytes under <meta charset=gbk>", "utf8.html", Utf8FromGbk(markup), "page~2",
        ExpectedIds(mk::Format::kMarkup, "page~2", {1}), "第2页不在保存的文件中", ""},
+      {"ids that code page 936 cannot hold, each kept as written", "emoji.html",
+       "<html><script>g_page_config = {\"mods\":{\"pager\":{\"data\":{\"totalPage\":1,"
+       "\"currentPage\":1}},\"itemlist\":{\"data\":{\"query\":\"emoji\",\"auctions\":["
+       "{\"nick\":\"smile\\ud83d\\ude00\",\"user_id\":\"9\"},"
+       "{\"nick\":\"smile\\ud83d\\ude01\",\"user_id\":\"10\"},"
+       "{\"nick\":\"plain\",\"user_id\":\"11\"}]}}}};\ng_srp_loadCss();</script></html>",
+       "emoji", "smile😀\nsmile😁\nplain\n",
+       "2个旺旺含有代码页936没有的字符（窗口列表中显示为?），文件中按页面原样保存", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -174,6 +174,12 @@ TEST(SellerTableTest, ASellerAsTheWalkGaveItBecomesAUtf8Row) {
   EXPECT_EQ(SellerRowOf("连衣裙", item, "t"),
             (SellerRow{"连衣裙", 3, 7, "東方_01", "2206823541723", "店", "t", "52", "裙 & <b>",
                        "128.00", "1000+人付款", "浙江", "//i/52", "//s/77", "1"}));
+  // An id that code page 936 cannot hold: the list shows "?", the row keeps it as written.
+  FoundSeller beyond = seller;
+  beyond.item.nick = Text("smile?");
+  beyond.item.nickAsGiven = "smile😀";
+  EXPECT_EQ(SellerRowOf("连衣裙", beyond, "t").nick, "smile😀");
+  EXPECT_EQ(NickUtf8(seller.item), "東方_01");
   const std::string now = UtcNow();
   EXPECT_EQ(now.size(), 20u) << now;
   EXPECT_EQ(now[10], 'T') << now;

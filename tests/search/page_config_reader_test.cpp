@@ -116,16 +116,20 @@ TEST(PageConfigReader, SellersComeInPageOrderWithTheirIdsInCodePage936) {
       R"({"nick":"tab\there","user_id":"8"})",                         // a control character
       R"({"nick":"smile\ud83d\ude00","user_id":"9"})",                 // beyond code page 936
       R"({"nick":"b_2-c","user_id":12345})",
+      R"({"nick":"\ud840\udc00\u0e01\u5e97","user_id":"10"})",  // 𠀀 and ก lack one, 店 not
   })));
   EXPECT_EQ(read.kind, PageKind::kResults);
-  ASSERT_EQ(read.items.size(), 5u);
+  ASSERT_EQ(read.items.size(), 6u);
+  // The list's id in code page 936, "?" for what it lacks; the id as written beside it then.
   const char* nicks[] = {
       "\xB5\xEA\xC6\xCC"
       "A",
-      "", "", "", "b_2-c"};
-  const char* ids[] = {"2201", "7", "8", "9", "12345"};
-  for (std::size_t i = 0; i < 5; ++i) {
+      "", "", "smile?", "b_2-c", "??\xB5\xEA"};
+  const char* given[] = {"", "", "", "smile😀", "", "𠀀ก店"};
+  const char* ids[] = {"2201", "7", "8", "9", "12345", "10"};
+  for (std::size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(read.items[i].nick.View(), nicks[i]) << i;
+    EXPECT_EQ(read.items[i].nickAsGiven, given[i]) << i;
     EXPECT_EQ(read.items[i].sellerId.View(), ids[i]) << i;
     EXPECT_EQ(read.items[i].position, static_cast<std::int32_t>(i + 1));
   }
