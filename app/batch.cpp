@@ -129,6 +129,8 @@ std::string_view StatusOf(const SearchReport& report) {
       return "interrupted";
     case SearchEnd::kCheckPage:
       return "check-page";
+    case SearchEnd::kLoginNeeded:
+      return "login-needed";
   }
   return "unrecognised";
 }
@@ -144,7 +146,8 @@ bool Succeeded(std::string_view status) { return status == "ok" || status == "no
 // A search that reached its page walk leaves ids to keep, none or not.
 bool WalkBegan(const SearchReport& report) {
   return report.end == SearchEnd::kComplete || report.end == SearchEnd::kStopped ||
-         report.end == SearchEnd::kCheckPage;
+         ((report.end == SearchEnd::kCheckPage || report.end == SearchEnd::kLoginNeeded) &&
+          report.pagesWalked > 0);
 }
 
 // The ids found as the export saves them: each non-empty one once, in list order, UTF-8, one a
@@ -180,6 +183,8 @@ struct RunState {
   std::atomic<std::int32_t> pages{0};
   std::atomic<std::int32_t> page{0};
   std::atomic<std::int32_t> ids{0};
+  // The seconds left of a wait the marketplace asked for (a rate limit); 0 when none runs.
+  std::atomic<std::int32_t> waitLeft{0};
   // The newest answer, and whether a pause has followed it; only the run's thread uses them.
   std::optional<Clock::time_point> lastAnswer;
   bool pausedSinceAnswer = false;
@@ -224,6 +229,9 @@ std::string ProgressLine(RunState& state) {
   line += pages > 0 ? std::to_string(page) + "/" + std::to_string(pages) : std::string("-");
   line += "  ids " + std::to_string(ids) + "  elapsed " + Duration(elapsed) + "  left ~" +
           Duration(pagesLeft * std::max(perPage, 1.0));
+  if (const std::int32_t wait = state.waitLeft; wait > 0) {
+    line += "  busy: asked to wait, again in " + std::to_string(wait) + " s";
+  }
   return line;
 }
 
@@ -309,6 +317,13 @@ class BatchView final : public SearchView {
   }
   bool AskForLogin(const Text&, const Text&) override { return false; }
   void ShowBox(const Text&, const Text&) override {}
+  bool WaitBeforeAskingAgain(std::int32_t, std::int32_t seconds) override {
+    const bool waited = zorvane::WaitBeforeAskingAgain(
+        seconds, [this] { return StopRequested(); },
+        [this](std::int32_t left) { state_.waitLeft = left; });
+    state_.waitLeft = 0;
+    return waited;
+  }
 
   [[nodiscard]] const std::vector<FoundSeller>& Sellers() const { return sellers_; }
 

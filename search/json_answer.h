@@ -85,11 +85,14 @@ struct ItemFields {
   std::string_view nick;
   std::string_view sellerId;
   std::string_view shop;
+  // The most items a page may hold; 0: its pageSize. Past it the page is refused.
+  std::int32_t mostItems = 0;
 };
 
 // Reads the items of `root` into `page` (whose pageSize is set), in page order, places 1 to n:
 // kResults when one of them has a nick. Otherwise `page.problem` names, for `format`, what was
-// lacking: the array, any item, room for its items in one page, or a nick in any item.
+// lacking: the array, any item, room for its items (fields.mostItems, or one page), or a nick in
+// any item.
 //   ReadItems(root, {"/data/itemsArray", "data.itemsArray", "/nick", "/userId", ""}, "API", page)
 void ReadItems(simdjson::dom::element root, const ItemFields& fields, std::string_view format,
                ResultPage& page);

@@ -41,6 +41,12 @@ struct ResultPage {
   // before the text of the box that tells the user. Empty for kResults and kNoResult, and where
   // the box's own text says all (the markup pages).
   Text problem;
+  // kCheck: the address where the marketplace offers its check (its punish page), for the
+  // browser; empty when the answer named none.
+  Text checkAddress;
+  // The marketplace asks to come back later (a rate limit): the page is to be asked again after
+  // a wait.
+  bool busy = false;
 };
 
 }  // namespace zorvane

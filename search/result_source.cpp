@@ -1,11 +1,14 @@
 #include "search/result_source.h"
 
+#include <chrono>
+#include <optional>
 #include <utility>
 
 #include "search/api_client.h"
 #include "search/api_reader.h"
 #include "search/markup_reader.h"
 #include "search/page_config_reader.h"
+#include "search/page_pause.h"
 #include "search/search_address.h"
 #include "web/fetch.h"
 
@@ -54,8 +57,28 @@ class ApiSource final : public ResultSource {
  public:
   explicit ApiSource(Text keyword) : keyword_(std::move(keyword)) {}
 
-  FetchedPage Fetch(std::int32_t page) override { return FetchApiPage(keyword_, page); }
-  FetchedPage First(FetchedPage) override { return FetchApiPage(keyword_, 1); }
+  // Page 1 is the first answer, not asked again; each later page carries the paging fields of
+  // the answer before it, and follows that answer by at least a pause.
+  FetchedPage Fetch(std::int32_t page) override {
+    if (page == 1 && first_) {
+      FetchedPage kept = std::move(*first_);
+      first_.reset();
+      return kept;
+    }
+    PauseBeforeSearch(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - lastAnswer_)
+                          .count());
+    FetchedPage fetched = FetchApiPage(keyword_, page, page > 1 ? paging_ : std::nullopt);
+    Answered(fetched.body);
+    return fetched;
+  }
+  // The search page's answer has just come: the first call follows it by a pause.
+  FetchedPage First(FetchedPage) override {
+    PauseBeforeSearch(0);
+    FetchedPage fetched = FetchApiPage(keyword_, 1, std::nullopt);
+    if (Answered(fetched.body)) first_ = fetched;
+    return fetched;
+  }
   ResultPage ReadFirst(const Bytes& body) const override {
     return ReadApiFirstPage(body, kApiCallback).page;
   }
@@ -64,7 +87,20 @@ class ApiSource final : public ResultSource {
   }
 
  private:
+  // Notes the time of an answer and, from a page of results, the paging fields for the next;
+  // true for such a page.
+  bool Answered(const Bytes& body) {
+    lastAnswer_ = std::chrono::steady_clock::now();
+    ApiAnswer read = ReadApiFirstPage(body, kApiCallback);
+    if (read.page.kind != PageKind::kResults) return false;
+    paging_ = std::move(read.paging);
+    return true;
+  }
+
   Text keyword_;
+  std::optional<FetchedPage> first_;
+  std::optional<ApiPaging> paging_;
+  std::chrono::steady_clock::time_point lastAnswer_ = std::chrono::steady_clock::now();
 };
 
 // The search page of the API's time holds only scripts, among them the library that calls the

@@ -280,4 +280,10 @@ Bytes FetchWhole(Text& address) {
   return whole ? body : Bytes();
 }
 
+Bytes FetchWhole(Text& address, Text& extraHeaders) {
+  bool whole = true;
+  Bytes body = Visit(address, std::nullopt, Text(), &extraHeaders, Text(), 0, nullptr, whole);
+  return whole ? body : Bytes();
+}
+
 }  // namespace zorvane

@@ -44,4 +44,8 @@ namespace zorvane {
 //   FetchWhole(address)  // a page cut at 60 KB of 200: empty
 [[nodiscard]] Bytes FetchWhole(Text& address);
 
+// FetchWhole with the caller's request header lines `extraHeaders`, as 网页_访问 takes them (a
+// User-Agent line among them takes the place of the routine's own).
+[[nodiscard]] Bytes FetchWhole(Text& address, Text& extraHeaders);
+
 }  // namespace zorvane
