@@ -120,7 +120,10 @@ int main(int argc, char** argv) {
   const int pages = std::atoi(argv[3]);
   const int pauseMs = argc == 5 ? std::atoi(argv[4]) : -1;
   if (pauseMs >= 0) {
-    zorvane::SetPagePauseForTesting([pauseMs](std::int32_t) {
+    // Page 0: the pause that paces a request after another answer (before the search API's
+    // calls), which the pause after each page already covers in the program: no page ends.
+    zorvane::SetPagePauseForTesting([pauseMs](std::int32_t page) {
+      if (page == 0) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
       const std::lock_guard lock(pageEndsMutex);
       pageEnds.push_back({ProcessCpuSeconds(), WallSeconds(), ResidentMegabytes()});
