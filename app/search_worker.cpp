@@ -113,7 +113,8 @@ class WindowView final : public SearchView {
 
   void Pause(std::int32_t page) override { PauseAfterPage(page); }
 
-  // 标签3 counts the wait down: "淘宝限流，30秒后重试第4页"; then names the page again.
+  // 标签3 counts the wait down: "淘宝限流，30秒后重试第4页"; then names the page again (a wait for
+  // the first page, before the count, names page 1 and leaves the label as it ends).
   bool WaitBeforeAskingAgain(std::int32_t page, std::int32_t seconds) override {
     const std::int32_t shown = page > 0 ? page : 1;
     const bool waited = zorvane::WaitBeforeAskingAgain(
@@ -123,7 +124,7 @@ class WindowView final : public SearchView {
           platform::WriteCaption(mainWindow.标签3, JoinText({kBusy, ToText(left), kSecondsThenPage,
                                                             ToText(shown), kPageWord}));
         });
-    if (waited) ShowPage(shown);
+    if (waited && page > 0) ShowPage(page);
     return waited;
   }
 
