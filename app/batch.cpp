@@ -20,6 +20,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/batch_list.h"
@@ -76,11 +77,16 @@ std::string Utf8Of(const Text& text) {
 // A box's text as a row of summary.tsv gives it: the window's question whether to bring in
 // login cookies now becomes what to give a rerun instead.
 std::string ForABatchRun(std::string message) {
-  constexpr std::string_view kQuestion = "是否现在导入浏览器中的登录Cookie后重试？";
-  if (const std::size_t at = message.find(kQuestion); at != std::string::npos) {
-    message.replace(
-        at, kQuestion.size(),
-        "请用 --cookies FILE 或 --cookies-from-browser 带上浏览器中的登录Cookie后再次运行");
+  static constexpr std::pair<std::string_view, std::string_view> kQuestions[] = {
+      {"是否现在导入浏览器中的登录Cookie后重试？",
+       "请用 --cookies FILE 或 --cookies-from-browser 带上浏览器中的登录Cookie后再次运行"},
+      {"是否现在导入在浏览器中通过验证后的Cookie再重试？",
+       "请在浏览器中打开淘宝通过验证，再用 --cookies-from-browser 带上该浏览器的Cookie后再次运行"},
+  };
+  for (const auto& [question, instead] : kQuestions) {
+    if (const std::size_t at = message.find(question); at != std::string::npos) {
+      message.replace(at, question.size(), instead);
+    }
   }
   return message;
 }

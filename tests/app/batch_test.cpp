@@ -535,6 +535,8 @@ TEST_F(BatchTest, TheApisLoginAndCheckAnswersHaveTheirStatusesAndARerunSearchesT
       EXPECT_EQ(rows[i].pagesWalked, expected[i].walked);
       const int all = marketplace::ResultCount(expected[i].keyword, options.pages);
       EXPECT_EQ(rows[i].ids, expected[i].ids == kAll ? all : expected[i].ids);
+      // A row says what a rerun needs, and asks no question nobody can answer.
+      EXPECT_EQ(rows[i].message.find("是否"), std::string::npos) << rows[i].message;
     }
     // The rerun asks the API again for every keyword that did not end ok (all but one).
     std::set<std::string> asked;
