@@ -46,13 +46,9 @@ std::string CodeOf(dom::element root) {
   return code;
 }
 
-bool StartsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
-}
-
 // Every code the API is known to answer with, and what it means. The codes and their meanings
-// are those of the public mtop code catalogues and captures of 2023-2026; a code is matched by
-// its start ("FAIL_SYS_TOKEN_EXOIRED" is the API's own spelling).
+// are those of the public mtop code catalogues and captures of 2023-2026; a code is matched
+// whole ("FAIL_SYS_TOKEN_EXOIRED" is the API's own spelling).
 struct CodeRule {
   std::string_view code;
   ApiAction action;
@@ -78,7 +74,8 @@ constexpr CodeRule kCodeRules[] = {
 
 const CodeRule* RuleFor(std::string_view code) {
   for (const CodeRule& rule : kCodeRules) {
-    if (StartsWith(code, rule.code)) return &rule;
+    // "SUCCESS" is read before this table is looked at.
+    if (code == rule.code && rule.kind != PageKind::kResults) return &rule;
   }
   return nullptr;
 }

@@ -101,6 +101,8 @@ TEST(ApiReader, AFirstAnswerGivesTheCountOrTheEndItsCodeMapsTo) {
        PageKind::kLogin, 0, ApiAction::kRead, "FAIL_BIZ_NEED_LOGIN"},
       {"any other code is named", Failure("FAIL_SYS_HSF_THROWN::x"), PageKind::kUnrecognised, 0,
        ApiAction::kRead, "FAIL_SYS_HSF_THROWN"},
+      {"a code that only begins like one of the table", Failure("SUCCESS:;x"),
+       PageKind::kUnrecognised, 0, ApiAction::kRead, "SUCCESS:;x"},
       {"a code of 10 KB is cut to 64 bytes", Failure(tenKilobyteCode), PageKind::kUnrecognised, 0,
        ApiAction::kRead, "FAIL_XXXXXXXX"},
       {"a ret that is no list", Jsonp(R"({"ret":"SUCCESS::ok","data":{}})"),
