@@ -17,7 +17,7 @@ constexpr std::string_view kApiName = "mtop.relationrecommend.wirelessrecommend.
 
 // The request as the search page's script sends it, one value a line, each with the public
 // capture that shows it. A change of the marketplace's request is an edit here.
-//   [C] ShilongLee/Crawler, service/taobao/logic/common.py and its issue #92 (2025)
+//   [C] ShilongLee/Crawler, service/taobao/logic/common.py and its GitHub thread #92 (2025)
 //   [F] chengzhi666/pythonAquaculture, fish_intel_mvp/jobs/crawl_taobao.py (2026-04)
 //   [W] WYuHwn/hoi3vel, t-webScraping.md (2025), on the paging fields
 
