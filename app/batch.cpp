@@ -20,6 +20,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/batch_list.h"
@@ -78,11 +79,16 @@ std::string Utf8Of(const Text& text) {
 // A box's text as a row of summary.tsv gives it: the window's question whether to bring in
 // login cookies now becomes what to give a rerun instead.
 std::string ForABatchRun(std::string message) {
-  constexpr std::string_view kQuestion = "是否现在导入浏览器中的登录Cookie后重试？";
-  if (const std::size_t at = message.find(kQuestion); at != std::string::npos) {
-    message.replace(
-        at, kQuestion.size(),
-        "请用 --cookies FILE 或 --cookies-from-browser 带上浏览器中的登录Cookie后再次运行");
+  static constexpr std::pair<std::string_view, std::string_view> kQuestions[] = {
+      {"是否现在导入浏览器中的登录Cookie后重试？",
+       "请用 --cookies FILE 或 --cookies-from-browser 带上浏览器中的登录Cookie后再次运行"},
+      {"是否现在导入在浏览器中通过验证后的Cookie再重试？",
+       "请在浏览器中打开淘宝通过验证，再用 --cookies-from-browser 带上该浏览器的Cookie后再次运行"},
+  };
+  for (const auto& [question, instead] : kQuestions) {
+    if (const std::size_t at = message.find(question); at != std::string::npos) {
+      message.replace(at, question.size(), instead);
+    }
   }
   return message;
 }
@@ -131,6 +137,8 @@ std::string_view StatusOf(const SearchReport& report) {
       return "interrupted";
     case SearchEnd::kCheckPage:
       return "check-page";
+    case SearchEnd::kLoginNeeded:
+      return "login-needed";
   }
   return "unrecognised";
 }
@@ -146,7 +154,8 @@ bool Succeeded(std::string_view status) { return status == "ok" || status == "no
 // A search that reached its page walk leaves ids to keep, none or not.
 bool WalkBegan(const SearchReport& report) {
   return report.end == SearchEnd::kComplete || report.end == SearchEnd::kStopped ||
-         report.end == SearchEnd::kCheckPage;
+         ((report.end == SearchEnd::kCheckPage || report.end == SearchEnd::kLoginNeeded) &&
+          report.pagesWalked > 0);
 }
 
 // The ids found as the export saves them: each non-empty one once, in list order, UTF-8, one a
@@ -184,6 +193,8 @@ struct RunState {
   std::atomic<std::int32_t> pages{0};
   std::atomic<std::int32_t> page{0};
   std::atomic<std::int32_t> ids{0};
+  // The seconds left of a wait the marketplace asked for (a rate limit); 0 when none runs.
+  std::atomic<std::int32_t> waitLeft{0};
   // The newest answer, and whether a pause has followed it; only the run's thread uses them.
   std::optional<Clock::time_point> lastAnswer;
   bool pausedSinceAnswer = false;
@@ -228,6 +239,9 @@ std::string ProgressLine(RunState& state) {
   line += pages > 0 ? std::to_string(page) + "/" + std::to_string(pages) : std::string("-");
   line += "  ids " + std::to_string(ids) + "  elapsed " + Duration(elapsed) + "  left ~" +
           Duration(pagesLeft * std::max(perPage, 1.0));
+  if (const std::int32_t wait = state.waitLeft; wait > 0) {
+    line += "  busy: asked to wait, again in " + std::to_string(wait) + " s";
+  }
   return line;
 }
 
@@ -317,6 +331,13 @@ class BatchView final : public SearchView {
   }
   bool AskForLogin(const Text&, const Text&) override { return false; }
   void ShowBox(const Text&, const Text&) override {}
+  bool WaitBeforeAskingAgain(std::int32_t, std::int32_t seconds) override {
+    const bool waited = zorvane::WaitBeforeAskingAgain(
+        seconds, [this] { return StopRequested(); },
+        [this](std::int32_t left) { state_.waitLeft = left; });
+    state_.waitLeft = 0;
+    return waited;
+  }
 
   [[nodiscard]] const std::vector<FoundSeller>& Sellers() const { return sellers_; }
 

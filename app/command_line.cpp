@@ -221,9 +221,11 @@ In DIR:
                    best_position as 第2页第5位), most items first, then the best position,
                    then the nick; CSV as OUT.csv below.
 Statuses: ok, no-result, unrecognised, network-error, check-page (the walk met a page
-without the sellers' marker), pages-lost (pages that came empty twice), interrupted,
-write-error (the keyword's file could not be written; the message says why, and the run
-goes on).
+without the sellers' marker, or the marketplace asked for its check), login-needed (the
+marketplace answered that the login expired: bring in fresh cookies and run again),
+pages-lost (pages that came empty twice, or still refused after the marketplace's waits of
+30, 60 and 120 s), interrupted, write-error (the keyword's file could not be written; the
+message says why, and the run goes on).
 
 Every file is replaced whole (written aside, then renamed). A keyword is done once its row
 in summary.tsv says ok or no-result: run the same command again to go on after a crash, an

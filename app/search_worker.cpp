@@ -20,6 +20,8 @@ namespace {
 const Text kAllTogether("\xD2\xBB\xB9\xB2");                   // 一共
 const Text kNowSearching("\xB5\xB1\xC7\xB0\xB2\xE9\xD5\xD2");  // 当前查找
 const Text kPageWord("\xD2\xB3");                              // 页
+const Text kBusy("\xCC\xD4\xB1\xA6\xCF\xDE\xC1\xF7\xA3\xAC");      // 淘宝限流，
+const Text kSecondsThenPage("\xC3\xEB\xBA\xF3\xD6\xD8\xCA\xD4\xB5\xDA");  // 秒后重试第
 
 // 是否将收到的页面保存到文件，以便报告新的页面格式？（只保存页面本身，不含Cookie）
 const Text kSaveQuestion(
@@ -110,6 +112,21 @@ class WindowView final : public SearchView {
   }
 
   void Pause(std::int32_t page) override { PauseAfterPage(page); }
+
+  // 标签3 counts the wait down: "淘宝限流，30秒后重试第4页"; then names the page again (a wait for
+  // the first page, before the count, names page 1 and leaves the label as it ends).
+  bool WaitBeforeAskingAgain(std::int32_t page, std::int32_t seconds) override {
+    const std::int32_t shown = page > 0 ? page : 1;
+    const bool waited = zorvane::WaitBeforeAskingAgain(
+        seconds, [this] { return StopRequested(); },
+        [this, shown](std::int32_t left) {
+          if (Superseded()) return;
+          platform::WriteCaption(mainWindow.标签3, JoinText({kBusy, ToText(left), kSecondsThenPage,
+                                                            ToText(shown), kPageWord}));
+        });
+    if (waited && page > 0) ShowPage(page);
+    return waited;
+  }
 
   bool AskForLogin(const Text& title, const Text& question) override {
     if (Superseded()) return false;

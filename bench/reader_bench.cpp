@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "search/api_client.h"
 #include "search/api_reader.h"
 #include "search/page_config_reader.h"
 #include "tools/marketplace/marketplace.h"
@@ -99,5 +100,22 @@ int main() {
   Report("api", answer, std::string_view(answer).substr(11, answer.size() - 12), [&] {
     return static_cast<long>(zorvane::ReadApiSellers(answerBytes, "mtopjsonp1").page.items.size());
   });
+
+  // The request of a later API page, as the client builds it before each call: its data with
+  // the paging fields, the signed address and the header lines; beside the read of one answer.
+  const zorvane::Text keyword("\xCA\xD6\xBB\xFA dress");  // 手机 dress
+  const zorvane::ApiPaging paging{"4800", "48", "-3", "0"};
+  const double build = BestMicroseconds([&] {
+    const zorvane::Text data = zorvane::ApiData(keyword, 2, paging);
+    const zorvane::Text address =
+        zorvane::ApiAddress(data, "0123456789abcdef0123456789abcdef", 1700000000000);
+    const zorvane::Text headers = zorvane::ApiHeaders(zorvane::ApiIdentity());
+    return static_cast<long>(address.View().size() + headers.View().size());
+  });
+  const double read = BestMicroseconds([&] {
+    return static_cast<long>(zorvane::ReadApiSellers(answerBytes, "mtopjsonp1").page.items.size());
+  });
+  std::printf("request: api build_us=%.1f page_read_us=%.1f build_vs_read=%.4f\n", build, read,
+              build / read);
   return 0;
 }

@@ -92,7 +92,8 @@ std::mutex pageEndsMutex;
 std::vector<PageEnd> pageEnds;  // [0] is the click, [i] the end of page i's pause
 
 // Mean CPU and wall time beyond the pause of pages first..last (1-based).
-void PrintPages(const char* label, int first, int last, int pauseMs) {
+// Prints the figures of pages `first` to `last` and gives their CPU milliseconds a page.
+double PrintPages(const char* label, int first, int last, int pauseMs) {
   const std::lock_guard lock(pageEndsMutex);
   const auto count = static_cast<double>(last - first + 1);
   const PageEnd& before = pageEnds.at(static_cast<std::size_t>(first - 1));
@@ -102,6 +103,7 @@ void PrintPages(const char* label, int first, int last, int pauseMs) {
       "resident_mb_after=%.1f\n",
       label, first, last, 1000 * (after.cpu - before.cpu) / count,
       1000 * (after.wall - before.wall) / count - pauseMs, after.residentMb);
+  return 1000 * (after.cpu - before.cpu) / count;
 }
 
 }  // namespace
@@ -118,7 +120,10 @@ int main(int argc, char** argv) {
   const int pages = std::atoi(argv[3]);
   const int pauseMs = argc == 5 ? std::atoi(argv[4]) : -1;
   if (pauseMs >= 0) {
-    zorvane::SetPagePauseForTesting([pauseMs](std::int32_t) {
+    // Page 0: the pause that paces a request after another answer (before the search API's
+    // calls), which the pause after each page already covers in the program: no page ends.
+    zorvane::SetPagePauseForTesting([pauseMs](std::int32_t page) {
+      if (page == 0) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
       const std::lock_guard lock(pageEndsMutex);
       pageEnds.push_back({ProcessCpuSeconds(), WallSeconds(), ResidentMegabytes()});
@@ -177,8 +182,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "search_bench: %zu of %d pages were walked\n", pageEnds.size() - 1, pages);
     return 1;
   }
-  PrintPages("first", 2, 11, pauseMs);
-  PrintPages("last", pages - 9, pages, pauseMs);
+  const double first = PrintPages("first", 2, 11, pauseMs);
+  const double last = PrintPages("last", pages - 9, pages, pauseMs);
+  std::printf("zorvane flat: last_vs_first_cpu=%.2f\n", last / first);
   std::printf("zorvane whole: pages=%d peak_mb=%.1f\n", pages, usage.ru_maxrss / 1024.0);
   return 0;
 }

@@ -1,7 +1,8 @@
 // Arbitrary bytes as an answer of the search API, read as a first answer and as a walked page:
 // nothing may crash or read outside its input; a first answer's count is 0 to 100 and one with
-// results or no result names no problem; a walked page holds at most 48 items, at places 1 to n
-// in order, and is a result page exactly when one of them has a nick; no nick or shop name holds
+// results or no result names no problem; a walked page holds at most kApiMostEntries items, at
+// places 1 to n in order, and is a result page only when one of them has a nick and its paging
+// fields are digits; an answer that asks the client to act is no result; no nick or shop name holds
 // a control byte; every seller id is digits; the code read is printable ASCII of at most 64
 // bytes; an answer that is not the JSONP of the callback asked for is never a result.
 #include <cstddef>
@@ -28,7 +29,16 @@ void CheckText(const Text& text) {
 void CheckAnswer(const ApiAnswer& answer, std::string_view body) {
   Check(answer.code.size() <= 64);
   for (char c : answer.code) Check(c > 0x20 && c < 0x7F);
-  Check(!answer.tokenStale || answer.page.kind == PageKind::kUnrecognised);
+  Check(answer.action == ApiAction::kRead || answer.page.kind == PageKind::kUnrecognised);
+  Check(!answer.page.busy || answer.action == ApiAction::kWait);
+  Check(answer.page.checkAddress.IsEmpty() || answer.page.kind == PageKind::kCheck);
+  for (char c : answer.page.checkAddress.View()) Check(c > 0x20 && c < 0x7F);
+  if (answer.page.kind == PageKind::kResults) {
+    for (const std::string* field : {&answer.paging.totalResults, &answer.paging.sourceS,
+                                     &answer.paging.bcoffset, &answer.paging.ntoffset}) {
+      Check(!field->empty() && field->size() <= 20);
+    }
+  }
   const bool result =
       answer.page.kind == PageKind::kResults || answer.page.kind == PageKind::kNoResult;
   Check(result == answer.page.problem.IsEmpty());
@@ -52,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   CheckAnswer(sellers, text);
   Check(sellers.page.kind != PageKind::kNoResult);
-  Check(sellers.page.items.size() <= static_cast<std::size_t>(kApiPageSize));
+  Check(sellers.page.items.size() <= static_cast<std::size_t>(kApiMostEntries));
   bool anyNick = false;
   for (std::size_t i = 0; i < sellers.page.items.size(); ++i) {
     const SellerItem& item = sellers.page.items[i];
@@ -62,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char c : item.sellerId.View()) Check(c >= '0' && c <= '9');
     anyNick = anyNick || !item.nick.IsEmpty();
   }
-  Check((sellers.page.kind == PageKind::kResults) == anyNick);
+  Check(sellers.page.kind != PageKind::kResults || anyNick);
   return 0;
 }

@@ -253,8 +253,9 @@ void ReadItems(dom::element root, const ItemFields& fields, std::string_view for
     page.problem = Problem(format, NoItems());
     return;
   }
-  if (items.size() > static_cast<std::size_t>(page.pageSize)) {
-    page.problem = Problem(format, TooManyItems(page.pageSize));
+  const std::int32_t most = fields.mostItems > 0 ? fields.mostItems : page.pageSize;
+  if (items.size() > static_cast<std::size_t>(most)) {
+    page.problem = Problem(format, TooManyItems(most));
     return;
   }
   const auto field = [](dom::element item, std::string_view pointer) {

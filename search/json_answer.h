@@ -103,11 +103,14 @@ struct ItemFields {
   std::string_view shopUrl;
   std::string_view advertised;  // true, "true", 1 or "1"; false, "false", 0 or "0"
   bool titleIsMarkup = false;   // the title highlights the keyword with tags
+  // The most items a page may hold; 0: its pageSize. Past it the page is refused.
+  std::int32_t mostItems = 0;
 };
 
 // Reads the items of `root` into `page` (whose pageSize is set), in page order, places 1 to n:
 // kResults when one of them has a nick. Otherwise `page.problem` names, for `format`, what was
-// lacking: the array, any item, room for its items in one page, or a nick in any item.
+// lacking: the array, any item, room for its items (fields.mostItems, or one page), or a nick in
+// any item.
 //   ReadItems(root, {"/data/itemsArray", "data.itemsArray", "/nick", "/userId", ""}, "API", page)
 void ReadItems(simdjson::dom::element root, const ItemFields& fields, std::string_view format,
                ResultPage& page);

@@ -62,6 +62,12 @@ struct ResultPage {
   bool formatChanged = false;
   // Results the page holds that its reader left unread (the markup's passes stop at 40).
   std::int32_t unreadItems = 0;
+  // kCheck: the address where the marketplace offers its check (its punish page), for the
+  // browser; empty when the answer named none.
+  Text checkAddress;
+  // The marketplace asks to come back later (a rate limit): the page is to be asked again after
+  // a wait.
+  bool busy = false;
 };
 
 }  // namespace zorvane

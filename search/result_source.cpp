@@ -74,16 +74,20 @@ class ApiSource final : public ResultSource {
  public:
   explicit ApiSource(Text keyword) : keyword_(std::move(keyword)) {}
 
-  // Page 1 is the first call's answer, which is not asked again.
+  // Page 1 is the first call's answer, which is not asked again when it held results; each
+  // later page carries the paging fields of the answer before it.
   FetchedPage Fetch(std::int32_t page) override {
     if (page == 1 && firstPage_) return TakeFirstPage(firstPage_);
-    return FetchApiPage(keyword_, page);
+    FetchedPage fetched = FetchApiPage(keyword_, page, page > 1 ? paging_ : std::nullopt);
+    static_cast<void>(Answered(fetched.body));
+    return fetched;
   }
   bool Asks(std::int32_t page) const override { return page != 1 || !firstPage_; }
   bool FirstAsks() const override { return true; }
   FetchedPage First(FetchedPage) override {
-    firstPage_ = FetchApiPage(keyword_, 1);
-    return *firstPage_;
+    FetchedPage fetched = FetchApiPage(keyword_, 1, std::nullopt);
+    if (Answered(fetched.body)) firstPage_ = fetched;
+    return fetched;
   }
   ResultPage ReadFirst(const Bytes& body) const override {
     return ReadApiFirstPage(body, kApiCallback).page;
@@ -93,8 +97,17 @@ class ApiSource final : public ResultSource {
   }
 
  private:
+  // Notes, from a page of results, the paging fields for the next; true for such a page.
+  bool Answered(const Bytes& body) {
+    ApiAnswer read = ReadApiFirstPage(body, kApiCallback);
+    if (read.page.kind != PageKind::kResults) return false;
+    paging_ = std::move(read.paging);
+    return true;
+  }
+
   Text keyword_;
   std::optional<FetchedPage> firstPage_;
+  std::optional<ApiPaging> paging_;
 };
 
 // The search page of the API's time holds only scripts, among them the library that calls the

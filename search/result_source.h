@@ -32,7 +32,8 @@ class ResultSource {
   virtual ~ResultSource() = default;
 
   // Page `page` (1-based) of the walk. In a format whose first page (First) is page 1 itself,
-  // the first Fetch(1) after it gives that answer again and asks nothing.
+  // the first Fetch(1) after it gives that answer again and asks nothing (in the API's format,
+  // when that answer held results; one the marketplace asked to come back for is asked again).
   [[nodiscard]] virtual FetchedPage Fetch(std::int32_t page) = 0;
 
   // Whether Fetch(page) would send a request now.

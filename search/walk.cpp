@@ -5,6 +5,7 @@
 
 #include "platform/http/wininet.h"
 #include "search/markup_reader.h"
+#include "search/page_pause.h"
 
 namespace zorvane {
 namespace {
@@ -29,6 +30,23 @@ const Text kUnrecognisedQuestion(
     "\xCE\xB4\xC4\xDC\xCA\xB6\xB1\xF0\xCB\xD1\xCB\xF7\xBD\xE1\xB9\xFB\xD2\xB3\xC3\xE6\xA3\xAC\xBF"
     "\xC9\xC4\xDC\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC\xBB\xF2\xD1\xE9\xD6\xA4\xA1\xA3\n\xCA\xC7\xB7\xF1"
     "\xCF\xD6\xD4\xDA\xB5\xBC\xC8\xEB\xE4\xAF\xC0\xC0\xC6\xF7\xD6\xD0\xB5\xC4\xB5\xC7\xC2\xBC"
+    "Cookie\xBA\xF3\xD6\xD8\xCA\xD4\xA3\xBF");
+const Text kCheckTitle("\xCC\xD4\xB1\xA6\xD2\xAA\xC7\xF3\xD1\xE9\xD6\xA4");  // 淘宝要求验证
+// 淘宝要求先通过它的验证（滑块等），这是它对程序访问的判断，已登录时也会如此。
+// 是否现在导入在浏览器中通过验证后的Cookie再重试？
+const Text kCheckQuestion(
+    "\xCC\xD4\xB1\xA6\xD2\xAA\xC7\xF3\xCF\xC8\xCD\xA8\xB9\xFD\xCB\xFC\xB5\xC4\xD1\xE9\xD6\xA4"
+    "\xA3\xA8\xBB\xAC\xBF\xE9\xB5\xC8\xA3\xA9\xA3\xAC\xD5\xE2\xCA\xC7\xCB\xFC\xB6\xD4\xB3\xCC"
+    "\xD0\xF2\xB7\xC3\xCE\xCA\xB5\xC4\xC5\xD0\xB6\xCF\xA3\xAC\xD2\xD1\xB5\xC7\xC2\xBC\xCA\xB1"
+    "\xD2\xB2\xBB\xE1\xC8\xE7\xB4\xCB\xA1\xA3\n\xCA\xC7\xB7\xF1\xCF\xD6\xD4\xDA\xB5\xBC\xC8\xEB"
+    "\xD4\xDA\xE4\xAF\xC0\xC0\xC6\xF7\xD6\xD0\xCD\xA8\xB9\xFD\xD1\xE9\xD6\xA4\xBA\xF3\xB5\xC4"
+    "Cookie\xD4\xD9\xD6\xD8\xCA\xD4\xA3\xBF");
+const Text kLoginTitle("\xD0\xE8\xD2\xAA\xB5\xC7\xC2\xBC");  // 需要登录
+// 淘宝答复登录已过期，需要重新登录。\n是否现在导入浏览器中的登录Cookie后重试？
+const Text kLoginQuestion(
+    "\xCC\xD4\xB1\xA6\xB4\xF0\xB8\xB4\xB5\xC7\xC2\xBC\xD2\xD1\xB9\xFD\xC6\xDA\xA3\xAC\xD0\xE8"
+    "\xD2\xAA\xD6\xD8\xD0\xC2\xB5\xC7\xC2\xBC\xA1\xA3\n\xCA\xC7\xB7\xF1\xCF\xD6\xD4\xDA\xB5\xBC"
+    "\xC8\xEB\xE4\xAF\xC0\xC0\xC6\xF7\xD6\xD0\xB5\xC4\xB5\xC7\xC2\xBC"
     "Cookie\xBA\xF3\xD6\xD8\xCA\xD4\xA3\xBF");
 const Text kUnrecognisedTitle("\xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6");  // 无法识别页面
 // 页面格式已变化，本程序读不懂这一页，登录或验证也无济于事；请更新本程序后再试
@@ -106,7 +124,10 @@ class Walker {
           if (!fetched.problem.IsEmpty()) fetchProblem_ = fetched.problem;
         }
       }
-      const ResultPage sellers = source->ReadSellers(fetched.body);
+      ResultPage sellers = source->ReadSellers(fetched.body);
+      if (sellers.busy && !WaitOutBusy(*source, page, fetched, sellers)) {
+        return End(SearchEnd::kStopped);
+      }
       report_.unreadSellers += sellers.unreadItems;
       const bool passesDone = AddSellers(sellers, page);
       if (BytesLength(fetched.body) > 0 && sellers.kind != PageKind::kResults) {
@@ -115,7 +136,10 @@ class Walker {
         // paced. A stop seen at a seller or since wins.
         if (!passesDone || view_.StopRequested()) return End(SearchEnd::kStopped);
         // Its box alone closes the search; pages lost before it are in the report's lostPages.
-        return Close(SearchEnd::kCheckPage, kInterruptedTitle,
+        report_.checkAddress = sellers.checkAddress;
+        return Close(sellers.kind == PageKind::kLogin ? SearchEnd::kLoginNeeded
+                                                      : SearchEnd::kCheckPage,
+                     kInterruptedTitle,
                      WithProblem(sellers.problem, JoinText({kPageOrdinal, ToText(page), kPageWord,
                                                             kInterruptedAfterPage})));
       }
@@ -165,7 +189,18 @@ class Walker {
       // A format that asks its first page itself shows that answer too.
       if (first.request.address != searchAddress) view_.PageReceived(0, first);
       if (BytesLength(first.body) == 0) return NetworkError(first.problem);
-      const ResultPage read = source->ReadFirst(first.body);
+      ResultPage read = source->ReadFirst(first.body);
+      for (std::int32_t seconds : kBusyWaitSeconds) {
+        if (!read.busy) break;
+        if (!view_.WaitBeforeAskingAgain(0, seconds)) {
+          report_.end = SearchEnd::kStopped;
+          return false;
+        }
+        const FetchedPage again = source->Fetch(1);
+        view_.PageReceived(0, again);
+        if (BytesLength(again.body) == 0) return NetworkError(again.problem);
+        read = source->ReadFirst(again.body);
+      }
       switch (read.kind) {
         case PageKind::kResults:
           pageCount = read.pageCount;
@@ -184,13 +219,42 @@ class Walker {
         Box(SearchEnd::kUnrecognised, kUnrecognisedTitle, WithProblem(read.problem, kFormatAdvice));
         return false;
       }
-      const Text question = WithProblem(read.problem, kUnrecognisedQuestion);
-      if (view_.AskForLogin(kUnrecognisedTitle, question)) continue;
-      report_.end = SearchEnd::kUnrecognised;
-      report_.title = kUnrecognisedTitle;
+      // A check or a login answer says so; anything else is a page no reader knows.
+      const Text& title = read.kind == PageKind::kCheck   ? kCheckTitle
+                          : read.kind == PageKind::kLogin ? kLoginTitle
+                                                          : kUnrecognisedTitle;
+      const Text question = WithProblem(read.problem, read.kind == PageKind::kCheck ? kCheckQuestion
+                                                      : read.kind == PageKind::kLogin
+                                                          ? kLoginQuestion
+                                                          : kUnrecognisedQuestion);
+      report_.checkAddress = read.checkAddress;
+      if (view_.AskForLogin(title, question)) continue;
+      report_.end = read.kind == PageKind::kCheck   ? SearchEnd::kCheckPage
+                    : read.kind == PageKind::kLogin ? SearchEnd::kLoginNeeded
+                                                    : SearchEnd::kUnrecognised;
+      report_.title = title;
       report_.message = question;
       return false;
     }
+  }
+
+  // Page `page` was refused for a rate limit: asked again after each wait of kBusyWaitSeconds
+  // until it is not; still refused after the last wait, or come with no bytes, it is a lost
+  // page with the empty passes of its format. False when a stop ended a wait.
+  bool WaitOutBusy(ResultSource& source, std::int32_t page, FetchedPage& fetched,
+                   ResultPage& sellers) {
+    for (std::int32_t seconds : kBusyWaitSeconds) {
+      if (!view_.WaitBeforeAskingAgain(page, seconds)) return false;
+      fetched = Fetch(source, page);
+      sellers = source.ReadSellers(fetched.body);
+      if (!sellers.busy && BytesLength(fetched.body) > 0) return true;
+      if (!sellers.busy) break;
+    }
+    report_.lostPages.push_back(page);
+    if (!fetched.problem.IsEmpty()) fetchProblem_ = fetched.problem;
+    fetched.body = Bytes();
+    sellers = source.ReadSellers(fetched.body);
+    return true;
   }
 
   // Without libcurl no fetch can work: the box names what is missing, not the network. What
@@ -244,6 +308,11 @@ class Walker {
 };
 
 }  // namespace
+
+bool SearchView::WaitBeforeAskingAgain(std::int32_t, std::int32_t seconds) {
+  return zorvane::WaitBeforeAskingAgain(
+      seconds, [this] { return StopRequested(); }, [](std::int32_t) {});
+}
 
 SearchReport Walk(const Text& keyword, SearchView& view) { return Walker(keyword, view).Run(); }
 

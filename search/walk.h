@@ -25,8 +25,15 @@ enum class SearchEnd {
   kNetworkError,  // the first page came with no bytes twice: box 网络错误 (or 缺少网络组件)
   kStopped,       // the view asked for a stop where the walk looks at it (a stop seen after
                   // the last page's pause is none: the search is complete)
-  kCheckPage,     // a later page had bytes but no seller at all: box 搜索中断, no page after it
+  kCheckPage,     // a later page had bytes but no seller at all: box 搜索中断, no page after it;
+                  // also a first page that holds the marketplace's check, when no cookies came
+  kLoginNeeded,   // the marketplace answered that a login is needed (an expired login): on the
+                  // first page, when no cookies came; on a later page, box 搜索中断
 };
+
+// The waits before a page that the marketplace asked to come back for (a rate limit) is asked
+// again, in seconds; still refused after the last, the page is lost.
+inline constexpr std::int32_t kBusyWaitSeconds[] = {30, 60, 120};
 
 // What one search did. A search that ran to its last page with pages lost is kComplete with
 // lostPages non-empty.
@@ -40,6 +47,8 @@ struct SearchReport {
   std::int32_t unreadSellers = 0;       // results the walked pages held beyond their passes
   Text title;    // the closing box's title and text (code page 936); empty when no box
   Text message;  // (with lost pages and no other box: the 部分页面缺失 box)
+  // Where the marketplace offers its check, when the search ended on one that named it.
+  Text checkAddress;
 };
 
 // One seller as the walk found it.
@@ -73,6 +82,11 @@ class SearchView {
   [[nodiscard]] virtual bool AskForLogin(const Text& title, const Text& question) = 0;
   // The box that closes the search; the walk returns once it was closed.
   virtual void ShowBox(const Text& title, const Text& message) = 0;
+  // The marketplace asked to come back later for page `page` (0: the first page of the search):
+  // waits `seconds` before it is asked again; false when a stop ended the wait. This one waits
+  // with WaitBeforeAskingAgain (page_pause.h), asking StopRequested, and shows nothing; a view
+  // that shows the wait does it there.
+  [[nodiscard]] virtual bool WaitBeforeAskingAgain(std::int32_t page, std::int32_t seconds);
 };
 
 // The whole search for `keyword` (code page 936): fetches the search page and reads it in the
@@ -88,8 +102,11 @@ class SearchView {
 // after a pause (a stop seen before or after it ends the walk); one empty twice gives the empty
 // passes of its format, is named in lostPages, and the walk goes on. A page with bytes and no
 // seller gives its passes and ends the walk with 搜索中断. Lost pages are named in a 部分页面缺失
-// box at the end, after what kept the last of them out when it is known. Nothing already given to
-// the view is taken back.
+// box at the end, after what kept the last of them out when it is known. A page the marketplace
+// asks to come back for (a rate limit) is asked again after each of the kBusyWaitSeconds waits
+// (WaitBeforeAskingAgain; a stop there ends the walk), then is lost. A login answer ends the walk
+// as kLoginNeeded, a check as kCheckPage with its address in the report; on the first page, after
+// the question whether to bring in cookies. Nothing already given to the view is taken back.
 //   SearchReport report = Walk(Text("dress~10~check@4"), view);
 //   // report.end == SearchEnd::kCheckPage, report.pagesWalked == 4
 [[nodiscard]] SearchReport Walk(const Text& keyword, SearchView& view);

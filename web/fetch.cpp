@@ -338,10 +338,13 @@ Bytes 网页_访问(Text& address, std::optional<std::int32_t> 访问方式, con
                INT32_MAX, outcome);
 }
 
-Bytes FetchWhole(Text& address, Text* problem) {
+namespace {
+
+// FetchWhole, with the caller's header lines when `extraHeaders` is given.
+Bytes FetchWholeWith(Text& address, Text* extraHeaders, Text* problem) {
   Outcome outcome;
-  Bytes body =
-      Visit(address, std::nullopt, Text(), nullptr, Text(), 0, nullptr, kMostPageBytes, outcome);
+  Bytes body = Visit(address, std::nullopt, Text(), extraHeaders, Text(), 0, nullptr,
+                     kMostPageBytes, outcome);
   Text why;
   if (outcome.sendError == platform::ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR) {
     why = kRedirectToHttp;
@@ -355,6 +358,16 @@ Bytes FetchWhole(Text& address, Text* problem) {
   }
   if (problem) *problem = why;
   return outcome.whole && why.IsEmpty() ? body : Bytes();
+}
+
+}  // namespace
+
+Bytes FetchWhole(Text& address, Text* problem) {
+  return FetchWholeWith(address, nullptr, problem);
+}
+
+Bytes FetchWhole(Text& address, Text& extraHeaders, Text* problem) {
+  return FetchWholeWith(address, &extraHeaders, problem);
 }
 
 }  // namespace zorvane

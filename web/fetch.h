@@ -56,4 +56,8 @@ inline constexpr std::int32_t kMostPageBytes = 16 * 1024 * 1024;
 //   FetchWhole(address)  // a page cut at 60 KB of 200: empty
 [[nodiscard]] Bytes FetchWhole(Text& address, Text* problem = nullptr);
 
+// FetchWhole with the caller's request header lines `extraHeaders`, as 网页_访问 takes them (a
+// User-Agent line among them takes the place of the routine's own).
+[[nodiscard]] Bytes FetchWhole(Text& address, Text& extraHeaders, Text* problem = nullptr);
+
 }  // namespace zorvane

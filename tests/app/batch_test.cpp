@@ -29,6 +29,7 @@
 #include <memory>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -215,6 +216,7 @@ struct Program {
   bool terminal = false;  // standard error on a pseudo-terminal instead of a pipe
   std::string configHome = "/nonexistent/zorvane-batch-test";
   std::string home = "/nonexistent/zorvane-batch-test";  // no browser profile but a test's
+  const marketplace::Server* simulator = nullptr;         // the test program's when none
 };
 
 // A running program: its standard error is read by Finish.
@@ -231,7 +233,9 @@ class Child {
       }
       environment.emplace_back(text);
     }
-    environment.push_back("ZORVANE_CONNECT_TO=" + testing_support::SimulatorConnectTo(*server));
+    environment.push_back("ZORVANE_CONNECT_TO=" + testing_support::SimulatorConnectTo(
+                                                       program.simulator ? *program.simulator
+                                                                         : *server));
     environment.push_back("ZORVANE_CA_FILE=" + testing_support::SimulatorCa().CaFile());
     // No remembered cookies but those a test puts there.
     environment.push_back("XDG_CONFIG_HOME=" + program.configHome);
@@ -525,6 +529,65 @@ TEST_F(BatchTest, EachEndOfAWalkHasItsStatusAndTheExitCodeSaysWhetherAllWereFoun
     std::vector<std::string> statuses;
     for (const SummaryRow& row : SummaryRows(folder / "out")) statuses.push_back(row.status);
     EXPECT_EQ(statuses, c.statuses);
+  }
+}
+
+// The search API's answers, from a simulator as strict as the marketplace: a login answer ends
+// the keyword as login-needed and a check as check-page, keeping what came before; a rate limit
+// is waited out; a rerun searches every such keyword again.
+TEST_F(BatchTest, TheApisLoginAndCheckAnswersHaveTheirStatusesAndARerunSearchesThemAgain) {
+  marketplace::Options options;
+  options.pages.format = marketplace::Format::kApi;
+  options.pages.pageKb = 4;
+  options.strict = true;
+  options.tlsCertFile = testing_support::SimulatorCa().CertFile();
+  options.tlsKeyFile = testing_support::SimulatorCa().KeyFile();
+  const std::unique_ptr<marketplace::Server> api = marketplace::Server::Start(options);
+  ASSERT_TRUE(api);
+  constexpr int kAll = -1;  // every result of the keyword
+  const struct {
+    const char* keyword;
+    const char* status;
+    int walked;
+    int ids;
+  } expected[] = {
+      {"dress~3~expired@2", "login-needed", 2, 48},
+      {"dress~login", "login-needed", 0, 0},
+      {"dress~slider", "check-page", 0, 0},
+      {"dress~3~check@3", "check-page", 3, 96},
+      {"dress~2~limit@2", "ok", 2, kAll},
+      {"dress~2~limitall@2", "pages-lost", 2, 48},
+  };
+  std::string list;
+  for (const auto& e : expected) list += std::string(e.keyword) + "\n";
+  TemporaryFolder folder;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const std::size_t before = api->Requests().size();
+    Program program = Batch("-", folder / "out");
+    program.standardInput = list;
+    program.simulator = api.get();
+    const Outcome outcome = RunToTheEnd(program);
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.error;
+    const std::vector<SummaryRow> rows = SummaryRows(folder / "out");
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(expected[i].keyword);
+      EXPECT_EQ(rows[i].status, expected[i].status) << rows[i].message;
+      EXPECT_EQ(rows[i].pagesWalked, expected[i].walked);
+      const int all = marketplace::ResultCount(expected[i].keyword, options.pages);
+      EXPECT_EQ(rows[i].ids, expected[i].ids == kAll ? all : expected[i].ids);
+      // A row says what a rerun needs, and asks no question nobody can answer.
+      EXPECT_EQ(rows[i].message.find("是否"), std::string::npos) << rows[i].message;
+    }
+    // The rerun asks the API again for every keyword that did not end ok (all but one).
+    std::set<std::string> asked;
+    const auto requests = api->Requests();
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      const marketplace::SearchQuery query = marketplace::ReadSearchTarget(requests[i].target);
+      if (query.isApi) asked.insert(query.keyword);
+    }
+    EXPECT_EQ(asked.size(), run == 1 ? std::size(expected) : std::size(expected) - 1);
   }
 }
 

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -596,6 +597,130 @@ TEST(MarketplaceLogin, ASearchWithoutTheLoginCookieMeetsTheWall) {
       if (name == "Set-Cookie") {
         EXPECT_FALSE(value.starts_with("cookie2=")) << value;
       }
+    }
+  }
+}
+
+// --- The search API under --strict ---------------------------------------------------------
+
+// One call of the API as a test writes it: `q` as given (the caller encodes it or not), the
+// paging fields when given, signed with `token`.
+struct ApiCallParts {
+  std::string q = "%E6%89%8B%E6%9C%BA~3";  // 手机~3, percent-encoded UTF-8
+  int page = 1;
+  std::optional<ApiPaging> paging;
+  std::string jsv = "2.7.4";
+};
+ApiCallParts Parts(int page, std::optional<ApiPaging> paging = std::nullopt,
+                   std::string q = "%E6%89%8B%E6%9C%BA~3", std::string jsv = "2.7.4") {
+  return {std::move(q), page, std::move(paging), std::move(jsv)};
+}
+std::string ApiTarget(const ApiCallParts& parts, const std::string& token) {
+  std::string params = "{\"page\":" + std::to_string(parts.page) + ",\"q\":\"" + parts.q + "\"";
+  if (parts.paging) {
+    params += ",\"totalResults\":\"" + parts.paging->totalResults + "\",\"sourceS\":\"" +
+              parts.paging->sourceS + "\",\"bcoffset\":\"" + parts.paging->bcoffset +
+              "\",\"ntoffset\":\"" + parts.paging->ntoffset + "\"";
+  }
+  params += "}";
+  std::string escaped;
+  for (char c : params) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+  ApiCall call;
+  call.t = "1700000000000";
+  call.appKey = std::string(kApiAppKey);
+  call.data = "{\"appId\":\"34385\",\"params\":\"" + escaped + "\"}";
+  std::string data;
+  char escape[4];
+  for (char c : call.data) {
+    std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned char>(c));
+    data += escape;
+  }
+  return std::string(kApiPath) + "?jsv=" + parts.jsv + "&appKey=" + call.appKey + "&t=" + call.t +
+         "&sign=" + ApiSign(token, call) + "&callback=mtopjsonp1&data=" + data;
+}
+
+// The first nick of an answer, as its JSON writes it.
+std::string FirstNick(const std::string& body) {
+  const std::size_t at = body.find("\"nick\":");
+  return at == std::string::npos ? std::string() : body.substr(at + 7, body.find(',', at) - at - 7);
+}
+std::string NickAsWritten(const std::string& gbkId) {
+  std::string out;
+  AppendJsonText(out, Utf8FromGbk(gbkId));
+  return out;
+}
+
+TEST(MarketplaceStrict, TheApiRefusesWhatTheMarketplaceRefuses) {
+  Options options;
+  options.pages.format = Format::kApi;
+  options.strict = true;
+  options.expiredLoginToken = "made-up-old";
+  std::unique_ptr<Server> server = Server::Start(options);
+  ASSERT_TRUE(server);
+  const std::string keyword = "\xCA\xD6\xBB\xFA~3";  // 手机~3
+  const ApiPaging page1 = ApiPagingOf(keyword, 1, ResultCount(keyword, options.pages));
+  ApiPaging wrong = page1;
+  wrong.bcoffset = "99";
+  const std::string chrome =
+      "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+      "Chrome/143.0.0.0 Safari/537.36\r\n";
+  const std::string searchPage = "Referer: https://s.taobao.com/\r\n";
+  const std::string login = ApiToken(7, false);
+  const std::string anonymous = ApiToken(8, true);
+  const auto cookies = [](const std::string& token, const std::string& more = "") {
+    return "Cookie: _m_h5_tk=" + token + "_1" + more + "\r\n";
+  };
+  const struct {
+    const char* label;
+    ApiCallParts parts;
+    std::string headers;
+    std::string token;
+    std::string ret;     // the start of ret[0]
+    int firstRank = -1;  // for SUCCESS: the rank of the first entry
+  } cases[] = {
+      {"a browser's request", {}, chrome + searchPage + cookies(login), login, "SUCCESS", 0},
+      {"IE 6's User-Agent", {},
+       "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n" + searchPage +
+           cookies(login),
+       login, "RGV587_ERROR::SM"},
+      {"an old Chrome", {},
+       "User-Agent: Mozilla/5.0 (Windows NT 10.0) Chrome/96.0.0.0 Safari/537.36\r\n" +
+           searchPage + cookies(login),
+       login, "RGV587_ERROR::SM"},
+      {"the API's own address as Referer", {},
+       chrome + "Referer: https://h5api.m.taobao.com/h5/\r\n" + cookies(login), login,
+       "RGV587_ERROR::SM"},
+      {"jsv 2.7.2", Parts(1, std::nullopt, "%E6%89%8B%E6%9C%BA~3", "2.7.2"), chrome + searchPage + cookies(login), login,
+       "RGV587_ERROR::SM"},
+      {"a raw q", Parts(1, std::nullopt, "\xE6\x89\x8B\xE6\x9C\xBA~3"), chrome + searchPage + cookies(login), login,
+       "RGV587_ERROR::SM"},
+      {"page 2 without the paging fields", Parts(2), chrome + searchPage + cookies(login), login,
+       "RGV587_ERROR::SM"},
+      {"page 2 with page 1's paging fields", Parts(2, page1),
+       chrome + searchPage + cookies(login), login, "SUCCESS", 48},
+      {"page 2 with a wrong one: shifted by 5", Parts(2, wrong),
+       chrome + searchPage + cookies(login), login, "SUCCESS", 53},
+      {"an anonymous token with a login cookie", {},
+       chrome + searchPage + cookies(anonymous, "; cookie2=made-up-1"), anonymous,
+       "FAIL_SYS_ILLEGAL_ACCESS"},
+      {"a wrong sign", {}, chrome + searchPage + cookies(login), anonymous,
+       "FAIL_SYS_ILLEGAL_ACCESS"},
+      {"a login the marketplace holds for expired", {},
+       chrome + searchPage + cookies(login, "; cookie2=made-up-old"), login,
+       "FAIL_SYS_SESSION_EXPIRED"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Client client(server->Port());
+    const std::optional<Response> response = client.Get(ApiTarget(c.parts, c.token), c.headers);
+    ASSERT_TRUE(response);
+    EXPECT_THAT(response->body, HasSubstr("\"ret\":[\"" + c.ret));
+    if (c.ret == "RGV587_ERROR::SM") {
+      EXPECT_THAT(response->body, HasSubstr("punish"));
+    }
+    if (c.firstRank >= 0) {
+      EXPECT_EQ(FirstNick(response->body),
+                NickAsWritten(SellerIds(keyword, c.firstRank, options.pages).at(0)));
     }
   }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,11 @@
 #include "search/api_client.h"
 #include "search/api_reader.h"
 #include "search/markup_reader.h"
+#include "search/page_pause.h"
 #include "tests/support/simulator_main.h"
 #include "tools/marketplace/marketplace.h"
 #include "tools/marketplace/page_parts.h"
+#include "web/browser_identity.h"
 #include "web/fetch.h"
 
 namespace zorvane {
@@ -51,6 +55,7 @@ class RecordingView final : public SearchView {
   void Pause(std::int32_t page) override {
     ++pausesSeen;
     calls.push_back("pause " + std::to_string(page));
+    if (realPauses) PauseAfterPage(page);
   }
   bool AskForLogin(const Text& title, const Text&) override {
     calls.push_back("ask " + std::string(title.View()));
@@ -59,7 +64,13 @@ class RecordingView final : public SearchView {
   void ShowBox(const Text& title, const Text&) override {
     calls.push_back("box " + std::string(title.View()));
   }
+  bool WaitBeforeAskingAgain(std::int32_t page, std::int32_t seconds) override {
+    calls.push_back("wait " + std::to_string(page) + " " + std::to_string(seconds));
+    return !stopInWait && SearchView::WaitBeforeAskingAgain(page, seconds);
+  }
 
+  bool realPauses = false;    // each pause takes its second, as the program's do
+  bool stopInWait = false;    // a stop comes with the first wait the marketplace asks for
   int stopAfterSellers = -1;  // -1: never
   int sellersSeen = 0;
   int stopAfterPause = 0;  // the stop comes with this pause; 0: never
@@ -213,14 +224,17 @@ TEST(Walk, APageThatCameWithNoBytesIsAskedOnceMoreAfterAPauseTheFirstPageToo) {
 TEST(Walk, AFirstPageWithNoResultsAsksForLoginAndChangesNothingOfTheView) {
   RecordingView view;
   const SearchReport report = Walk(Text("dress~slider"), view);
-  EXPECT_EQ(report.end, SearchEnd::kUnrecognised);
+  // The API's check says it is one (淘宝要求验证) and keeps its address; a page no reader knows is
+  // 无法识别页面.
+  const bool api = rules.format == mp::Format::kApi;
+  EXPECT_EQ(report.end, api ? SearchEnd::kCheckPage : SearchEnd::kUnrecognised);
+  EXPECT_EQ(report.checkAddress.IsEmpty(), !api);
   // The search page (and, in a format that asks its first page itself, a pause and that page),
   // then the ask.
   std::vector<std::string> expected{"received 0 s=0",
-                                    "ask \xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6"};
-  if (rules.format == mp::Format::kApi) {
-    expected.insert(expected.begin() + 1, {"pause 0", "received 0 s=0"});
-  }
+                                    api ? "ask \xCC\xD4\xB1\xA6\xD2\xAA\xC7\xF3\xD1\xE9\xD6\xA4"
+                                        : "ask \xCE\xDE\xB7\xA8\xCA\xB6\xB1\xF0\xD2\xB3\xC3\xE6"};
+  if (api) expected.insert(expected.begin() + 1, {"pause 0", "received 0 s=0"});
   EXPECT_EQ(view.calls, expected);
   EXPECT_TRUE(view.sellers.empty());
 }
@@ -330,10 +344,10 @@ TEST(Walk, APageConfigSearchEndsAtACheckPageNamingTheFormatAndKeepsLostPagesName
        {1, 2},
        {},
        "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD g_page_config"},  // 页面格式
-      {"page 2 lost every time",
-       "dress~3~lost@2",
+      {"the last page lost every time",
+       "dress~2~lost@2",
        SearchEnd::kComplete,
-       {1, 3},
+       {1},
        {2},
        "\xB5\xDA"
        "2"},  // 第2
@@ -365,7 +379,7 @@ TEST(Walk, AnApiSearchSignsItsCallsAndGivesEverySellerInPageOrderAtOffsetsOf48) 
   EXPECT_EQ(view.sellers.front().item.shop.View(),
             std::string(view.sellers.front().item.nick.View()) + "\xB5\xC4\xB5\xEA");  // 的店
   // The search page, the call that only fetches the token, then one signed call a page (the
-  // first page's answer both read for the count and walked).
+  // first answer is page 1: it is not asked again).
   const auto requests = server->Requests();
   ASSERT_EQ(requests.size() - before, 4u);
   EXPECT_EQ(requests[before].target.rfind("/search?", 0), 0u);
@@ -393,7 +407,9 @@ TEST(Walk, AnApiTokenThatIsNoLongerKnownIsRenewedOnce) {
 }
 
 // An API answer cut short is no answer: asked once more after a pause, then lost, as a page of
-// any format is; the walk goes on.
+// any format is; the walk goes on. The page after the lost one carries the paging fields of the
+// last answer that had them (page 1's), which the marketplace answers with results shifted;
+// the page after that one has its own again.
 TEST(Walk, AnApiAnswerCutShortIsAskedOnceMoreThenLost) {
   ONLY_IN(mp::Format::kApi);
   RecordingView view;
@@ -401,11 +417,21 @@ TEST(Walk, AnApiAnswerCutShortIsAskedOnceMoreThenLost) {
   cut.cutAfter = 100;
   cut.onlyOffset = 48;
   server->SetFaults(cut);
-  const SearchReport report = Walk(Text("dress~3"), view);
+  const SearchReport report = Walk(Text("dress~4"), view);
   server->SetFaults({});
   EXPECT_EQ(report.end, SearchEnd::kComplete) << report.message.View();
   EXPECT_EQ(report.lostPages, std::vector<std::int32_t>{2});
-  EXPECT_EQ(Joined(view.sellers), InPageOrder("dress~3", {1, 3}));
+  std::vector<FoundSeller> besidePage3;
+  std::size_t onPage3 = 0;
+  for (const FoundSeller& seller : view.sellers) {
+    if (seller.page == 3) {
+      ++onPage3;
+    } else {
+      besidePage3.push_back(seller);
+    }
+  }
+  EXPECT_EQ(Joined(besidePage3), InPageOrder("dress~4", {1, 4}));
+  EXPECT_GT(onPage3, 0u);
 }
 
 // The token is taken from the newest `_m_h5_tk`: an old one stored for the whole domain beside
@@ -440,7 +466,8 @@ TEST(Walk, AnApiCallWithAWrongSignIsRefusedAsIllegal) {
   ASSERT_TRUE(platform::InternetGetCookieA("h5api.m.taobao.com", "_m_h5_tk", &token));
   Text address =
       ApiAddress(ApiData(Text("dress"), 1), token.substr(0, token.find('_')) + "x", 1700000000000);
-  const Bytes answer = 网页_访问(address);
+  Text headers = ApiHeaders(DefaultChromeIdentity());
+  const Bytes answer = FetchWhole(address, headers);
   EXPECT_NE(answer.View().find("FAIL_SYS_ILLEGAL_ACCESS"), std::string_view::npos);
   const ApiAnswer read = ReadApiFirstPage(answer, kApiCallback);
   EXPECT_EQ(read.page.kind, PageKind::kUnrecognised);
@@ -456,15 +483,63 @@ TEST(Walk, AnApiSearchMapsItsAnswersToTheWalksEnds) {
     std::vector<int> pagesWithSellers;
     std::vector<std::int32_t> lost;
     const char* messageStart;  // code page 936
+    bool realPauses = false;   // the pauses take their second, as the program's do
   };
   const Case cases[] = {
       {"a login wanted asks for cookies",
        "dress~login",
-       SearchEnd::kUnrecognised,
+       SearchEnd::kLoginNeeded,
        {},
        {},
        "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD mtop API\xA3\xBA\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xF0\xB8"
-       "\xB4 RGV587_ERROR"},
+       "\xB4 FAIL_SYS_SESSION_EXPIRED"},
+      {"a login that expires at page 2",
+       "dress~3~expired@2",
+       SearchEnd::kLoginNeeded,
+       {1},
+       {},
+       "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD mtop API\xA3\xBA\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xF0\xB8"
+       "\xB4 FAIL_SYS_SESSION_EXPIRED"},
+      {"a refused token is renewed once, then named",
+       "dress~3~illegal@2",
+       SearchEnd::kCheckPage,
+       {1},
+       {},
+       "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD mtop API\xA3\xBA\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xF0\xB8"
+       "\xB4 FAIL_SYS_ILLEGAL_ACCESS"},
+      {"a check on the first page",
+       "dress~slider",
+       SearchEnd::kCheckPage,
+       {},
+       {},
+       "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD mtop API\xA3\xBA\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xF0\xB8"
+       "\xB4 FAIL_SYS_USER_VALIDATE"},
+      {"a rate limit on page 2 twice: two waits, then its sellers",
+       "dress~3~limit@2",
+       SearchEnd::kComplete,
+       {1, 2, 3},
+       {},
+       ""},
+      {"a service's rate limit on the first page once",
+       "dress~2~flow@1",
+       SearchEnd::kComplete,
+       {1, 2},
+       {},
+       ""},
+      {"calls a second apart, a token's aside, meet no rate limit",
+       "dress~3~pace@1",
+       SearchEnd::kComplete,
+       {1, 2, 3},
+       {},
+       "",
+       true},
+      {"a rate limit that stays: three waits, then a lost page",
+       "dress~2~limitall@2",
+       SearchEnd::kComplete,
+       {1},
+       {2},
+       "\xB5\xDA"
+       "2"},
       {"a check from page 3 on",
        "dress~5~check@3",
        SearchEnd::kCheckPage,
@@ -472,10 +547,10 @@ TEST(Walk, AnApiSearchMapsItsAnswersToTheWalksEnds) {
        {},
        "\xD2\xB3\xC3\xE6\xB8\xF1\xCA\xBD mtop API\xA3\xBA\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xF0\xB8"
        "\xB4 FAIL_SYS_USER_VALIDATE"},
-      {"page 2 lost every time",
-       "dress~3~lost@2",
+      {"the last page lost every time",
+       "dress~2~lost@2",
        SearchEnd::kComplete,
-       {1, 3},
+       {1},
        {2},
        "\xB5\xDA"
        "2"},  // 第2
@@ -483,12 +558,122 @@ TEST(Walk, AnApiSearchMapsItsAnswersToTheWalksEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     RecordingView view;
+    view.realPauses = c.realPauses;
     const SearchReport report = Walk(Text(c.keyword), view);
     EXPECT_EQ(report.end, c.end);
     EXPECT_EQ(report.lostPages, c.lost);
     EXPECT_EQ(Joined(view.sellers), InPageOrder(c.keyword, c.pagesWithSellers));
     EXPECT_EQ(std::string(report.message.View()).rfind(c.messageStart, 0), 0u)
         << report.message.View();
+  }
+}
+
+// The waits a rate limit asks for, their length, where they are shown, and a stop in one.
+TEST(Walk, ARateLimitWaitsThirtySixtyAndOneHundredTwentySecondsAndAStopEndsAWait) {
+  ONLY_IN(mp::Format::kApi);
+  std::vector<std::int32_t> waited;
+  SetBusyWaitForTesting([&waited](std::int32_t seconds) { waited.push_back(seconds); });
+  RecordingView view;
+  const SearchReport lost = Walk(Text("dress~2~limitall@2"), view);
+  EXPECT_EQ(waited, (std::vector<std::int32_t>{30, 60, 120}));
+  EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "wait 2 30"), 1);
+  EXPECT_EQ(lost.lostPages, std::vector<std::int32_t>{2});
+  RecordingView stopped;
+  stopped.stopInWait = true;
+  const SearchReport report = Walk(Text("dress~3~limit@2"), stopped);
+  EXPECT_EQ(report.end, SearchEnd::kStopped);
+  EXPECT_EQ(Joined(stopped.sellers), InPageOrder("dress~3~limit@2", {1}));
+  EXPECT_EQ(stopped.calls.back(), "wait 2 30");
+  SetBusyWaitForTesting([](std::int32_t) {});
+}
+
+// Advertised entries are kept in page order with their sellers; a page holds 50 entries then.
+TEST(Walk, AdvertisedEntriesAreKeptInPageOrder) {
+  ONLY_IN(mp::Format::kApi);
+  RecordingView view;
+  const SearchReport report = Walk(Text("dress~2~ads@1"), view);
+  EXPECT_EQ(report.end, SearchEnd::kComplete) << report.message.View();
+  // Two advertised entries on each of the two pages, beside the results.
+  ASSERT_EQ(view.sellers.size(),
+            static_cast<std::size_t>(mp::ResultCount("dress~2~ads@1", rules) + 4));
+  EXPECT_EQ(view.sellers[3].item.position, 4);
+  EXPECT_EQ(std::string(view.sellers[3].item.nick.View()), mp::SellerId(9000 + 8));
+}
+
+// The request as the browser sends it: every header and parameter in order, for the default
+// identity and for one in force; page 2 carries page 1's paging fields.
+TEST(ApiRequest, CarriesEveryHeaderAndParameterOfTheBrowsersRequestInOrder) {
+  ONLY_IN(mp::Format::kApi);
+  const auto headersOf = [](const mp::LoggedRequest& request) {
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : request.headers) {
+      if (name != "Host" && name != "Cookie") lines.push_back(name + ": " + value);
+    }
+    return lines;
+  };
+  const auto parametersOf = [](const std::string& target) {
+    std::vector<std::string> names;
+    std::string rest = target.substr(target.find('?') + 1);
+    for (std::size_t at = 0; at != std::string::npos;) {
+      const std::size_t amp = rest.find('&', at);
+      const std::string pair = rest.substr(at, amp == std::string::npos ? amp : amp - at);
+      names.push_back(pair.substr(0, pair.find('=')) +
+                      (pair.rfind("jsv=", 0) == 0 || pair.rfind("v=", 0) == 0 ||
+                               pair.rfind("timeout=", 0) == 0 || pair.rfind("bx-ua=", 0) == 0 ||
+                               pair.rfind("type=", 0) == 0 || pair.rfind("dataType=", 0) == 0
+                           ? pair.substr(pair.find('='))
+                           : std::string()));
+      at = amp == std::string::npos ? amp : amp + 1;
+    }
+    return names;
+  };
+  const BrowserIdentity firefox{
+      "Mozilla/5.0 (X11; Linux x86_64; rv:147.0) Gecko/20100101 Firefox/147.0", "", "", ""};
+  const BrowserIdentity chrome = DefaultChromeIdentity();
+  struct Case {
+    const char* label;
+    std::optional<BrowserIdentity> inForce;
+    std::vector<std::string> headers;
+  } cases[] = {
+      {"no identity in force: a current desktop Chrome on this system",
+       std::nullopt,
+       {"sec-ch-ua-platform: \"Linux\"", "User-Agent: " + chrome.userAgent,
+        "sec-ch-ua: " + ChromeBrands(kDefaultChromeMajor), "sec-ch-ua-mobile: ?0",
+        "Accept: */*", "Sec-Fetch-Site: same-site", "Sec-Fetch-Mode: no-cors",
+        "Sec-Fetch-Dest: script", "Referer: https://s.taobao.com/",
+        "Accept-Language: zh-CN,zh;q=0.9"}},
+      {"Firefox in force: its User-Agent and no client hints",
+       firefox,
+       {"User-Agent: " + firefox.userAgent, "Accept: */*", "Sec-Fetch-Site: same-site",
+        "Sec-Fetch-Mode: no-cors", "Sec-Fetch-Dest: script", "Referer: https://s.taobao.com/",
+        "Accept-Language: zh-CN,zh;q=0.9"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetIdentityInForce(c.inForce);
+    const std::size_t before = server->Requests().size();
+    RecordingView view;
+    const SearchReport report = Walk(Text("\xCA\xD6\xBB\xFA~2"), view);  // 手机
+    SetIdentityInForce(std::nullopt);
+    EXPECT_EQ(report.end, SearchEnd::kComplete) << report.message.View();
+    const auto requests = server->Requests();
+    ASSERT_GE(requests.size() - before, 3u);
+    const mp::LoggedRequest& last = requests.back();
+    EXPECT_EQ(headersOf(last), c.headers);
+    EXPECT_EQ(parametersOf(last.target),
+              (std::vector<std::string>{"jsv=2.7.4", "appKey", "t", "sign", "api", "v=2.0",
+                                        "timeout=10000", "type=jsonp", "dataType=jsonp",
+                                        "callback", "data", "bx-ua=fast-load"}));
+    const mp::SearchQuery page2 = mp::ReadSearchTarget(last.target);
+    EXPECT_EQ(page2.api.page, 2);
+    const mp::ApiPaging fromPage1 =
+        mp::ApiPagingOf("\xCA\xD6\xBB\xFA~2", 1, mp::ResultCount("\xCA\xD6\xBB\xFA~2", rules));
+    EXPECT_EQ(page2.api.totalResults, fromPage1.totalResults);
+    EXPECT_EQ(page2.api.sourceS, fromPage1.sourceS);
+    EXPECT_EQ(page2.api.bcoffset, fromPage1.bcoffset);
+    EXPECT_EQ(page2.api.ntoffset, fromPage1.ntoffset);
+    EXPECT_NE(page2.api.data.find("\\\"q\\\":\\\"%E6%89%8B%E6%9C%BA~2\\\""), std::string::npos)
+        << "q percent-encoded UTF-8: " << page2.api.data;
   }
 }
 
@@ -675,8 +860,11 @@ int main(int argc, char** argv) {
     }
     if (std::string(argv[i]) == "--format=api") {
       options.pages.format = zorvane::marketplace::Format::kApi;
+      options.strict = true;
     }
   }
   zorvane::rules = options.pages;
+  // The marketplace's waits (30 s and more) pass at once; the tests look at their lengths.
+  zorvane::SetBusyWaitForTesting([](std::int32_t) {});
   return zorvane::testing_support::RunTestsAgainstSimulator(argc, argv, options, zorvane::server);
 }

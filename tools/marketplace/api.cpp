@@ -61,22 +61,34 @@ std::string RenderScriptOnlyPage() {
 }
 
 // A token is 16 hex digits of its number and 16 of a keyed mix of them, so that a token given
-// out here is known again without keeping it.
-std::string ApiToken(std::uint64_t number) {
+// out here is known again without keeping it; an anonymous token (given to a call without a
+// login) is mixed with another key.
+std::string ApiToken(std::uint64_t number, bool anonymous) {
   const std::uint64_t head = Mix(number);
-  return Hex16(head) + Hex16(Mix(head ^ kTokenSecret));
+  return Hex16(head) + Hex16(Mix(head ^ kTokenSecret ^ (anonymous ? 1U : 0U)));
 }
 
-bool IsIssuedToken(std::string_view token) {
-  if (token.size() != 32) return false;
+namespace {
+
+// 0 for no token of ours, 1 for a login token, 2 for an anonymous one.
+int TokenKind(std::string_view token) {
+  if (token.size() != 32) return 0;
   std::uint64_t head = 0;
   for (char c : token.substr(0, 16)) {
     const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return false;
+    if (digit < 0) return 0;
     head = head * 16 + static_cast<std::uint64_t>(digit);
   }
-  return token.substr(16) == Hex16(Mix(head ^ kTokenSecret));
+  if (token.substr(16) == Hex16(Mix(head ^ kTokenSecret))) return 1;
+  if (token.substr(16) == Hex16(Mix(head ^ kTokenSecret ^ 1U))) return 2;
+  return 0;
 }
+
+}  // namespace
+
+bool IsIssuedToken(std::string_view token) { return TokenKind(token) != 0; }
+
+bool IsAnonymousToken(std::string_view token) { return TokenKind(token) == 2; }
 
 std::string ApiSign(std::string_view token, const ApiCall& call) {
   const std::string signed_ =
@@ -95,13 +107,49 @@ std::string ApiSign(std::string_view token, const ApiCall& call) {
   return hex;
 }
 
-std::string RenderApiResults(const ResultPage& page, std::string_view callback) {
+ApiPaging ApiPagingOf(std::string_view keyword, int page, int results) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (char c : keyword) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  const std::uint64_t draw = Mix(h ^ static_cast<std::uint64_t>(page));
+  ApiPaging paging;
+  paging.totalResults = std::to_string(results);
+  paging.sourceS = std::to_string(static_cast<long long>(page) * ResultsPerPage(Format::kApi));
+  paging.bcoffset = std::to_string(static_cast<int>(draw % 7) - 3);
+  paging.ntoffset = std::to_string(static_cast<int>((draw >> 8) % 12));
+  return paging;
+}
+
+std::string RenderApiResults(const ResultPage& page, std::string_view callback, int ads) {
   std::string out(callback);
   out += "({\"api\":\"mtop.relationrecommend.wirelessrecommend.recommend\",\"data\":{";
   out += "\"itemsArray\":[";
+  const std::string keyword = Utf8FromGbk(page.keyword);
+  const int pageNumber = page.offset / ResultsPerPage(Format::kApi) + 1;
+  const ApiPaging paging = ApiPagingOf(page.keyword, pageNumber, page.results);
+  bool firstEntry = true;
+  int adsLeft = ads;
+  const auto appendAd = [&](int place) {
+    if (!firstEntry) out += ',';
+    firstEntry = false;
+    const std::string nick = Utf8FromGbk(SellerId(static_cast<std::uint32_t>(
+        9000 + (pageNumber * 8 + place) % 1000)));
+    out += "{\"item_id\":\"" + std::to_string(900000 + place) + "\",\"isP4p\":true,\"title\":";
+    AppendJsonText(out, keyword + " ad " + std::to_string(place));
+    out += ",\"nick\":";
+    AppendJsonText(out, nick);
+    out += ",\"userId\":\"" + std::to_string(990000 + place) + "\",\"shopInfo\":{\"title\":";
+    AppendJsonText(out, nick + "\xE7\x9A\x84\xE5\xBA\x97");  // 的店
+    out += "}}";
+  };
   for (std::size_t i = 0; i < page.items.size(); ++i) {
+    // Advertised entries stand at places 4, 11, 18, ... of the page.
+    if (adsLeft > 0 && (i == 3 || i == 9 || i == 15)) {
+      appendAd(static_cast<int>(ads - adsLeft));
+      --adsLeft;
+    }
     const ResultItem& item = page.items[i];
-    if (i > 0) out += ',';
+    if (!firstEntry) out += ',';
+    firstEntry = false;
     out += "{\"item_id\":\"" + std::to_string(item.itemId) + "\",\"title\":";
     AppendJsonText(out, HighlightedTitle(item));
     out += ",\"price\":";
@@ -120,8 +168,14 @@ std::string RenderApiResults(const ResultPage& page, std::string_view callback) 
     AppendJsonText(out, "https:" + ShopLink(item));
     out += "}}";
   }
-  out += "],\"mainInfo\":{\"totalResults\":\"" + std::to_string(page.results) + "\",\"page\":\"" +
-         std::to_string(page.offset / 48 + 1) + "\"}},";
+  while (adsLeft > 0) {
+    appendAd(static_cast<int>(ads - adsLeft));
+    --adsLeft;
+  }
+  out += "],\"mainInfo\":{\"totalResults\":\"" + paging.totalResults + "\",\"page\":\"" +
+         std::to_string(pageNumber) + "\",\"sourceS\":\"" + paging.sourceS +
+         "\",\"bcoffset\":\"" + paging.bcoffset + "\",\"ntoffset\":\"" + paging.ntoffset +
+         "\"}},";
   out += "\"ret\":[\"SUCCESS::\xE8\xB0\x83\xE7\x94\xA8\xE6\x88\x90\xE5\x8A\x9F\"],\"v\":\"2.0\"})";
   return out;
 }

@@ -83,10 +83,30 @@ std::string_view PeelWalkRules(std::string_view keyword, WalkRules* rules) {
       return keyword;
     }
     const int page = std::stoi(std::string(digits));
-    if (page < 1 || (name != "check" && name != "cut" && name != "lost")) return keyword;
+    static constexpr std::string_view kNames[] = {
+        "check", "cut", "lost", "limit", "limitall", "flow", "illegal", "expired", "ads", "pace"};
+    if (page < 1 || std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames)) {
+      return keyword;
+    }
+    const auto earliest = [page](int& from) { from = from == 0 ? page : std::min(from, page); };
+    const auto add = [page](std::vector<int>& pages) { pages.insert(pages.begin(), page); };
     if (rules != nullptr) {
       if (name == "check") {
-        rules->checkFrom = rules->checkFrom == 0 ? page : std::min(rules->checkFrom, page);
+        earliest(rules->checkFrom);
+      } else if (name == "expired") {
+        earliest(rules->expiredFrom);
+      } else if (name == "ads") {
+        earliest(rules->adsFrom);
+      } else if (name == "pace") {
+        earliest(rules->paceFrom);
+      } else if (name == "limit") {
+        add(rules->limitTwice);
+      } else if (name == "limitall") {
+        add(rules->limitAlways);
+      } else if (name == "flow") {
+        add(rules->flowOnce);
+      } else if (name == "illegal") {
+        add(rules->illegal);
       } else {
         // Peeled from the end: put in front, so the pages stand in the keyword's order.
         auto& pages = name == "cut" ? rules->cutOnce : rules->cutAlways;

@@ -29,9 +29,19 @@ Pages:
                           g_page_config object, followed by g_srp_loadCss()) or api (the
                           search page holds only scripts; the results come 48 a page from
                           GET /h5/mtop.relationrecommend.wirelessrecommend.recommend/2.0/
-                          as JSONP, with its token handshake and MD5 sign check; ~login,
-                          ~slider and ~check@K are its RGV587_ERROR and
-                          FAIL_SYS_USER_VALIDATE answers, a bad sign FAIL_SYS_ILLEGAL_ACCESS)
+                          as JSONP, with its token handshake and MD5 sign check; ~login is
+                          its FAIL_SYS_SESSION_EXPIRED answer, ~slider and ~check@K its
+                          FAIL_SYS_USER_VALIDATE, a bad sign FAIL_SYS_ILLEGAL_ACCESS)
+  --strict                the API refuses what the marketplace refuses: RGV587_ERROR::SM with
+                          a punish address for a User-Agent that is no current browser's
+                          (Chrome, Edge or Firefox 120 or later), a Referer other than
+                          https://s.taobao.com/, a jsv older than 2.7.4, a q that is not
+                          percent-encoded, or a page 2 or later without the paging fields
+                          (totalResults, sourceS, bcoffset, ntoffset) of the answer before;
+                          a paging field that is wrong shifts the results by 5 places;
+                          FAIL_SYS_ILLEGAL_ACCESS for an anonymous token sent with cookie2
+  --expired-login TOKEN   an API call with the cookie cookie2=TOKEN answers
+                          FAIL_SYS_SESSION_EXPIRED (a login the marketplace holds for expired)
   --page-kb N             pad every page to about N KB of markup (default 200)
   --pages N               every keyword has N pages (default: by hash, 1 to 100)
   --no-result KW          KW finds nothing (repeatable; exact bytes, %XX escapes decoded,
@@ -52,7 +62,16 @@ Pages:
     ~cut@K                page K's requests are closed unanswered and answered by turns,
                           a closed one first: a client that asks again gets the page
     ~lost@K               every request for page K is closed unanswered
-  e.g. dress~10~check@4, dress~10~cut@3, dress~10~lost@6~lost@9
+  API rules, among the walk rules (page K: the call whose page is K):
+    ~limit@K              page K's first two calls answer FAIL_SYS_TRAFFIC_LIMIT
+    ~limitall@K           every call for page K answers FAIL_SYS_TRAFFIC_LIMIT
+    ~flow@K               page K's first call answers FAIL_SYS_SERVICE_FLOW_LIMIT
+    ~illegal@K            every call for page K answers FAIL_SYS_ILLEGAL_ACCESS
+    ~expired@K            pages K and later answer FAIL_SYS_SESSION_EXPIRED
+    ~ads@K                pages K and later hold two advertised entries (isP4p) too: 50
+    ~pace@K               from page K, a call less than a second after the answer before
+                          (a token's answer aside) answers FAIL_SYS_TRAFFIC_LIMIT
+  e.g. dress~10~check@4, dress~10~cut@3, dress~10~lost@6~lost@9, dress~5~limit@3~ads@1
 Log:
   --log FILE              one JSON line per request: method, target, version, headers in order,
                           body length and body
@@ -141,6 +160,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             std::all_of(value.begin(), value.end(), [](char c) { return c > 0x20 && c < 0x7F; });
         if (!sound) result.error = "--login-token: the token must be printable ASCII without ;,=\"";
       }
+    } else if (name == "--strict") {
+      o.strict = true;
+    } else if (name == "--expired-login") {
+      if (takeValue()) o.expiredLoginToken = value;
     } else if (name == "--log") {
       if (takeValue()) o.logPath = value;
     } else if (name == "--delay-ms") {

@@ -34,6 +34,11 @@
 //     (K decimal, 1 or more) at the very end of the keyword, after any "~N" rule or barrier,
 //     which are read as if the walk rules were not there (see WalkRulesFor). Page K is the page
 //     at offset 40 * (K - 1), so page 1 is also the first page asked for.
+//   - API rules, for the search API's calls (Format::kApi), peeled like the walk rules:
+//     "~limit@K", "~limitall@K", "~flow@K", "~illegal@K", "~expired@K", "~ads@K", "~pace@K"
+//     (see WalkRules). The answer of page K's call gives, in `data.mainInfo`, the paging fields
+//     that the call for page K + 1 carries: totalResults, sourceS (48 * K), bcoffset and
+//     ntoffset (small numbers drawn from the keyword and K).
 //   - Seller at rank r: the seller number is (Draw(0x100000000 + r) % P + Draw(3)) % 10000 with
 //     P = ResultCount / 3 + 7, so sellers repeat within a keyword and across keywords; the id of
 //     seller number n is SellerId(n): Chinese (often traditional characters whose second byte
@@ -84,6 +89,16 @@ struct WalkRules {
   std::vector<int> cutOnce;    // ~cut@K: page K's requests are closed unanswered and answered by
                                // turns, a closed one first, so a client that asks twice gets it
   std::vector<int> cutAlways;  // ~lost@K: every request for page K is closed unanswered
+  // The search API's own answers (page K: the call whose `page` is K; calls are counted from
+  // the keyword's latest search page on):
+  std::vector<int> limitTwice;   // ~limit@K: page K's first two calls: FAIL_SYS_TRAFFIC_LIMIT
+  std::vector<int> limitAlways;  // ~limitall@K: every call for page K: FAIL_SYS_TRAFFIC_LIMIT
+  std::vector<int> flowOnce;     // ~flow@K: page K's first call: FAIL_SYS_SERVICE_FLOW_LIMIT
+  std::vector<int> illegal;      // ~illegal@K: every call for page K: FAIL_SYS_ILLEGAL_ACCESS
+  int expiredFrom = 0;  // ~expired@K: pages K and later: FAIL_SYS_SESSION_EXPIRED; 0: none
+  int adsFrom = 0;      // ~ads@K: pages K and later hold two advertised entries too (50 in all)
+  int paceFrom = 0;     // ~pace@K: from page K, a call that comes less than a second after the
+                        // answer before it (a token answer aside): FAIL_SYS_TRAFFIC_LIMIT
 };
 [[nodiscard]] WalkRules WalkRulesFor(std::string_view keyword);
 // 0 for a no-result keyword.
@@ -122,6 +137,17 @@ struct Options {
   // "cookie2=<loginToken>" meets the login wall of "~login"; with it, the usual pages come, and
   // no answer sets a cookie2 of its own (that would end the login).
   std::string loginToken;
+  // The marketplace's checks of the search API's requests (--strict): a call whose User-Agent
+  // is not a current browser's (Chrome, Edge or Firefox 120 or later), whose Referer is not the
+  // search page, whose `jsv` is older than 2.7.4, whose `q` is not percent-encoded, or whose
+  // page 2 or later lacks a paging field of the answer before, answers
+  // "RGV587_ERROR::SM::..." with a punish address; a paging field that is there but wrong
+  // shifts the page's results by 5 ranks a field. An anonymous token (one given to a call
+  // without cookie2) sent with cookie2 answers FAIL_SYS_ILLEGAL_ACCESS.
+  bool strict = false;
+  // Non-empty: a call whose Cookie lines hold "cookie2=<expiredLoginToken>" answers
+  // FAIL_SYS_SESSION_EXPIRED, a login the marketplace holds for expired.
+  std::string expiredLoginToken;
 };
 
 // One request as received.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,17 @@ struct ResultPage {
 // A call of the search API (kApiPath) is read as a search too: its keyword is `q` of the
 // `params` inside `data`, converted to code page 936, and its offset 48 * (page - 1), so that
 // the keyword rules, walk rules and faults apply to it as to a search page.
+// The paging fields of an API answer's data.mainInfo, which the next page's call carries.
+struct ApiPaging {
+  std::string totalResults, sourceS, bcoffset, ntoffset;
+};
 struct ApiCall {
-  std::string t, sign, appKey, callback;
+  std::string t, sign, appKey, callback, jsv;
   std::string data;  // percent-decoded: the JSON text that the sign covers
+  int page = 0;      // params' page, 1 to 100000
+  bool qEncoded = false;  // params' q is written percent-encoded (only "A-Za-z0-9-_.~%")
+  // The paging fields params carried (texts or numbers, as written); nullopt for one it lacks.
+  std::optional<std::string> totalResults, sourceS, bcoffset, ntoffset;
 };
 struct SearchQuery {
   std::string path;  // without query and fragment
@@ -83,11 +92,16 @@ struct SearchQuery {
 // The search API. The script-only search page that asks it; the token of answer `number` and
 // whether a token is one this simulator gave out; the MD5 sign of a call; the answers.
 [[nodiscard]] std::string RenderScriptOnlyPage();
-[[nodiscard]] std::string ApiToken(std::uint64_t number);
+[[nodiscard]] std::string ApiToken(std::uint64_t number, bool anonymous = false);
 [[nodiscard]] bool IsIssuedToken(std::string_view token);
+[[nodiscard]] bool IsAnonymousToken(std::string_view token);
 [[nodiscard]] std::string ApiSign(std::string_view token, const ApiCall& call);
-// "CALLBACK({...})" with the items of `page` and its count.
-[[nodiscard]] std::string RenderApiResults(const ResultPage& page, std::string_view callback);
+// The paging fields of the answer to page `page` of `keyword`, which has `results` results.
+[[nodiscard]] ApiPaging ApiPagingOf(std::string_view keyword, int page, int results);
+// "CALLBACK({...})" with the items of `page`, `ads` advertised entries (isP4p) placed among them
+// (at places 4, 11 and 18, the rest at the end), and its count and paging fields (ApiPagingOf).
+[[nodiscard]] std::string RenderApiResults(const ResultPage& page, std::string_view callback,
+                                           int ads = 0);
 // "CALLBACK({...})" whose ret is `ret` and whose data.url is `url` (none when empty).
 [[nodiscard]] std::string RenderApiFailure(std::string_view callback, std::string_view ret,
                                            std::string_view url);

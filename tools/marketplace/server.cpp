@@ -127,9 +127,27 @@ void ReadApiData(SearchQuery& query) {
     if (error != std::errc() || end != digits.data() + digits.size()) return;
   }
   page = std::clamp<std::int64_t>(page, 1, 100000);
+  const auto field = [&read](std::string_view name) -> std::optional<std::string> {
+    simdjson::dom::element value;
+    if (read[name].get(value) != simdjson::SUCCESS) return std::nullopt;
+    std::string_view text;
+    if (value.get_string().get(text) == simdjson::SUCCESS) return std::string(text);
+    std::int64_t number = 0;
+    if (value.get_int64().get(number) == simdjson::SUCCESS) return std::to_string(number);
+    return std::string();
+  };
+  query.api.totalResults = field("totalResults");
+  query.api.sourceS = field("sourceS");
+  query.api.bcoffset = field("bcoffset");
+  query.api.ntoffset = field("ntoffset");
+  query.api.page = static_cast<int>(page);
+  query.api.qEncoded = std::all_of(q.begin(), q.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ||
+           c == '~' || c == '%';
+  });
   query.isApi = true;
   query.isSearch = true;
-  query.keyword = GbkFromUtf8(q);
+  query.keyword = GbkFromUtf8(query.api.qEncoded ? PercentDecode(q, false) : std::string(q));
   query.offset = static_cast<int>((page - 1) * ResultsPerPage(Format::kApi));
 }
 
@@ -170,6 +188,7 @@ SearchQuery ReadSearchTarget(std::string_view target) {
                                                                 : offset);
       }
     }
+    if (api && key == "jsv") query.api.jsv = PercentDecode(value, false);
     if (api && key == "t") query.api.t = PercentDecode(value, false);
     if (api && key == "sign") query.api.sign = PercentDecode(value, false);
     if (api && key == "appKey") query.api.appKey = PercentDecode(value, false);
@@ -239,6 +258,13 @@ std::string ToJsonLine(const LoggedRequest& request) {
   return out;
 }
 
+// The API's answer to a call (see api.cpp), its status and the cookies it sets.
+struct ApiReply {
+  int status = 200;
+  std::string body;
+  std::vector<std::string> setCookies;
+};
+
 struct Server::State {
   Options options;
   int listenFd = -1;
@@ -259,6 +285,11 @@ struct Server::State {
   std::map<std::string, std::string, std::less<>> servedPages;
   // Requests so far for each page that a "~cut@K" rule cuts, by keyword and offset.
   std::map<std::pair<std::string, int>, std::uint64_t> cutPageRequests;
+  // The search API's calls so far for each page (by keyword and page), the time of the newest
+  // answer past the token check, and whether the newest answer was a token's.
+  std::map<std::pair<std::string, int>, int> apiPageCalls;
+  std::optional<std::chrono::steady_clock::time_point> apiLastAnswer;
+  bool apiTokenJustGiven = false;
   int holdOffset = -1;         // answers to searches at this offset wait; -1: none
   std::uint64_t releases = 0;  // how often held answers were let go
   int heldAnswers = 0;
@@ -320,6 +351,9 @@ struct Server::State {
 
   // Waits while the answer to `query` is held; false when the server stops meanwhile.
   bool WaitWhileHeld(const SearchQuery& query);
+  // The search API's answer to a call (see api.cpp and Options::strict).
+  ApiReply AnswerApi(const LoggedRequest& request, const SearchQuery& query, bool checkPage,
+                     std::uint64_t number);
   void Serve(int fd);
   void ServeRequests(int fd);
   void Answer(int fd, const LoggedRequest& request, bool keepAlive, bool& closeNow);
@@ -471,15 +505,70 @@ std::string CookieValue(const LoggedRequest& request, std::string_view name) {
   return value;
 }
 
-// The API's answer to a call (see api.cpp), its status and the cookies it sets.
-struct ApiReply {
-  int status = 200;
-  std::string body;
-  std::vector<std::string> setCookies;
-};
 
-ApiReply AnswerApi(const LoggedRequest& request, const SearchQuery& query, const Options& options,
-                   bool checkPage, std::uint64_t number) {
+// 哎哟喂,被挤爆啦
+constexpr std::string_view kRobotRet =
+    "RGV587_ERROR::SM::\xE5\x93\x8E\xE5\x93\x9F\xE5\x96\x82,\xE8\xA2\xAB\xE6\x8C\xA4\xE7\x88"
+    "\x86\xE5\x95\xA6";
+constexpr std::string_view kPunishAddress =
+    "https://h5api.m.taobao.com:443//h5/mtop.relationrecommend.wirelessrecommend.recommend/"
+    "2.0/_____tmd_____/punish?x5secdata=made-up";
+
+// The value of the first header line named `name` (letter case ignored); empty when none.
+std::string HeaderValue(const LoggedRequest& request, std::string_view name) {
+  for (const auto& [field, value] : request.headers) {
+    if (field.size() == name.size() && strncasecmp(field.c_str(), name.data(), name.size()) == 0) {
+      return value;
+    }
+  }
+  return {};
+}
+
+// The major version after `product` ("Chrome/") in `agent`; 0 when none.
+int MajorVersion(std::string_view agent, std::string_view product) {
+  const std::size_t at = agent.find(product);
+  if (at == std::string_view::npos) return 0;
+  int major = 0;
+  for (char c : agent.substr(at + product.size(), 4)) {
+    if (c < '0' || c > '9') break;
+    major = major * 10 + (c - '0');
+  }
+  return major;
+}
+
+// A current browser's User-Agent: Mozilla/5.0 with Chrome, Edge or Firefox 120 or later.
+bool IsCurrentBrowser(std::string_view agent) {
+  constexpr int kOldest = 120;
+  return agent.substr(0, 13) == "Mozilla/5.0 (" && agent.find("MSIE") == std::string_view::npos &&
+         (MajorVersion(agent, "Chrome/") >= kOldest || MajorVersion(agent, "Edg/") >= kOldest ||
+          MajorVersion(agent, "Firefox/") >= kOldest);
+}
+
+// Whether the dotted version `jsv` is 2.7.4 or later.
+bool IsCurrentJsv(std::string_view jsv) {
+  int parts[3] = {0, 0, 0};
+  std::size_t i = 0;
+  for (char c : jsv) {
+    if (c == '.') {
+      if (++i == 3) break;
+    } else if (c >= '0' && c <= '9' && parts[i] < 10000) {
+      parts[i] = parts[i] * 10 + (c - '0');
+    } else {
+      return false;
+    }
+  }
+  static constexpr int kOldest[3] = {2, 7, 4};
+  return !std::lexicographical_compare(parts, parts + 3, kOldest, kOldest + 3);
+}
+
+bool HasPage(const std::vector<int>& pages, int page) {
+  return std::find(pages.begin(), pages.end(), page) != pages.end();
+}
+
+}  // namespace
+
+ApiReply Server::State::AnswerApi(const LoggedRequest& request, const SearchQuery& query,
+                                  bool checkPage, std::uint64_t number) {
   ApiReply reply;
   std::string callback = "mtopjsonp1";
   if (!query.api.callback.empty() && query.api.callback.size() <= 64 &&
@@ -487,51 +576,110 @@ ApiReply AnswerApi(const LoggedRequest& request, const SearchQuery& query, const
                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; })) {
     callback = query.api.callback;
   }
+  const auto fail = [&](std::string_view ret, std::string_view url = {}) {
+    reply.body = RenderApiFailure(callback, ret, url);
+    return reply;
+  };
+  const int page = query.api.page;
+  const ApiCall& call = query.api;
+  // The marketplace's firewall looks at the request before the API does.
+  if (options.strict) {
+    const std::string referer = HeaderValue(request, "Referer");
+    const bool lacksPaging = page >= 2 && query.isApi &&
+                             (!call.totalResults || !call.sourceS || !call.bcoffset || !call.ntoffset);
+    if (!IsCurrentBrowser(HeaderValue(request, "User-Agent")) ||
+        referer.rfind("https://s.taobao.com/", 0) != 0 || !IsCurrentJsv(call.jsv) ||
+        (query.isApi && !call.qEncoded) || lacksPaging) {
+      return fail(kRobotRet, kPunishAddress);
+    }
+  }
   const std::string cookie = CookieValue(request, "_m_h5_tk");
   const std::string token = cookie.substr(0, cookie.find('_'));
+  const bool loggedIn = !CookieValue(request, "cookie2").empty();
   if (!IsIssuedToken(token)) {
-    const std::string fresh = ApiToken(number);
+    const std::string fresh = ApiToken(number, !loggedIn);
     const long long expiry = static_cast<long long>(std::time(nullptr)) * 1000 + 86400000LL;
     reply.setCookies.push_back("_m_h5_tk=" + fresh + "_" + std::to_string(expiry) +
                                "; Domain=.taobao.com; Path=/; Max-Age=86400");
     reply.setCookies.push_back("_m_h5_tk_enc=" + ApiToken(~number) +
                                "; Domain=.taobao.com; Path=/; Max-Age=86400; HttpOnly");
+    {
+      const std::lock_guard lock(mutex);
+      apiTokenJustGiven = true;
+    }
     // 令牌为空, 令牌过期
-    reply.body = RenderApiFailure(
-        callback,
-        token.empty() ? "FAIL_SYS_TOKEN_EMPTY::\xE4\xBB\xA4\xE7\x89\x8C\xE4\xB8\xBA\xE7\xA9\xBA"
-                      : "FAIL_SYS_TOKEN_EXOIRED::\xE4\xBB\xA4\xE7\x89\x8C\xE8\xBF\x87\xE6\x9C\x9F",
-        {});
-    return reply;
+    return fail(token.empty() ? "FAIL_SYS_TOKEN_EMPTY::\xE4\xBB\xA4\xE7\x89\x8C\xE4\xB8\xBA\xE7\xA9\xBA"
+                              : "FAIL_SYS_TOKEN_EXOIRED::\xE4\xBB\xA4\xE7\x89\x8C\xE8\xBF\x87\xE6\x9C\x9F");
   }
-  if (!query.isApi || query.api.appKey != kApiAppKey ||
-      query.api.sign != ApiSign(token, query.api)) {
-    reply.body = RenderApiFailure(  // 非法请求
-        callback, "FAIL_SYS_ILLEGAL_ACCESS::\xE9\x9D\x9E\xE6\xB3\x95\xE8\xAF\xB7\xE6\xB1\x82", {});
-    return reply;
+  const WalkRules rules = WalkRulesFor(query.keyword);
+  int calls = 0;
+  bool tooSoon = false;
+  {
+    const std::lock_guard lock(mutex);
+    calls = ++apiPageCalls[{query.keyword, page}];
+    const auto now = std::chrono::steady_clock::now();
+    tooSoon = rules.paceFrom > 0 && page >= rules.paceFrom && !apiTokenJustGiven &&
+              apiLastAnswer && now - *apiLastAnswer < std::chrono::seconds(1);
+    apiTokenJustGiven = false;
+  }
+  const auto noteAnswer = [this] {
+    const std::lock_guard lock(mutex);
+    apiLastAnswer = std::chrono::steady_clock::now();
+  };
+  noteAnswer();
+  constexpr std::string_view kIllegal =
+      "FAIL_SYS_ILLEGAL_ACCESS::\xE9\x9D\x9E\xE6\xB3\x95\xE8\xAF\xB7\xE6\xB1\x82";  // 非法请求
+  if (!query.isApi || call.appKey != kApiAppKey || call.sign != ApiSign(token, call) ||
+      (options.strict && loggedIn && IsAnonymousToken(token)) || HasPage(rules.illegal, page)) {
+    return fail(kIllegal);
+  }
+  // Session过期
+  constexpr std::string_view kExpired = "FAIL_SYS_SESSION_EXPIRED::Session\xE8\xBF\x87\xE6\x9C\x9F";
+  if ((!options.expiredLoginToken.empty() &&
+       CarriesCookie(request, "cookie2", options.expiredLoginToken)) ||
+      (rules.expiredFrom > 0 && page >= rules.expiredFrom)) {
+    return fail(kExpired);
+  }
+  // 被挤爆啦,请稍后重试
+  constexpr std::string_view kTrafficLimit =
+      "FAIL_SYS_TRAFFIC_LIMIT::\xE8\xA2\xAB\xE6\x8C\xA4\xE7\x88\x86\xE5\x95\xA6,\xE8\xAF\xB7\xE7"
+      "\xA8\x8D\xE5\x90\x8E\xE9\x87\x8D\xE8\xAF\x95";
+  if (tooSoon || HasPage(rules.limitAlways, page) || (HasPage(rules.limitTwice, page) && calls <= 2)) {
+    return fail(kTrafficLimit);
+  }
+  if (HasPage(rules.flowOnce, page) && calls <= 1) {
+    return fail("FAIL_SYS_SERVICE_FLOW_LIMIT::\xE8\xA2\xAB\xE6\x8C\xA4\xE7\x88\x86\xE5\x95\xA6");
   }
   const bool loggedOut =
       !options.loginToken.empty() && !CarriesCookie(request, "cookie2", options.loginToken);
   const Barrier barrier = loggedOut ? Barrier::kLoginWall : BarrierFor(query.keyword);
   if (barrier == Barrier::kLoginWall) {
-    reply.body = RenderApiFailure(  // 哎哟喂,被挤爆啦
-        callback,
-        "RGV587_ERROR::SM::\xE5\x93\x8E\xE5\x93\x9F\xE5\x96\x82,\xE8\xA2\xAB\xE6\x8C\xA4\xE7\x88"
-        "\x86\xE5\x95\xA6",
-        "https://login.taobao.com/member/login.jhtml?redirectURL=https%3A%2F%2Fs.taobao.com%2F");
+    return fail(kExpired);
   } else if (barrier == Barrier::kSliderCheck || checkPage) {
-    reply.body = RenderApiFailure(  // 请验证
-        callback, "FAIL_SYS_USER_VALIDATE::\xE8\xAF\xB7\xE9\xAA\x8C\xE8\xAF\x81",
-        "https://h5api.m.taobao.com:443//h5/mtop.relationrecommend.wirelessrecommend.recommend/"
-        "2.0/_____tmd_____/punish?x5secdata=made-up");
+    // 请验证
+    return fail("FAIL_SYS_USER_VALIDATE::\xE8\xAF\xB7\xE9\xAA\x8C\xE8\xAF\x81", kPunishAddress);
   } else if (barrier == Barrier::kBusy) {
     reply.status = 503;
     reply.body = RenderErrorPage(503);
-  } else {
-    reply.body = RenderApiResults(PageItems(query.keyword, query.offset, options.pages), callback);
+    return reply;
   }
+  // A paging field that is there but not the one the answer before gave shifts the results.
+  int offset = query.offset;
+  if (page >= 2) {
+    const ApiPaging before =
+        ApiPagingOf(query.keyword, page - 1, ResultCount(query.keyword, options.pages));
+    for (const auto& [given, wanted] :
+         {std::pair{&call.totalResults, &before.totalResults}, {&call.sourceS, &before.sourceS},
+          {&call.bcoffset, &before.bcoffset}, {&call.ntoffset, &before.ntoffset}}) {
+      if (*given && **given != *wanted) offset += 5;
+    }
+  }
+  const int ads = rules.adsFrom > 0 && page >= rules.adsFrom ? 2 : 0;
+  reply.body = RenderApiResults(PageItems(query.keyword, offset, options.pages), callback, ads);
   return reply;
 }
+
+namespace {
 
 }  // namespace
 
@@ -566,6 +714,11 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
     }
   }
   const WalkRules walk = query.isSearch ? WalkRulesFor(query.keyword) : WalkRules{};
+  if (query.isSearch && !query.isApi) {
+    // A search begins: the API rules that count calls count them afresh.
+    const std::lock_guard lock(mutex);
+    std::erase_if(apiPageCalls, [&](const auto& entry) { return entry.first.first == query.keyword; });
+  }
   const int page = std::max(query.offset, 0) / ResultsPerPage(options.pages.format) + 1;
   const auto hasPage = [page](const std::vector<int>& pages) {
     return std::find(pages.begin(), pages.end(), page) != pages.end();
@@ -602,7 +755,7 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
     body = RenderLoginPage();
   } else if (query.path == kApiPath) {
     ApiReply reply =
-        AnswerApi(request, query, options, walk.checkFrom > 0 && page >= walk.checkFrom, number);
+        AnswerApi(request, query, walk.checkFrom > 0 && page >= walk.checkFrom, number);
     status = reply.status;
     body = std::move(reply.body);
     apiCookies = std::move(reply.setCookies);
@@ -645,7 +798,8 @@ void Server::State::Answer(int fd, const LoggedRequest& request, bool keepAlive,
     }
   }
   std::string out =
-      ResponseHead(status, body.size(), keepAlive, number, query.isSearch,
+      // The API's answers set only its token cookies: the session cookie is the search page's.
+      ResponseHead(status, body.size(), keepAlive, number, query.isSearch && !query.isApi,
                    options.loginToken.empty(), fault.hugeHeaders, contentType, location);
   for (const std::string& cookie : apiCookies) {
     out.insert(out.size() - 2, "Set-Cookie: " + cookie + "\r\n");
