@@ -553,6 +553,7 @@ int RunBatch(const BatchOptions& options) {
                                  "页，只搜索了前" + std::to_string(report.pageCount) + "页";
         row.message = row.message.empty() ? note : note + "\n" + row.message;
       }
+      row.unreadSellers = report.unreadSellers;
       if (report.unreadSellers > 0) {
         const std::string note = "页面上另有" + std::to_string(report.unreadSellers) +
                                  "个旺旺在每页读取的40个之外，未读取";
@@ -584,6 +585,7 @@ int RunBatch(const BatchOptions& options) {
         row.ids = before->ids;
         row.distinctIds = before->distinctIds;
         row.lostPages = before->lostPages;
+        row.unreadSellers = before->unreadSellers;
       }
       {
         const std::lock_guard files(state.filesMutex);

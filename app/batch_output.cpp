@@ -20,10 +20,13 @@ constexpr std::size_t kHashDigits = 16;
 // Earlier versions wrote the first ten fields alone.
 constexpr std::string_view kTenFieldHeader =
     "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\tfinished";
-constexpr std::string_view kHeader =
+constexpr std::string_view kElevenFieldHeader =
     "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\tfinished\t"
     "lost_pages";
-constexpr std::size_t kFields = 11;
+constexpr std::string_view kHeader =
+    "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\tfinished\t"
+    "lost_pages\tunread_sellers";
+constexpr std::size_t kFields = 12;
 
 // FNV-1a, 64 bits.
 std::uint64_t Hash(std::string_view bytes) {
@@ -173,7 +176,8 @@ std::string FormatSummary(const std::vector<SummaryRow>& rows) {
                                          std::to_string(row.ids),   std::to_string(row.distinctIds),
                                          TextField(row.file),       TextField(row.message),
                                          TextField(row.started),    TextField(row.finished),
-                                         TextField(row.lostPages)};
+                                         TextField(row.lostPages),
+                                         std::to_string(row.unreadSellers)};
     for (std::size_t i = 0; i < kFields; ++i) {
       if (i > 0) out += '\t';
       out += fields[i];
@@ -199,6 +203,8 @@ std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes, std:
     bytes.remove_prefix(end + 1);
     if (number == 1) {
       if (line == kTenFieldHeader) {
+        fieldCount = kFields - 2;
+      } else if (line == kElevenFieldHeader) {
         fieldCount = kFields - 1;
       } else if (line != kHeader) {
         return fail(number, "not the header of a batch summary");
@@ -213,18 +219,20 @@ std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes, std:
       from = tab + 1;
     }
     if (fields.size() != fieldCount) {
-      return fail(number, fieldCount == kFields ? "not eleven fields" : "not ten fields");
+      return fail(number, fieldCount == kFields       ? "not twelve fields"
+                          : fieldCount == kFields - 1 ? "not eleven fields"
+                                                      : "not ten fields");
     }
     SummaryRow row;
     std::string* texts[] = {&row.keyword, &row.status,   &row.file,     &row.message,
                             &row.started, &row.finished, &row.lostPages};
     const std::size_t textFields[] = {0, 1, 6, 7, 8, 9, 10};
-    for (std::size_t k = 0; k < fieldCount - 4; ++k) {
+    const bool tenFields = fieldCount == kFields - 2;
+    for (std::size_t k = 0; k < (tenFields ? 6u : 7u); ++k) {
       // The ten-field summaries came before quotes and the formula guard.
       std::string_view why = "a backslash that escapes nothing";
-      std::optional<std::string> text = fieldCount == kFields
-                                            ? ReadTextField(fields[textFields[k]], why)
-                                            : Unescape(fields[textFields[k]]);
+      std::optional<std::string> text = tenFields ? Unescape(fields[textFields[k]])
+                                                  : ReadTextField(fields[textFields[k]], why);
       if (!text) return fail(number, why);
       *texts[k] = std::move(*text);
     }
@@ -233,6 +241,11 @@ std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes, std:
       const std::optional<std::int32_t> count = ReadCount(fields[2 + k]);
       if (!count) return fail(number, "a count that is no number");
       *counts[k] = *count;
+    }
+    if (fieldCount == kFields) {
+      const std::optional<std::int32_t> unread = ReadCount(fields[11]);
+      if (!unread) return fail(number, "a count that is no number");
+      row.unreadSellers = *unread;
     }
     if (row.keyword.empty() || row.status.empty())
       return fail(number, "an empty keyword or status");

@@ -37,20 +37,22 @@ struct SummaryRow {
   std::string started;
   std::string finished;
   std::string lostPages;  // the pages that came empty twice, "6,9"; empty when none
+  // The sellers that the walked pages held beyond the 40 ids read from each markup page.
+  std::int32_t unreadSellers = 0;
   friend bool operator==(const SummaryRow&, const SummaryRow&) = default;
 };
 
 // The whole of summary.tsv: the header line, then one line per row. A tab, CR, LF or backslash
-// inside a field is written \t, \r, \n or \\, so that every row stays one line of eleven
-// fields (lost_pages last). So that spreadsheets and CSV readers (Python's csv with a tab
+// inside a field is written \t, \r, \n or \\, so that every row stays one line of twelve
+// fields (lost_pages and unread_sellers last). So that spreadsheets and CSV readers (Python's csv with a tab
 // delimiter, LibreOffice, Excel) read each field as one field of text and run no formula, a text
 // field that begins with "=", "+", "-", "@" or "'" gets a "'" before it, and one that holds a
 // '"' is put in double quotes with each '"' doubled.
 [[nodiscard]] std::string FormatSummary(const std::vector<SummaryRow>& rows);
 
 // summary.tsv read back; nothing when it is not one FormatSummary wrote, now or before the
-// lost_pages column came (ten fields; its rows then have no lost pages); `error` then says
-// where it goes wrong.
+// unread_sellers column came (eleven fields; its rows then have none unread) or the lost_pages
+// column (ten fields; no lost pages either); `error` then says where it goes wrong.
 [[nodiscard]] std::optional<std::vector<SummaryRow>> ParseSummary(std::string_view bytes,
                                                                   std::string* error);
 

@@ -210,7 +210,8 @@ In DIR:
                    was found, UTC).
   summary.tsv      one row per keyword searched: keyword, status, pages, pages_walked,
                    ids, distinct_ids, file, message, started, finished (UTC), lost_pages
-                   ("6,9"). A tab, line end or backslash inside a field is written \t, \n,
+                   ("6,9"), unread_sellers (sellers a markup page held beyond the 40 read
+                   from each page; the message says so too). A tab, line end or backslash inside a field is written \t, \n,
                    \r or \\; a field that holds '"' is quoted, one that begins with =, +, -,
                    @ or ' gets a ' before it, so that spreadsheets run no formula.
   sellers.csv      the list of sellers of every keyword so far, made again after each

@@ -22,7 +22,8 @@ constexpr std::size_t kMaxCellBytes = 32767;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 constexpr std::string_view kSummaryColumns[] = {"keyword", "status",       "pages", "pages_walked",
                                                 "ids",     "distinct_ids", "file",  "message",
-                                                "started", "finished",     "lost_pages"};
+                                                "started", "finished",     "lost_pages",
+                                                "unread_sellers"};
 
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -359,6 +360,9 @@ class XlsxTableFile final : public TableFile {
       for (std::size_t k = 0; k < std::size(counts) && error == LXW_NO_ERROR; ++k) {
         error =
             worksheet_write_number(sheet, at, static_cast<lxw_col_t>(2 + k), counts[k], nullptr);
+      }
+      if (error == LXW_NO_ERROR) {
+        error = worksheet_write_number(sheet, at, 11, row.unreadSellers, nullptr);
       }
       ++at;
     }

@@ -116,19 +116,21 @@ TEST(SummaryTest, EveryRowStaysOneLineAndReadsBackAsWritten) {
                                   Row("line\nend\r", "interrupted"), Row("back\\slash\\t", "ok")};
   rows[1].message = "未能识别\t页面\n第二行";
   rows[2].lostPages = "6,9";
+  rows[3].unreadSellers = 5;
   const std::string text = FormatSummary(rows);
   EXPECT_EQ(text.substr(0, text.find('\n')),
             "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\t"
-            "finished\tlost_pages");
+            "finished\tlost_pages\tunread_sellers");
   std::istringstream lines(text);
   std::string line;
   int count = 0;
   while (std::getline(lines, line)) {
     ++count;
-    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 10) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 11) << line;
   }
   EXPECT_EQ(count, 5);
-  EXPECT_TRUE(text.ends_with("\t6,9\n") || text.find("\t6,9\n") != std::string::npos);
+  EXPECT_NE(text.find("\t6,9\t0\n"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("\t\t5\n")) << "the sellers beyond a page's passes, counted";
   EXPECT_NE(text.find("\nback\\\\slash\\\\t\tok\t52\t17\t640\t612\t"), std::string::npos);
   std::string error;
   const auto back = ParseSummary(text, &error);
@@ -155,6 +157,19 @@ TEST(SummaryTest, ASummaryOfAnEarlierVersionReadsAsWritten) {
   const auto again = ParseSummary(FormatSummary(*rows), &error);
   ASSERT_TRUE(again) << error;
   EXPECT_EQ(*again, *rows) << "written again in the new form, read back the same";
+
+  // Eleven fields, before unread_sellers: quoted as today, none unread.
+  const std::string eleven =
+      "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\tfinished\t"
+      "lost_pages\n"
+      "\"'=a\"\"b\"\tpages-lost\t3\t2\t80\t70\ta.txt\t\t2026-12-12T21:30:05Z\t"
+      "2026-12-12T21:31:00Z\t2\n";
+  const auto elevenRows = ParseSummary(eleven, &error);
+  ASSERT_TRUE(elevenRows) << error;
+  ASSERT_EQ(elevenRows->size(), 1u);
+  EXPECT_EQ((*elevenRows)[0].keyword, "=a\"b");
+  EXPECT_EQ((*elevenRows)[0].lostPages, "2");
+  EXPECT_EQ((*elevenRows)[0].unreadSellers, 0);
 }
 
 // What a spreadsheet or Python's csv module would make of a field: the field is read as one, and
@@ -194,6 +209,9 @@ TEST(SummaryTest, ASummaryThisProgramDidNotWriteIsRefused) {
   const std::string header = FormatSummary({});
   const std::string tenFields =
       "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\tfinished\n";
+  const std::string elevenFields =
+      "keyword\tstatus\tpages\tpages_walked\tids\tdistinct_ids\tfile\tmessage\tstarted\tfinished\t"
+      "lost_pages\n";
   const struct {
     const char* label;
     std::string text;
@@ -201,20 +219,24 @@ TEST(SummaryTest, ASummaryThisProgramDidNotWriteIsRefused) {
   } cases[] = {
       {"empty", "", "line 1: no header"},
       {"another header", "a\tb\n", "line 1: not the header of a batch summary"},
-      {"a row cut short", header + "a\tok\t1\t1\t1\t1\t\t\t\t\t\n" + "b\tok\t1",
+      {"a row cut short", header + "a\tok\t1\t1\t1\t1\t\t\t\t\t\t0\n" + "b\tok\t1",
        "line 3: the last line has no line end"},
-      {"too few fields", header + "a\tok\t1\n", "line 2: not eleven fields"},
+      {"too few fields", header + "a\tok\t1\n", "line 2: not twelve fields"},
+      {"too few fields for the eleven-field header", elevenFields + "a\tok\t1\n",
+       "line 2: not eleven fields"},
       {"too few fields for the ten-field header", tenFields + "a\tok\t1\n",
        "line 2: not ten fields"},
-      {"a count that is no number", header + "a\tok\tx\t1\t1\t1\t\t\t\t\t\n",
+      {"a count that is no number", header + "a\tok\tx\t1\t1\t1\t\t\t\t\t\t0\n",
        "line 2: a count that is no number"},
-      {"a lone backslash", header + "a\\\tok\t1\t1\t1\t1\t\t\t\t\t\n",
+      {"a lone backslash", header + "a\\\tok\t1\t1\t1\t1\t\t\t\t\t\t0\n",
        "line 2: a backslash that escapes nothing"},
-      {"a quote inside a field not quoted", header + "a\"b\tok\t1\t1\t1\t1\t\t\t\t\t\n",
+      {"a quote inside a field not quoted", header + "a\"b\tok\t1\t1\t1\t1\t\t\t\t\t\t0\n",
        "line 2: a quote out of place"},
-      {"a quoted field with a lone quote", header + "\"a\"b\"\tok\t1\t1\t1\t1\t\t\t\t\t\n",
+      {"a quoted field with a lone quote", header + "\"a\"b\"\tok\t1\t1\t1\t1\t\t\t\t\t\t0\n",
        "line 2: a quote out of place"},
-      {"a count too long to read back", header + "a\tok\t2000000000\t1\t1\t1\t\t\t\t\t\n",
+      {"a count too long to read back", header + "a\tok\t2000000000\t1\t1\t1\t\t\t\t\t\t0\n",
+       "line 2: a count that is no number"},
+      {"an unread count that is no number", header + "a\tok\t1\t1\t1\t1\t\t\t\t\t\tx\n",
        "line 2: a count that is no number"},
   };
   for (const auto& c : cases) {

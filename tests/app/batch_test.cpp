@@ -861,6 +861,7 @@ TEST_F(BatchTest, APageCountIsAPlainNumberAndAtMostTheMarketplacesOwnLimit) {
     EXPECT_EQ(rows[0].pages, c.pages);
     EXPECT_EQ(rows[0].pagesWalked, c.pages);
     EXPECT_TRUE(rows[0].message.starts_with(c.note)) << rows[0].message;
+    EXPECT_EQ(rows[0].unreadSellers, c.keyword == "crowded" ? 5 : 0) << "the row's own count";
     if (c.pages > 0) EXPECT_EQ(ReadFile(folder / ("out/" + c.keyword + ".txt")), c.file);
   }
 }
@@ -903,15 +904,15 @@ TEST_F(BatchTest, SummaryReadsAsOneFieldEachInPythonsCsvAndRunsNoFormula) {
   const std::string script =
       "import csv, sys\n"
       "for row in csv.reader(open(sys.argv[1], newline=''), delimiter='\\t'):\n"
-      "    print(len(row), row[0], row[10], sep='|')\n";
+      "    print(len(row), row[0], row[10], row[11], sep='|')\n";
   WriteFile(folder / "read.py", script);
   EXPECT_EQ(Command("python3 " + folder / "read.py" + " " + folder / "out/summary.tsv"),
-            "11|keyword|lost_pages\n"
-            "11|'=1+1|\n"
-            "11|say \"hi\"~1|\n"
-            "11|\"quoted|\n"
-            "11|'-x~2~lost@2|2\n"
-            "11|'@a|\n");
+            "12|keyword|lost_pages|unread_sellers\n"
+            "12|'=1+1||0\n"
+            "12|say \"hi\"~1||0\n"
+            "12|\"quoted||0\n"
+            "12|'-x~2~lost@2|2|0\n"
+            "12|'@a||0\n");
 }
 
 // --- Files that cannot be written ---------------------------------------------------------------

@@ -224,9 +224,11 @@ def main():
                   [True] * 6)
             check("no cell is a link or a formula",
                   ("hyperlink" in rows_xml, "<f>" in rows_xml), (False, False))
+        # The folders' summaries are of the eleven-field form; the sheet has every column of
+        # today's summary.tsv, unread_sellers 0 for them.
         check("LibreOffice reads the XLSX's summary sheet",
               read_csv(os.path.join(out, "all-summary.csv"), "utf-8"),
-              [SUMMARY_HEADER] + summary)
+              [SUMMARY_HEADER + ["unread_sellers"]] + [row + ["0"] for row in summary])
         check("LibreOffice reads bad bytes as U+FFFD and a long id cut to a cell's size",
               read_csv(os.path.join(out, "odd-sellers.csv"), "utf-8"),
               [HEADER, ["odd", "", "", "ok\ufffd\ufffdx"] + [""] * 11,
