@@ -133,16 +133,17 @@ TEST_F(ScreenshotTest, LoginCookieDialogWithAMadeUpToken) {
   field->setPlainText(QStringLiteral("t=made-up-1; cookie2=made-up-token-0000"));
   dialog->show();
   ASSERT_TRUE(WaitUntilExposed(dialog.get()));
-  // The window manager frames and places the dialog on its own time: the screen is read again
-  // until the dialog is on it, for a bounded time.
+  // The window manager frames and places the dialog on its own time, and a busy machine may
+  // draw it late: the dialog's own window is read from the display again until it is drawn, for
+  // a bounded time. (Its own window, not a part of the screen where its frame was last said to
+  // be: the frame's place may change after it was read.)
   QPixmap shot;
   QElapsedTimer waited;
   waited.start();
   do {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const QRect area = dialog->frameGeometry();
-    shot = dialog->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-  } while (Colours(shot.toImage()) <= 8 && waited.elapsed() < 10000);
+    shot = dialog->screen()->grabWindow(dialog->winId());
+  } while (Colours(shot.toImage()) <= 8 && waited.elapsed() < 30000);
   const QString folder = QStringLiteral(ZORVANE_SCREENSHOT_FOLDER);
   QDir().mkpath(folder);
   const QString path = folder + QStringLiteral("/login_cookie.png");
